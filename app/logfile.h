@@ -1,0 +1,48 @@
+#pragma once
+// The program's one log: "kestrava.log" in the user data folder, appended across runs,
+// one line per call from any thread.
+#include <cstddef>
+#include <filesystem>
+#include <mutex>
+
+namespace utility {
+
+class CLogfile {
+public:
+    // Opens kestrava.log in the user data folder.
+    CLogfile();
+    // Opens the given file; an empty path leaves the log closed.
+    explicit CLogfile(const std::filesystem::path& path);
+    virtual ~CLogfile();
+    CLogfile(const CLogfile&) = delete;
+    CLogfile& operator=(const CLogfile&) = delete;
+
+    // Raw bytes: no time prefix, no line end.
+    virtual bool Write(const void* bytes, size_t count);
+    // One line; the bytes of the text are written unchanged (cut at 4096 bytes).
+    virtual bool PrintA(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // One line of UTF-8 text (cut at 4096 characters); malformed bytes become "?".
+    virtual bool PrintW(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // One line written as it is, without formatting (a "%" stays a "%").
+    virtual bool WriteString(const char* text);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::filesystem::path& Path() const { return path_; }
+
+    static constexpr size_t kMaxKeptSize = 51200;
+    static constexpr size_t kMaxLineLength = 4096;
+
+private:
+    void Open(const std::filesystem::path& path);
+    bool WriteLine(const std::string& text);
+    bool WriteAll(const char* data, size_t count);
+
+    int fd_ = -1;
+    std::filesystem::path path_;
+    std::recursive_mutex lock_;
+};
+
+}  // namespace utility
+
+// The global log, built before every other global of the program and destroyed after them.
+extern utility::CLogfile g_logfile;

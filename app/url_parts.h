@@ -1,0 +1,18 @@
+#pragma once
+// A URL split into its seven parts, each percent-decoded. When the URL cannot be split every
+// part is empty.
+#include <string>
+#include <string_view>
+
+struct CUrlParts {
+    CUrlParts() = default;
+    explicit CUrlParts(std::string_view url);
+
+    std::string extraInfo;  // query and fragment, with their "?" or "#"
+    std::string scheme;
+    std::string hostName;
+    std::string port;       // decimal; the scheme's default when the URL names none
+    std::string urlPath;
+    std::string userName;
+    std::string password;
+};

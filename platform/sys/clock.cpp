@@ -1,0 +1,28 @@
+#include "platform/sys/clock.h"
+
+#include <time.h>
+
+#include <cerrno>
+
+namespace platform::sys {
+
+int64_t MonotonicNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+uint32_t GetTickCount() { return static_cast<uint32_t>(MonotonicNs() / 1000000); }
+
+void SystemClock::SleepNs(int64_t ns) {
+    if (ns <= 0) return;
+    timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (nanosleep(&ts, &ts) < 0 && errno == EINTR) {}
+}
+
+SystemClock& SystemClock::Instance() {
+    static SystemClock clock;
+    return clock;
+}
+
+}  // namespace platform::sys
