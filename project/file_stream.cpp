@@ -1,0 +1,122 @@
+#include "project/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/sys/result_code.h"
+
+namespace kestrava {
+namespace fs = std::filesystem;
+namespace {
+
+uint32_t LastError() { return platform::sys::ResultFromErrno(errno ? errno : EIO); }
+
+// The mode a newly created file gets from open(): 0666 less the process umask, read without
+// changing it (umask() would race with other threads creating files).
+mode_t NewFileMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 0644;
+}
+
+// A link is written through: the file it names is replaced, the link stays.
+fs::path ResolveTarget(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? path : resolved;
+}
+
+void SyncFolder(const fs::path& folder) {
+    int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    fsync(dir);
+    close(dir);
+}
+
+}  // namespace
+
+FileStream::FileStream(int fd, fs::path target, fs::path temp)
+    : fd_(fd), target_(std::move(target)), temp_(std::move(temp)) {}
+
+FileStream::~FileStream() {
+    if (fd_ >= 0) close(fd_);
+    if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+uint32_t FileStream::OpenFile(const fs::path& path, std::unique_ptr<FileStream>& out, bool write) {
+    out.reset();
+    errno = 0;
+    if (!write) {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return LastError();
+        out.reset(new FileStream(fd, path, {}));
+        return 0;
+    }
+    fs::path target = ResolveTarget(path);
+    if (target.filename().empty()) return platform::sys::ResultFromErrno(EISDIR);
+    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return LastError();
+    struct stat st;
+    const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+    fchmod(fd, mode);
+    out.reset(new FileStream(fd, target, pattern));
+    return 0;
+}
+
+uint32_t FileStream::Read(void* buffer, size_t count, size_t& read) {
+    read = 0;
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer, count);
+        if (n >= 0) {
+            read = static_cast<size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) return LastError();
+    }
+}
+
+uint32_t FileStream::Write(const void* buffer, size_t count) {
+    const char* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        ssize_t n = ::write(fd_, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return LastError();
+        }
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+uint32_t FileStream::Size(uint64_t& size) {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return LastError();
+    size = static_cast<uint64_t>(st.st_size);
+    return 0;
+}
+
+uint32_t FileStream::Commit() {
+    if (temp_.empty()) return platform::sys::ResultFromErrno(EBADF);
+    if (fsync(fd_) != 0) return LastError();
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) return LastError();
+    if (rename(temp_.c_str(), target_.c_str()) != 0) return LastError();
+    temp_.clear();
+    SyncFolder(target_.parent_path());
+    return 0;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,101 @@
+#pragma once
+// One XML file of the program, opened for writing or for reading. Writing streams the document
+// element by element: UTF-8, a declaration with version and encoding, two-space indentation and
+// a full end tag for every element. The document replaces the file only when it is complete
+// (Close, or destruction outside an exception); until then the old file stays as it was.
+// Reading loads the file for CXmlNode::ReadTree. Every failure throws CKVExcept
+// "<method>: 0x%08X" with the result code.
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project/utf16_order.h"
+
+class CAppOptions;
+struct StreamChannel;
+
+namespace kestrava {
+
+class FileStream;
+
+class CXmlFile {
+public:
+    enum Mode : int32_t { kRead = 1, kWrite = 2 };
+
+    explicit CXmlFile(int32_t mode);
+    virtual ~CXmlFile();
+    CXmlFile(const CXmlFile&) = delete;
+    CXmlFile& operator=(const CXmlFile&) = delete;
+
+    bool Open(const std::filesystem::path& path);
+    // Write mode: closes every open element, completes the document and puts it in place of the
+    // file; false when that failed (the old file then stays). Never throws.
+    bool Close();
+    bool IsOpen() const { return open_; }
+
+    CXmlFile& OpenTag(std::string_view name);
+    CXmlFile& CloseTag();
+    CXmlFile& WriteAttribute(std::string_view name, std::string_view value);
+    CXmlFile& WriteString(std::string_view text);
+
+    // Shared elements.
+    CXmlFile& WriteSize(int32_t width, int32_t height);
+    CXmlFile& WritePosition(int32_t x, int32_t y);
+    CXmlFile& WriteStrings(const std::vector<std::string>& list);
+    CXmlFile& WriteNamedValues(const NamedValueMap& values);
+    // Options file.
+    CXmlFile& WriteFlags(const CAppOptions& options);
+    // Project file: broadcast channels.
+    CXmlFile& WriteStreams(const std::vector<StreamChannel>& channels);
+    CXmlFile& WriteStream(const StreamChannel& channel);
+
+    // Read mode: the whole file as read by Open.
+    const std::string& Content() const { return content_; }
+
+    // Result codes of the writer's and reader's own failures.
+    static constexpr uint32_t kInvalidCharacter = 0xC00CEE2B;
+    static constexpr uint32_t kInvalidName = 0xC00CEE2C;
+    static constexpr uint32_t kInvalidAction = 0xC00CEF0B;
+    static constexpr uint32_t kDuplicateAttribute = 0xC00CEF04;
+    static constexpr uint32_t kMalformed = 0xC00CEE20;
+    static constexpr uint32_t kUnexpectedEnd = 0xC00CEE01;
+    static constexpr uint32_t kBadEncoding = 0xC00CEE02;
+    static constexpr uint32_t kTooDeep = 0xC00CEE80;
+    static constexpr uint32_t kTooLarge = 0x8007000E;
+
+private:
+    friend class CXmlNode;
+
+    struct OpenElement {
+        std::string name;
+        std::vector<std::string> attributeNames;
+        bool hasChildren = false;
+        bool hasText = false;
+    };
+
+    void OpenForReading(const std::filesystem::path& path);
+    void OpenForWriting(const std::filesystem::path& path);
+    void Release();
+    [[noreturn]] void Fail(const char* method, uint32_t code);
+    // Ends a start tag still open for attributes.
+    void FinishStartTag();
+    void NewLine(size_t depth);
+    void Flush(const char* method, bool always);
+
+    int32_t mode_;
+    bool open_ = false;
+    bool failed_ = false;
+    bool rootWritten_ = false;
+    bool startTagOpen_ = false;
+    int uncaughtAtOpen_ = 0;
+    std::unique_ptr<FileStream> stream_;
+    std::vector<OpenElement> elements_;
+    std::string out_;
+    std::string content_;
+};
+
+}  // namespace kestrava
