@@ -1,0 +1,16 @@
+#pragma once
+// Still pictures from files or memory (any format OpenCV reads) as premultiplied BGRA.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/gfx/image.h"
+
+namespace platform::gfx {
+
+// False when the file cannot be read or decoded, or a side exceeds Surface::kMaxSide; the
+// surface is then left as it was.
+bool LoadImageFile(const std::string& path, Surface& out);
+bool DecodeImage(std::span<const uint8_t> bytes, Surface& out);
+
+}  // namespace platform::gfx

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/gfx/draw.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+uint32_t Px(const gfx::Surface& s, int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, s.Row(y) + 4 * x, 4);
+    return v;
+}
+void SetPx(gfx::Surface& s, int x, int y, uint32_t v) { std::memcpy(s.Row(y) + 4 * x, &v, 4); }
+uint8_t Channel(const gfx::Surface& s, int x, int y, int c) { return s.Row(y)[4 * x + c]; }
+
+// Opaque grey levels along x.
+gfx::Surface Gradient(std::initializer_list<uint8_t> levels) {
+    gfx::Surface s(int(levels.size()), 1);
+    int x = 0;
+    for (uint8_t v : levels) SetPx(s, x++, 0, 0xFF000000u | v << 16 | v << 8 | v);
+    return s;
+}
+
+// Every pixel different, opaque.
+gfx::Surface Numbered(int w, int h) {
+    gfx::Surface s(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) SetPx(s, x, y, 0xFF000000u | uint32_t(x * 16 + y) << 8 | uint32_t(x + 1) << 16 | uint32_t(y + 1));
+    return s;
+}
+
+const uint8_t kFull = 255;
+const gfx::MaskView kOpaqueMask{&kFull, 1, 1, 1};  // forces the general path
+
+}  // namespace
+
+TEST(GfxDraw, LinearSamplesPixelCentresOnBothPaths) {
+    const gfx::Surface src = Gradient({0, 255});
+    for (const gfx::MaskView* mask : {static_cast<const gfx::MaskView*>(nullptr), &kOpaqueMask}) {
+        gfx::Surface dst(4, 1);
+        gfx::Clear(dst.View(), 0);
+        gfx::DrawOptions o;
+        o.mask = mask;
+        gfx::DrawImage(dst.View(), {0, 0, 4, 1}, src.View(), {0, 0, 2, 1}, o);
+        const int expected[4] = {0, 64, 191, 255};
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_NEAR(Channel(dst, x, 0, 0), expected[x], 1) << "x=" << x << (mask ? " general" : " fast");
+            EXPECT_EQ(Channel(dst, x, 0, 3), 255);
+        }
+    }
+}
+
+TEST(GfxDraw, HalfPixelDestinationOffset) {
+    const gfx::Surface src = Gradient({0, 255});
+    gfx::Surface dst(3, 1);
+    gfx::Clear(dst.View(), 0x00000000);
+    // Centres 0.5 and 1.5 lie inside [0.5, 2.5); 2.5 does not.
+    gfx::DrawImage(dst.View(), {0.5f, 0, 2.5f, 1}, src.View(), {0, 0, 2, 1});
+    EXPECT_EQ(Channel(dst, 0, 0, 1), 0);
+    EXPECT_NEAR(Channel(dst, 1, 0, 1), 128, 1);
+    EXPECT_EQ(Px(dst, 2, 0), 0u);
+    // Nearest at a half-pixel source offset picks the pixel under the mapped centre.
+    gfx::DrawOptions nearest;
+    nearest.interpolation = gfx::Interpolation::Nearest;
+    gfx::Clear(dst.View(), 0);
+    gfx::DrawImage(dst.View(), {0, 0, 1, 1}, src.View(), {0.6f, 0, 1.6f, 1}, nearest);
+    EXPECT_EQ(Channel(dst, 0, 0, 0), 255);
+}
+
+TEST(GfxDraw, NearestUpscaleRepeatsBlocks) {
+    const gfx::Surface src = Numbered(2, 2);
+    gfx::Surface dst(4, 4);
+    gfx::DrawOptions o;
+    o.interpolation = gfx::Interpolation::Nearest;
+    gfx::DrawImage(dst.View(), {0, 0, 4, 4}, src.View(), {0, 0, 2, 2}, o);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(dst, x, y), Px(src, x / 2, y / 2));
+}
+
+TEST(GfxDraw, ClipsOnEveryEdge) {
+    const gfx::Surface src = Numbered(4, 4);
+    struct Case {
+        const char* name;
+        int dx, dy;
+    } cases[] = {{"left", -2, 1}, {"top", 1, -3}, {"right", 4, 0}, {"bottom", 0, 5}, {"all", -1, -1}};
+    for (const Case& c : cases) {
+        for (bool general : {false, true}) {
+            gfx::Surface dst(6, 6);
+            gfx::Clear(dst.View(), 0x11223344);
+            gfx::DrawOptions o;
+            if (general) o.mask = &kOpaqueMask;
+            const float l = float(c.dx), t = float(c.dy);
+            const float r = c.dx + (c.dx == -1 ? 8.0f : 4.0f), b = c.dy + (c.dy == -1 ? 8.0f : 4.0f);
+            gfx::DrawImage(dst.View(), {l, t, r, b}, src.View(), {0, 0, 4, 4}, o);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    const float sx = (x + 0.5f - l) * 4 / (r - l), sy = (y + 0.5f - t) * 4 / (b - t);
+                    const bool inside = sx >= 0 && sx < 4 && sy >= 0 && sy < 4;
+                    if (!inside) {
+                        EXPECT_EQ(Px(dst, x, y), 0x11223344u) << c.name << " " << x << "," << y;
+                    } else if (c.dx != -1) {
+                        EXPECT_EQ(Px(dst, x, y), Px(src, int(sx), int(sy))) << c.name << " " << x << "," << y;
+                    }
+                }
+        }
+    }
+    // The clip rectangle cuts as the picture's edges do.
+    gfx::Surface dst(4, 4);
+    gfx::Clear(dst.View(), 0);
+    gfx::DrawOptions clipped;
+    clipped.clip = gfx::RectI{1, 1, 2, 2};
+    gfx::DrawImage(dst.View(), {0, 0, 4, 4}, src.View(), {0, 0, 4, 4}, clipped);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(Px(dst, x, y), (x >= 1 && x < 3 && y >= 1 && y < 3) ? Px(src, x, y) : 0u);
+}
+
+TEST(GfxDraw, SourceOutsideThePictureIsTransparent) {
+    const gfx::Surface src = Numbered(4, 4);
+    for (auto composite : {gfx::Composite::SourceOver, gfx::Composite::Copy}) {
+        gfx::Surface dst(6, 4);
+        gfx::Clear(dst.View(), 0xFF0000FF);
+        gfx::DrawOptions o;
+        o.composite = composite;
+        gfx::DrawImage(dst.View(), {0, 0, 6, 4}, src.View(), {-2, 0, 4, 4}, o);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 2; ++x)
+                EXPECT_EQ(Px(dst, x, y), composite == gfx::Composite::Copy ? 0u : 0xFF0000FFu);
+            for (int x = 2; x < 6; ++x) EXPECT_EQ(Px(dst, x, y), Px(src, x - 2, y));
+        }
+    }
+}
+
+TEST(GfxDraw, OpacityMaskAndPremultipliedOver) {
+    gfx::Surface red(2, 2), dst(2, 2);
+    gfx::Clear(red.View(), 0xFFFF0000);
+    gfx::Clear(dst.View(), 0xFF0000FF);
+    const uint8_t maskBytes[2] = {0, 255};
+    const gfx::MaskView mask{maskBytes, 2, 1, 2};
+    gfx::DrawOptions o;
+    o.opacity = 0.5f;
+    o.mask = &mask;
+    gfx::DrawImage(dst.View(), {0, 0, 2, 2}, red.View(), {0, 0, 2, 2}, o);
+    for (int y = 0; y < 2; ++y) {
+        EXPECT_EQ(Px(dst, 0, y), 0xFF0000FFu);  // masked out
+        EXPECT_NEAR(Channel(dst, 1, y, 2), 128, 1);
+        EXPECT_NEAR(Channel(dst, 1, y, 0), 127, 1);
+        EXPECT_EQ(Channel(dst, 1, y, 3), 255);
+    }
+    // A half-transparent premultiplied source over opaque white.
+    gfx::Surface half(1, 1), white(1, 1);
+    SetPx(half, 0, 0, 0x80000080);  // blue at alpha 128, premultiplied
+    gfx::Clear(white.View(), 0xFFFFFFFF);
+    gfx::DrawImage(white.View(), {0, 0, 1, 1}, half.View(), {0, 0, 1, 1});
+    EXPECT_EQ(Channel(white, 0, 0, 0), 255);
+    EXPECT_NEAR(Channel(white, 0, 0, 1), 127, 1);
+    EXPECT_EQ(Channel(white, 0, 0, 3), 255);
+}
+
+TEST(GfxDraw, ScaledFastPathAgreesWithGeneralPath) {
+    std::mt19937 rng(7);
+    gfx::Surface src(37, 23);
+    for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width(); ++x) SetPx(src, x, y, 0xFF000000u | (rng() & 0xFFFFFF));
+    for (auto interp : {gfx::Interpolation::Nearest, gfx::Interpolation::Linear, gfx::Interpolation::Cubic}) {
+        for (gfx::SizeI size : {gfx::SizeI{80, 50}, gfx::SizeI{15, 9}}) {
+            gfx::Surface fast(size.width, size.height), general(size.width, size.height);
+            gfx::DrawOptions o;
+            o.interpolation = interp;
+            gfx::DrawImage(fast.View(), gfx::RectF::FromSize(size.width, size.height), src.View(), {2, 1, 35, 22}, o);
+            o.mask = &kOpaqueMask;
+            gfx::DrawImage(general.View(), gfx::RectF::FromSize(size.width, size.height), src.View(), {2, 1, 35, 22}, o);
+            int worst = 0;
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < 4 * size.width; ++x)
+                    worst = std::max(worst, std::abs(int(fast.Row(y)[x]) - int(general.Row(y)[x])));
+            EXPECT_LE(worst, interp == gfx::Interpolation::Nearest ? 0 : 2) << int(interp) << " " << size.width;
+        }
+    }
+}

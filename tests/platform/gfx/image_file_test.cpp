@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <gif_lib.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "platform/gfx/gif_decoder.h"
+#include "platform/gfx/image_file.h"
+#include "platform/gfx/webp_decoder.h"
+
+namespace gfx = platform::gfx;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Scratch folder of this test program, removed when it ends.
+struct ScratchDir {
+    fs::path path = fs::temp_directory_path() / ("kv_gfx_" + std::to_string(::getpid()));
+    ScratchDir() { fs::create_directories(path); }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+fs::path TempPath(const std::string& name) {
+    static ScratchDir dir;
+    return dir.path / name;
+}
+
+struct GifFrameSpec {
+    int left, top, width, height;
+    int delayCs;
+    int disposal;
+    int transparent;  // colour index or NO_TRANSPARENT_COLOR
+    int fill;         // colour index of every pixel, except pixel (0, 0) which takes index 3
+};
+
+// A 4x3 GIF: palette black, red, green, blue.
+void WriteGif(const fs::path& path, const std::vector<GifFrameSpec>& frames) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    ASSERT_NE(gif, nullptr);
+    const GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    EGifSetGifVersion(gif, true);
+    ASSERT_EQ(EGifPutScreenDesc(gif, 4, 3, 2, 0, map), GIF_OK);
+    for (const GifFrameSpec& f : frames) {
+        GraphicsControlBlock gcb{f.disposal, false, f.delayCs, f.transparent};
+        GifByteType ext[4];
+        EGifGCBToExtension(&gcb, ext);
+        ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext), GIF_OK);
+        ASSERT_EQ(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, nullptr), GIF_OK);
+        for (int y = 0; y < f.height; ++y) {
+            std::vector<GifPixelType> row(size_t(f.width), GifPixelType(f.fill));
+            if (y == 0) row[0] = 3;
+            ASSERT_EQ(EGifPutLine(gif, row.data(), f.width), GIF_OK);
+        }
+    }
+    GifFreeMapObject(map);
+    ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+}
+
+uint32_t Px(const gfx::Surface& s, int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, s.Row(y) + 4 * x, 4);
+    return v;
+}
+
+}  // namespace
+
+TEST(GfxImageFile, GifFramesDelaysDisposalAndTransparency) {
+    const fs::path path = TempPath("three.gif");
+    WriteGif(path, {{0, 0, 4, 3, 0, 1, NO_TRANSPARENT_COLOR, 1},
+                    {1, 1, 2, 2, 5, 2, NO_TRANSPARENT_COLOR, 2},
+                    {0, 0, 4, 3, 10, 3, 0, 0}});
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+    for (bool fromMemory : {false, true}) {
+        gfx::GifDecoder gif;
+        ASSERT_TRUE(fromMemory ? gif.OpenMemory(bytes) : gif.Open(path.string()));
+        EXPECT_EQ(gif.CanvasSize(), (gfx::SizeI{4, 3}));
+        ASSERT_EQ(gif.FrameCount(), 3);
+        gfx::AnimationFrame f;
+        ASSERT_TRUE(gif.DecodeFrame(0, f));
+        EXPECT_EQ(f.delayMs, 0);
+        EXPECT_EQ(f.disposal, gfx::Disposal::Keep);
+        EXPECT_EQ(Px(f.pixels, 0, 0), 0xFF0000FFu);
+        EXPECT_EQ(Px(f.pixels, 3, 2), 0xFFFF0000u);
+
+        ASSERT_TRUE(gif.DecodeFrame(1, f));
+        EXPECT_EQ(f.delayMs, 50);
+        EXPECT_EQ(f.disposal, gfx::Disposal::RestoreBackground);
+        EXPECT_EQ(f.left, 1);
+        EXPECT_EQ(f.top, 1);
+        EXPECT_EQ(f.pixels.Size(), (gfx::SizeI{2, 2}));
+        EXPECT_EQ(Px(f.pixels, 1, 1), 0xFF00FF00u);
+
+        ASSERT_TRUE(gif.DecodeFrame(2, f));
+        EXPECT_EQ(f.delayMs, 100);
+        EXPECT_EQ(f.disposal, gfx::Disposal::RestorePrevious);
+        EXPECT_EQ(Px(f.pixels, 2, 1), 0u);           // transparent index
+        EXPECT_EQ(Px(f.pixels, 0, 0), 0xFF0000FFu);  // opaque blue stays
+
+        EXPECT_FALSE(gif.DecodeFrame(3, f));
+    }
+}
+
+TEST(GfxImageFile, GarbageIsRefused) {
+    const fs::path path = TempPath("garbage.gif");
+    std::ofstream(path, std::ios::binary) << "GIF89a\x04\x00garbage";
+    gfx::GifDecoder gif;
+    EXPECT_FALSE(gif.Open(path.string()));
+    EXPECT_FALSE(gif.Open(TempPath("missing.gif").string()));
+    const uint8_t junk[] = {1, 2, 3, 4, 5};
+    EXPECT_FALSE(gif.OpenMemory(junk));
+    gfx::Surface s(1, 1);
+    EXPECT_FALSE(gfx::LoadImageFile(path.string(), s));
+    EXPECT_FALSE(gfx::DecodeImage(junk, s));
+    EXPECT_EQ(s.Size(), (gfx::SizeI{1, 1}));
+    gfx::WebpDecoder webp;
+    EXPECT_FALSE(webp.Open(path.string()));
+}
+
+TEST(GfxImageFile, StillPicturesArePremultiplied) {
+    cv::Mat straight(2, 2, CV_8UC4, cv::Scalar(200, 100, 50, 128));
+    straight.at<cv::Vec4b>(0, 0) = cv::Vec4b(10, 20, 30, 255);
+    const fs::path png = TempPath("alpha.png");
+    ASSERT_TRUE(cv::imwrite(png.string(), straight));
+    gfx::Surface s;
+    ASSERT_TRUE(gfx::LoadImageFile(png.string(), s));
+    ASSERT_EQ(s.Size(), (gfx::SizeI{2, 2}));
+    EXPECT_EQ(Px(s, 0, 0), 0xFF1E140Au);
+    EXPECT_NEAR(s.Row(1)[4], 100, 1);  // 200 * 128 / 255
+    EXPECT_NEAR(s.Row(1)[5], 50, 1);
+    EXPECT_EQ(s.Row(1)[7], 128);
+
+    // A still WebP is a one-frame animation.
+    const fs::path webpPath = TempPath("still.webp");
+    cv::Mat bgr(3, 5, CV_8UC3, cv::Scalar(0, 0, 255));
+    ASSERT_TRUE(cv::imwrite(webpPath.string(), bgr, {cv::IMWRITE_WEBP_QUALITY, 101}));
+    gfx::WebpDecoder webp;
+    ASSERT_TRUE(webp.Open(webpPath.string()));
+    EXPECT_EQ(webp.FrameCount(), 1);
+    EXPECT_EQ(webp.CanvasSize(), (gfx::SizeI{5, 3}));
+    gfx::AnimationFrame f;
+    ASSERT_TRUE(webp.DecodeFrame(0, f));
+    EXPECT_EQ(Px(f.pixels, 4, 2), 0xFFFF0000u);
+    ASSERT_TRUE(webp.DecodeFrame(0, f));  // going back restarts
+}
