@@ -1,0 +1,84 @@
+#include "audio/audio_context.h"
+
+#include <string>
+
+#include "audio/audio_track.h"
+#include "audio/mike_grabber.h"
+#include "platform/audio/audio_backend.h"
+
+namespace acapture {
+
+namespace {
+// Numbers every audio source the process creates; advanced only by createSource, which one
+// thread at a time calls.
+int32_t g_trackCounter = 0;
+}  // namespace
+
+CAudioContext::CAudioContext() {
+    m_sources = std::make_unique<CAudioSources>(this);
+    m_mixer = std::make_unique<CAMixer>();
+    m_inputs = std::make_unique<IAudioInputs>();
+    enumerateInputs();
+    m_mixer->setBlockCallback(&CAudioContext::OnBlock, this);
+    m_mixer->setLevelCallback(&CAudioContext::OnLevel, this);
+}
+
+CAudioContext::~CAudioContext() {
+    m_sources->stopAll();
+    m_mixer->stopMixing();
+    m_mixer.reset();
+    m_sources.reset();
+    m_inputs.reset();
+}
+
+uint8_t CAudioContext::OnBlock(const int16_t* samples, uint64_t count, void* context) {
+    AudioBlock block{2, 2, static_cast<int32_t>(count), samples};
+    static_cast<CAudioContext*>(context)->Notify(kAudioEventBlock, &block);
+    return 1;
+}
+
+uint8_t CAudioContext::OnLevel(const AudioLevelInfo* info, void* context) {
+    static_cast<CAudioContext*>(context)->Notify(kAudioEventLevel, const_cast<AudioLevelInfo*>(info));
+    return 1;
+}
+
+void CAudioContext::enumerateInputs() {
+    m_inputs->clear();
+    std::vector<platform::audio::CaptureDevice> devices = platform::audio::Backend()->ListCaptureDevices();
+    // Ids are positions in the server's list; our own virtual microphone is left out but keeps
+    // its position, so the ids of the others stay the device numbers a microphone opens.
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (devices[i].name.find("Kestrava") != std::string::npos) continue;
+        m_inputs->add(new IAudioInput(devices[i].name, devices[i].displayName, std::to_string(i)));
+    }
+}
+
+IAudioInputs* CAudioContext::getInputs(bool refresh) {
+    if (refresh || m_inputs->size() == 0) enumerateInputs();
+    return m_inputs.get();
+}
+
+ICaptureSource* CAudioContext::createSource(int32_t type) {
+    std::unique_ptr<ICaptureSource> source;
+    switch (type) {
+    case kMicrophoneSource: source = std::make_unique<CMikeGrabber>(this); break;
+    case kAudioTrackSource: source = std::make_unique<CAudioTrack>(); break;
+    default: return nullptr;
+    }
+    source->setTrackId(g_trackCounter++ | 0x4000);
+    return m_sources->add(std::move(source));
+}
+
+void CAudioContext::setActive(bool active) {
+    if (!m_mixer) return;
+    m_active = active;
+    if (active) {
+        for (ICaptureSource* source : capture::CollectionRange(*m_sources)) source->start();
+        m_mixer->startMixing();
+    } else {
+        for (ICaptureSource* source : capture::CollectionRange(*m_sources)) source->stop();
+        m_mixer->stopMixing();
+    }
+}
+
+}  // namespace acapture

@@ -1,0 +1,25 @@
+#pragma once
+// A microphone source: a capture source opened by device id (its position in the device list)
+// and remembered by device path (the device's unique name).
+#include <string>
+
+#include "audio/capture_source.h"
+
+namespace acapture {
+
+class IMicrophone : public ICaptureSource {
+public:
+    IMicrophone() : ICaptureSource(kMicrophoneSource) {}
+
+    // A null text changes nothing.
+    virtual void setDeviceId(const char* id) = 0;
+    virtual const std::string& getDeviceId() const { return m_deviceId; }
+    virtual void setDevicePath(const char* path) = 0;
+    virtual const std::string& getDevicePath() const { return m_devicePath; }
+
+protected:
+    std::string m_deviceId;
+    std::string m_devicePath;
+};
+
+}  // namespace acapture

@@ -1,0 +1,63 @@
+#pragma once
+// Captures one audio input device as 44100 Hz 16-bit stereo in buffers of 25 ms and pushes the
+// sound into the scene's mixer in pieces of exactly 4096 bytes (one mixer block) under its own
+// track id. Bytes left over from a buffer are carried into the next piece.
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "audio/audio_block.h"
+#include "audio/microphone.h"
+#include "platform/audio/audio_backend.h"
+#include "platform/sys/thread.h"
+
+namespace acapture {
+
+class ICaptureContext;
+
+class CMikeGrabber : public IMicrophone {
+public:
+    static constexpr size_t kPieceBytes = 4096;
+    static constexpr size_t kBufferBytes = platform::audio::kBytesPerSecond / 40;  // 25 ms
+    static constexpr size_t kBufferCount = 10;
+
+    explicit CMikeGrabber(ICaptureContext* context);
+    ~CMikeGrabber() override;
+
+    void setVolume(int32_t percent) override;
+    // Opens the device numbered by the device id; an empty id starts nothing. An id that is not
+    // a number throws std::invalid_argument or std::out_of_range.
+    void start() override;
+    // Ends capture and waits for the capture thread.
+    void stop() override;
+    void pauseSource() override { m_paused = true; }
+    void resumeSource() override { m_paused = false; }
+    bool isRunning() override { return m_thread.Joinable(); }
+    bool isPaused() override { return m_paused; }
+    void setDeviceId(const char* id) override;
+    void setDevicePath(const char* path) override;
+
+    // The device number of the last start (-1 before the first).
+    int32_t getDeviceNumber() const { return m_deviceNumber; }
+    // Bytes waiting to lead the next piece.
+    size_t getCarryCount() const { return m_carryCount; }
+
+    // Takes one recorded buffer, as the capture device hands it over.
+    void onBuffer(const uint8_t* data, size_t bytes);
+
+private:
+    void capture(const platform::sys::StopToken& stop);
+    void push(const uint8_t* piece);
+
+    ICaptureContext* m_context;
+    platform::sys::Thread m_thread;
+    std::atomic<int32_t> m_deviceNumber{-1};
+    std::mutex m_lock;  // the buffer handler only tries it: tear-down never waits for capture
+    std::unique_ptr<platform::audio::ICaptureStream> m_stream;
+    AudioLevelInfo m_levelInfo{1, nullptr, nullptr, 0.0f};
+    std::atomic<bool> m_paused{false};
+    uint8_t m_carry[kPieceBytes] = {};
+    size_t m_carryCount = 0;
+};
+
+}  // namespace acapture

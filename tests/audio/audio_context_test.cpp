@@ -1,0 +1,130 @@
+#include "audio/audio_context.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "audio_test_support.h"
+#include "audio/audio_track.h"
+#include "audio/mike_grabber.h"
+
+using namespace acapture;
+
+namespace {
+
+class AudioContextTest : public ::testing::Test {
+protected:
+    AudioContextTest() {
+        server.backend->SetDevices({{"Mic A", "alsa_input.a"},
+                                    {"Kestrava Virtual Microphone", "kv_vmic"},
+                                    {"Mic B", "alsa_input.b"}});
+        context = std::make_unique<CAudioContext>();
+    }
+    audiotest::FakeServer server;
+    std::unique_ptr<CAudioContext> context;
+};
+
+TEST_F(AudioContextTest, SourcesAreNumberedByOneCounterWhateverTheirType) {
+    ICaptureSource* track = context->createSource(kAudioTrackSource);
+    ICaptureSource* mic = context->createSource(kMicrophoneSource);
+    ASSERT_TRUE(track && mic);
+    EXPECT_EQ(track->getTrackId() & 0x4000, 0x4000);
+    EXPECT_EQ(mic->getTrackId(), track->getTrackId() + 1);
+    EXPECT_EQ(track->getType(), kAudioTrackSource);
+    EXPECT_EQ(mic->getType(), kMicrophoneSource);
+    EXPECT_EQ(context->getSources()->size(), 2);
+    EXPECT_EQ(context->createSource(0x1234), nullptr);
+    EXPECT_EQ(context->getSources()->size(), 2);
+    EXPECT_TRUE(track->getName().empty());
+    EXPECT_FALSE(mic->isRunning());
+}
+
+TEST_F(AudioContextTest, InputListSkipsOurOwnDeviceButKeepsItsPosition) {
+    IAudioInputs* inputs = context->getInputs(false);
+    ASSERT_EQ(inputs->size(), 2);
+    EXPECT_EQ(inputs->at(0)->getName(), "Mic A");
+    EXPECT_EQ(inputs->at(0)->getId(), "0");
+    EXPECT_EQ(inputs->at(1)->getName(), "Mic B");
+    EXPECT_EQ(inputs->at(1)->getDisplayName(), "alsa_input.b");
+    EXPECT_EQ(inputs->at(1)->getId(), "2");
+    EXPECT_EQ(inputs->at(1)->getCapabilities().size(), 0);
+}
+
+TEST_F(AudioContextTest, InputListIsEnumeratedAgainWhenEmptyOrAsked) {
+    server.backend->SetDevices({});
+    EXPECT_EQ(context->getInputs(true)->size(), 0);
+    server.backend->SetDevices({{"Mic C", "c"}});
+    EXPECT_EQ(context->getInputs(false)->size(), 1);  // empty list: enumerated again
+    server.backend->SetDevices({{"Mic C", "c"}, {"Mic D", "d"}});
+    EXPECT_EQ(context->getInputs(false)->size(), 1);
+    EXPECT_EQ(context->getInputs(true)->size(), 2);
+}
+
+TEST(AudioRecordsTest, EqualityOfSourcesAndInputs) {
+    CAudioTrack track;
+    track.setName("Desk");
+    CAudioTrack sameName;
+    sameName.setName("Desk");
+    EXPECT_TRUE(track.isEqual(sameName));
+    sameName.setName(nullptr);
+    EXPECT_TRUE(sameName.getName().empty());
+    EXPECT_FALSE(track.isEqual(sameName));
+
+    IAudioInput byName("Mic", "x", ""), byNameToo("Mic", "y", "7"), other("Other", "x", "");
+    EXPECT_TRUE(byName.isEqual(byNameToo));  // no id here: names decide
+    EXPECT_FALSE(byName.isEqual(other));
+    IAudioInput withId("Mic", "x", "3"), sameId("Else", "z", "3");
+    EXPECT_TRUE(withId.isEqual(sameId));
+    EXPECT_FALSE(withId.isEqual(byNameToo));
+}
+
+TEST_F(AudioContextTest, MicrophoneAndAudioFileOfOneNameDiffer) {
+    ICaptureSource* mic = context->createSource(kMicrophoneSource);
+    ICaptureSource* track = context->createSource(kAudioTrackSource);
+    mic->setName("Same");
+    track->setName("Same");
+    EXPECT_FALSE(mic->isEqual(*track));
+}
+
+TEST_F(AudioContextTest, InformerWithoutCallbackRaisesNothing) {
+    AudioBlock block{2, 2, 0, nullptr};
+    EXPECT_EQ(context->Notify(kAudioEventBlock, &block), 0);
+}
+
+TEST_F(AudioContextTest, ActiveContextReportsBlocksThroughTheInformer) {
+    struct Seen {
+        std::atomic<int> blocks{0};
+        std::atomic<bool> wellFormed{true};
+    } seen;
+    context->SetCallback(
+        [](uint32_t kind, void* payload, void* c) -> int64_t {
+            auto* s = static_cast<Seen*>(c);
+            if (kind != kAudioEventBlock) return 0;
+            auto* block = static_cast<AudioBlock*>(payload);
+            if (block->channels != 2 || block->bytesPerSample != 2 || block->sampleCount != 2048)
+                s->wellFormed = false;
+            ++s->blocks;
+            return 1;
+        },
+        &seen);
+    context->createSource(kAudioTrackSource);
+    context->setActive(true);
+    EXPECT_TRUE(context->isActive());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    context->setActive(false);
+    EXPECT_FALSE(context->isActive());
+    EXPECT_FALSE(context->getMixer()->isMixing());
+    EXPECT_GE(seen.blocks.load(), 5);
+    EXPECT_TRUE(seen.wellFormed.load());
+}
+
+TEST_F(AudioContextTest, SourceThatFailsToStartLeavesTheMixerStopped) {
+    auto* mic = static_cast<CMikeGrabber*>(context->createSource(kMicrophoneSource));
+    mic->setDeviceId("not a number");
+    EXPECT_THROW(context->setActive(true), std::invalid_argument);
+    EXPECT_FALSE(context->getMixer()->isMixing());
+}
+
+}  // namespace
