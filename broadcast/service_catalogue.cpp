@@ -1,6 +1,7 @@
 #include "broadcast/service_catalogue.h"
 
 #include "app/logfile.h"
+#include "app/text.h"
 #include "broadcast/ingest_hosts.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/format.h"
@@ -132,6 +133,22 @@ const ServiceInfo* FindServiceInfo(int32_t index) {
     const std::vector<ServiceInfo>& rows = GetServiceCatalogue();
     if (index < 0 || index >= kServiceCount || static_cast<size_t>(index) >= rows.size()) return nullptr;
     return &rows[static_cast<size_t>(index)];
+}
+
+std::string StreamUsageLabel(const ServiceInfo& service, std::string_view url) {
+    if (!text::EqualsIgnoreCase(std::string_view(service.displayName).substr(0, 6), "custom")) return {};
+    size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos || schemeEnd == 0) return {};
+    for (char c : url.substr(0, schemeEnd)) {
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum && c != '+' && c != '-' && c != '.') return {};
+    }
+    size_t authorityBegin = schemeEnd + 3;
+    size_t authorityEnd = url.find_first_of("/?#", authorityBegin);
+    std::string_view authority = url.substr(authorityBegin, authorityEnd - authorityBegin);
+    size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+    return std::string(url.substr(0, authorityBegin)) + std::string(authority);
 }
 
 std::filesystem::path DefaultIngestHostTable() {

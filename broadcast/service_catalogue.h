@@ -5,6 +5,7 @@
 // ("res/ingest-hosts.tsv" beside the executable, see ingest_hosts.h).
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,11 @@ void StoreServiceCatalogue(const std::vector<ServiceInfo>& rows);
 const std::vector<ServiceInfo>& GetServiceCatalogue();
 // The row of a service index; null outside 0..13, which callers treat as no service.
 const ServiceInfo* FindServiceInfo(int32_t index);
+
+// The label of a channel's "stream" usage event: empty, except for a service whose display name
+// begins with "custom" (any case), where it is scheme://host[:port] of the channel's URL. Path,
+// stream key and credentials never leave the program this way.
+std::string StreamUsageLabel(const ServiceInfo& service, std::string_view url);
 
 // "res/ingest-hosts.tsv" beside the executable.
 std::filesystem::path DefaultIngestHostTable();

@@ -120,3 +120,19 @@ TEST(IngestHosts, TheShippedTableIsClean) {
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(hosts->size(), 67u);
 }
+
+TEST(ServiceCatalogue, UsageLabelNamesOnlyTheServerOfCustomChannels) {
+    ServiceInfo custom{8, "Custom", "IDI_STREAM_CUSTOM", {}};
+    ServiceInfo twitch{6, "Twitch", "IDI_STREAM_TWITCH", {}};
+    struct Case { const ServiceInfo* service; const char* url; const char* label; } cases[] = {
+        {&custom, "rtmp://ingest.example:1935/live/secret-key", "rtmp://ingest.example:1935"},
+        {&custom, "rtmps://user:pass@ingest.example/app?token=t", "rtmps://ingest.example"},
+        {&custom, "srt://[::1]:9000#frag", "srt://[::1]:9000"},
+        {&custom, "tee:rtmp://a/b|rtmp://c/d", ""},
+        {&custom, "ingest.example/live", ""},
+        {&twitch, "rtmp://live-vie.twitch.tv/app/key", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StreamUsageLabel(*c.service, c.url), c.label) << c.url;
+    ServiceInfo lower{8, "customized", "", {}};
+    EXPECT_EQ(StreamUsageLabel(lower, "ws://h:1/x"), "ws://h:1");
+}
