@@ -1,26 +1,15 @@
 #include "broadcast/encoder_schemas.h"
 
-#include <initializer_list>
-
 namespace {
-
-EncoderOption Choice(const char* name, const char* key, std::initializer_list<const char*> texts, uint64_t selected) {
-    EncoderOption option{name, key, selected, kUnitPlain, {}};
-    for (const char* text : texts) option.values.emplace_back(text);
-    return option;
-}
-
-// A free integer; hidden when the name is empty.
-EncoderOption Number(const char* name, const char* key, int32_t value, int32_t unit = kUnitPlain) {
-    return EncoderOption{name, key, 0, unit, {OptionValue(value)}};
-}
 
 // A hidden switch with a fixed text.
 EncoderOption Switch(const char* key, const char* text) {
     return EncoderOption{"", key, 0, kUnitPlain, {OptionValue(text)}};
 }
 
-EncoderOption Hidden(const char* key, int32_t value, int32_t unit = kUnitPlain) { return Number("", key, value, unit); }
+EncoderOption Hidden(const char* key, int32_t value, int32_t unit = kUnitPlain) {
+    return NumberOption("", key, value, unit);
+}
 
 // A mode whose options begin with the rows every mode of that encoder shares.
 EncoderMode Mode(const char* name, std::initializer_list<EncoderOption> shared,
@@ -32,96 +21,107 @@ EncoderMode Mode(const char* name, std::initializer_list<EncoderOption> shared,
 
 std::vector<EncoderInfo> BuildVideoSchemas() {
     // Rows several modes share.
-    const EncoderOption kKeyframe = Number("Keyframe interval", "g", 2, kUnitSeconds);
-    const EncoderOption kProfile = Choice("Profile", "profile", {"baseline", "main", "high"}, 2);
-    const EncoderOption kX264Preset = Choice(
+    const EncoderOption keyframe = NumberOption("Keyframe interval", "g", 2, kUnitSeconds);
+    const EncoderOption profile = ChoiceOption("Profile", "profile", {"baseline", "main", "high"}, 2);
+    const EncoderOption x264Preset = ChoiceOption(
         "Preset", "preset", {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "veryslow"}, 2);
-    const EncoderOption kX264Tune = Choice(
+    const EncoderOption x264Tune = ChoiceOption(
         "Tune", "tune", {"film", "animation", "grain", "stillimage", "psnr", "ssim", "fastdecode", "zerolatency"}, 7);
-    const EncoderOption kNvencPreset = Choice(
+    const EncoderOption nvencPreset = ChoiceOption(
         "Preset", "preset", {"default", "slow", "medium", "fast", "hp", "hq", "bd", "ll", "llhq", "llhp"}, 2);
-    const EncoderOption kQsvPreset =
-        Choice("Preset", "preset", {"veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"}, 3);
-    const EncoderOption kAmfUsage =
-        Choice("Usage", "usage", {"transcoding", "ultralowlatency", "lowlatency", "webcam"}, 2);
-    const EncoderOption kAmfProfile = Choice("Profile", "profile", {"main", "high"}, 1);
-    const EncoderOption kAmfQuality = Choice("Quality", "quality", {"speed", "balanced", "quality"}, 1);
-    const std::initializer_list<EncoderOption> x264 = {kKeyframe, kX264Preset, kProfile, kX264Tune};
-    const std::initializer_list<EncoderOption> nvenc = {kKeyframe, kNvencPreset, kProfile};
-    const std::initializer_list<EncoderOption> qsv = {kKeyframe, kQsvPreset, kProfile};
-    const std::initializer_list<EncoderOption> amf = {kKeyframe, kAmfUsage, kAmfProfile, kAmfQuality};
+    const EncoderOption qsvPreset =
+        ChoiceOption("Preset", "preset", {"veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"}, 3);
+    const EncoderOption amfUsage =
+        ChoiceOption("Usage", "usage", {"transcoding", "ultralowlatency", "lowlatency", "webcam"}, 2);
+    const EncoderOption amfProfile = ChoiceOption("Profile", "profile", {"main", "high"}, 1);
+    const EncoderOption amfQuality = ChoiceOption("Quality", "quality", {"speed", "balanced", "quality"}, 1);
+    const std::initializer_list<EncoderOption> x264 = {keyframe, x264Preset, profile, x264Tune};
+    const std::initializer_list<EncoderOption> nvenc = {keyframe, nvencPreset, profile};
+    const std::initializer_list<EncoderOption> qsv = {keyframe, qsvPreset, profile};
+    const std::initializer_list<EncoderOption> amf = {keyframe, amfUsage, amfProfile, amfQuality};
     std::vector<EncoderInfo> schemas;
     schemas.push_back({"Software H.264", "libx264", true,
                        {
                            Mode("CBR", x264,
-                                {Number("Bitrate", "b", 3500, kUnitKilobits),
-                                 Number("Buffer size", "bufsize", 5000, kUnitKibibytes),
+                                {NumberOption("Bitrate", "b", 3500, kUnitKilobits),
+                                 NumberOption("Buffer size", "bufsize", 5000, kUnitKibibytes),
                                  Hidden("maxrate", 0, kUnitKilobits), Hidden("minrate", 0, kUnitKilobits)}),
-                           Mode("CRF", x264, {Number("Rate factor", "crf", 23)}),
+                           Mode("CRF", x264, {NumberOption("Rate factor", "crf", 23)}),
                            Mode("VBR", x264,
-                                {Number("Rate factor", "crf", 23),
-                                 Number("Buffer size", "bufsize", 5000, kUnitKibibytes)}),
+                                {NumberOption("Rate factor", "crf", 23),
+                                 NumberOption("Buffer size", "bufsize", 5000, kUnitKibibytes)}),
                            Mode("ABR", x264,
-                                {Number("Bitrate", "b", 5000, kUnitKilobits),
-                                 Number("Buffer size", "bufsize", 5000, kUnitKibibytes)}),
+                                {NumberOption("Bitrate", "b", 5000, kUnitKilobits),
+                                 NumberOption("Buffer size", "bufsize", 5000, kUnitKibibytes)}),
                        },
                        {}});
     schemas.push_back({"Nvidia H.264", "h264_nvenc", false,
                        {
                            Mode("CBR", nvenc,
-                                {Number("Bitrate", "b", 5000, kUnitKilobits), Switch("cbr", "true"),
+                                {NumberOption("Bitrate", "b", 5000, kUnitKilobits), Switch("cbr", "true"),
                                  Switch("rc", "cbr"), Hidden("maxrate", 0, kUnitKilobits),
                                  Hidden("minrate", 0, kUnitKilobits), Hidden("bufsize", 0, kUnitKilobits)}),
-                           Mode("CQP", nvenc, {Number("CQ level", "qp", 23), Switch("rc", "constqp")}),
+                           Mode("CQP", nvenc, {NumberOption("CQ level", "qp", 23), Switch("rc", "constqp")}),
                            Mode("VBR", nvenc,
-                                {Number("Bitrate", "b", 2000, kUnitKilobits),
-                                 Number("Max bitrate", "maxrate", 5000, kUnitKilobits),
+                                {NumberOption("Bitrate", "b", 2000, kUnitKilobits),
+                                 NumberOption("Max bitrate", "maxrate", 5000, kUnitKilobits),
                                  Hidden("bufsize", 0, kUnitKilobits), Switch("rc", "vbr")}),
-                           Mode("Lossless", {kKeyframe},
-                                {Choice("Preset", "preset", {"lossless", "losslesshp"}, 0), kProfile}),
+                           Mode("Lossless", {keyframe},
+                                {ChoiceOption("Preset", "preset", {"lossless", "losslesshp"}, 0), profile}),
                        },
                        {}});
     schemas.push_back({"Intel H.264", "h264_qsv", false,
                        {
                            Mode("CBR", qsv,
-                                {Number("Bitrate", "b", 5000, kUnitKilobits), Hidden("maxrate", 0, kUnitKilobits),
+                                {NumberOption("Bitrate", "b", 5000, kUnitKilobits), Hidden("maxrate", 0, kUnitKilobits),
                                  Hidden("bufsize", 0, kUnitKilobits)}),
-                           Mode("VCM", qsv, {Number("Bitrate", "b", 5000, kUnitKilobits), Hidden("vcm", 1)}),
+                           Mode("VCM", qsv, {NumberOption("Bitrate", "b", 5000, kUnitKilobits), Hidden("vcm", 1)}),
                            Mode("VBR", qsv,
-                                {Number("Bitrate", "b", 2000, kUnitKilobits),
-                                 Number("Max bitrate", "maxrate", 5000, kUnitKilobits),
+                                {NumberOption("Bitrate", "b", 2000, kUnitKilobits),
+                                 NumberOption("Max bitrate", "maxrate", 5000, kUnitKilobits),
                                  Hidden("bufsize", 0, kUnitKilobits)}),
                            Mode("AVBR", qsv,
-                                {Number("Bitrate", "b", 5000, kUnitKilobits), Number("Accuracy", "avbr_accuracy", 500),
-                                 Number("Convergence", "avbr_convergence", 120), Hidden("bufsize", 0, kUnitKilobits)}),
+                                {NumberOption("Bitrate", "b", 5000, kUnitKilobits), NumberOption("Accuracy", "avbr_accuracy", 500),
+                                 NumberOption("Convergence", "avbr_convergence", 120), Hidden("bufsize", 0, kUnitKilobits)}),
                            Mode("LA", qsv,
-                                {Number("Bitrate", "b", 5000, kUnitKilobits), Number("Depth", "look_ahead_depth", 15),
+                                {NumberOption("Bitrate", "b", 5000, kUnitKilobits), NumberOption("Depth", "look_ahead_depth", 15),
                                  Hidden("look_ahead", 1), Hidden("bufsize", 0, kUnitKilobits)}),
                            Mode("ICQ", qsv, {Hidden("global_quality", 1)}),
-                           Mode("CQP", qsv, {Number("CQ level", "q", 20), Hidden("global_quality", 1)}),
+                           Mode("CQP", qsv, {NumberOption("CQ level", "q", 20), Hidden("global_quality", 1)}),
                            Mode("LA_ICQ", qsv,
-                                {Number("CQ level", "q", 20), Number("Depth", "look_ahead_depth", 15),
+                                {NumberOption("CQ level", "q", 20), NumberOption("Depth", "look_ahead_depth", 15),
                                  Hidden("global_quality", 1), Hidden("look_ahead", 1)}),
                        },
                        {}});
     schemas.push_back({"AMD H.264", "h264_amf", false,
                        {
-                           Mode("CBR", amf, {Number("Bitrate", "b", 5000, kUnitKilobits), Switch("rc", "cbr")}),
+                           Mode("CBR", amf, {NumberOption("Bitrate", "b", 5000, kUnitKilobits), Switch("rc", "cbr")}),
                            Mode("CQP", amf,
-                                {Number("QP I", "qp_i", 23), Number("QP P", "qp_p", 23), Number("QP B", "qp_b", 23),
+                                {NumberOption("QP I", "qp_i", 23), NumberOption("QP P", "qp_p", 23), NumberOption("QP B", "qp_b", 23),
                                  Switch("rc", "cqp")}),
                            Mode("VBR Laltency", amf,
-                                {Number("Bitrate", "b", 2000, kUnitKilobits),
-                                 Number("Max bitrate", "maxrate", 5000, kUnitKilobits), Switch("rc", "vbr_latency")}),
+                                {NumberOption("Bitrate", "b", 2000, kUnitKilobits),
+                                 NumberOption("Max bitrate", "maxrate", 5000, kUnitKilobits), Switch("rc", "vbr_latency")}),
                            Mode("VBR Peak", amf,
-                                {Number("Bitrate", "b", 2000, kUnitKilobits),
-                                 Number("Max bitrate", "maxrate", 5000, kUnitKilobits), Switch("rc", "vbr_peak")}),
+                                {NumberOption("Bitrate", "b", 2000, kUnitKilobits),
+                                 NumberOption("Max bitrate", "maxrate", 5000, kUnitKilobits), Switch("rc", "vbr_peak")}),
                        },
                        {}});
     return schemas;
 }
 
 }  // namespace
+
+EncoderOption ChoiceOption(const char* name, const char* key, std::initializer_list<const char*> texts,
+                           uint64_t selected) {
+    EncoderOption option{name, key, selected, kUnitPlain, {}};
+    for (const char* text : texts) option.values.emplace_back(text);
+    return option;
+}
+
+EncoderOption NumberOption(const char* name, const char* key, int32_t value, int32_t unit) {
+    return EncoderOption{name, key, 0, unit, {OptionValue(value)}};
+}
 
 const OptionValue* EncoderOption::Current() const {
     return selected < values.size() ? &values[static_cast<size_t>(selected)] : nullptr;
@@ -144,7 +144,7 @@ std::vector<EncoderInfo>& VideoEncoderSchemas() {
 
 const std::vector<EncoderInfo>& AudioEncoderSchemas() {
     static const std::vector<EncoderInfo> schemas = {
-        {"Software AAC", "libfdk_aac", true, {}, {Number("Bitrate", "b", 128, kUnitKilobits)}},
+        {"Software AAC", "libfdk_aac", true, {}, {NumberOption("Bitrate", "b", 128, kUnitKilobits)}},
     };
     return schemas;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,12 @@ struct EncoderInfo {
 std::vector<EncoderInfo>& VideoEncoderSchemas();
 // One entry: "libfdk_aac" (the stored name; the engine opens FFmpeg's own AAC encoder for it).
 const std::vector<EncoderInfo>& AudioEncoderSchemas();
+
+// A choice among texts with the value at `selected` current.
+EncoderOption ChoiceOption(const char* name, const char* key, std::initializer_list<const char*> texts,
+                           uint64_t selected);
+// A free integer value; hidden when the name is empty.
+EncoderOption NumberOption(const char* name, const char* key, int32_t value, int32_t unit = kUnitPlain);
 
 // The schema of that codec name in the list, or null.
 const EncoderInfo* FindEncoderSchema(const std::vector<EncoderInfo>& schemas, std::string_view codecName);

@@ -10,30 +10,22 @@ EncoderSettings CbrVideo(const char* encoder, std::vector<EncoderOption> modeOpt
     return EncoderSettings{encoder, {}, "CBR", std::move(modeOptions)};
 }
 
-EncoderOption TextChoice(const char* name, const char* key, std::initializer_list<const char*> texts,
-                         uint64_t selected) {
-    EncoderOption option{name, key, selected, kUnitPlain, {}};
-    for (const char* text : texts) option.values.emplace_back(text);
-    return option;
-}
-
 std::vector<StreamPreset> BuiltInPresets() {
     const std::pair<int32_t, int32_t> size{1280, 720};
+    const EncoderOption nvencPreset = ChoiceOption(
+        "Preset", "preset", {"default", "slow", "medium", "fast", "hp", "hq", "bd", "ll", "llhq", "llhp"}, 5);
+    const EncoderOption amfUsage =
+        ChoiceOption("Usage", "usage", {"transcoding", "ultralowlatency", "lowlatency", "webcam"}, 3);
+    const EncoderOption qsvPreset =
+        ChoiceOption("Preset", "preset", {"veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"}, 0);
+    const EncoderOption qsvBitrate = NumberOption("Bitrate", "b", 4000, kUnitKilobits);
     return {
         StreamPreset("", "", size, 30.0f, AacAudio(), CbrVideo("libx264", {})),
         StreamPreset("Hardware 720p30 :: Nvidia NVENC H.264", "-01", size, 30.0f, AacAudio(),
-                     CbrVideo("h264_nvenc", {TextChoice("Preset", "preset",
-                                                        {"default", "slow", "medium", "fast", "hp", "hq", "bd",
-                                                         "ll", "llhq", "llhp"},
-                                                        5)})),
-        StreamPreset("Hardware 720p30 :: AMD H.264", "-04", size, 30.0f, AacAudio(),
-                     CbrVideo("h264_amf", {TextChoice("Usage", "usage",
-                                                      {"transcoding", "ultralowlatency", "lowlatency", "webcam"}, 3)})),
+                     CbrVideo("h264_nvenc", {nvencPreset})),
+        StreamPreset("Hardware 720p30 :: AMD H.264", "-04", size, 30.0f, AacAudio(), CbrVideo("h264_amf", {amfUsage})),
         StreamPreset("Hardware 720p30 :: Intel QSV H.264", "-02", size, 30.0f, AacAudio(),
-                     CbrVideo("h264_qsv",
-                              {TextChoice("Preset", "preset",
-                                          {"veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"}, 0),
-                               EncoderOption{"Bitrate", "b", 0, kUnitKilobits, {OptionValue(4000)}}})),
+                     CbrVideo("h264_qsv", {qsvPreset, qsvBitrate})),
         StreamPreset("Software 720p30 ::  H.264", "-03", size, 30.0f, AacAudio(), CbrVideo("libx264", {})),
     };
 }
