@@ -1,0 +1,134 @@
+#include "project/stream_elements.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "project/protected_text.h"
+#include "project/xml_file.h"
+#include "project/xml_node.h"
+#include "test_support.h"
+
+using kestrava::CXmlFile;
+using kestrava::CXmlNode;
+
+namespace {
+
+class StreamElementsTest : public kvtest::ScratchTest {
+protected:
+    std::string WriteChannels(const std::vector<StreamChannel>& channels) {
+        const auto path = dir_ / "streams.xml";
+        {
+            CXmlFile file(CXmlFile::kWrite);
+            file.Open(path);
+            file.OpenTag("project").WriteStreams(channels).CloseTag();
+        }
+        return kvtest::ReadFile(path);
+    }
+    std::vector<StreamChannel> ReadChannels(const std::string& document) {
+        const auto path = dir_ / "streams.xml";
+        kvtest::WriteFile(path, document);
+        CXmlNode root;
+        {
+            CXmlFile file(CXmlFile::kRead);
+            file.Open(path);
+            CXmlNode::ReadTree(file, root);
+        }
+        std::vector<StreamChannel> channels(1);  // stale content is dropped
+        kestrava::ReadStreamsElement(&root, channels);
+        return channels;
+    }
+
+    static StreamChannel Channel(const char* name, int32_t service, const char* key, const char* pass,
+                                 const char* token, bool active) {
+        StreamChannel c;
+        c.displayName = name;
+        c.serviceIndex = service;
+        c.url = "rtmp://127.0.0.1/live";
+        c.streamKey = key;
+        c.user = "me";
+        c.password = pass;
+        c.token = token;
+        c.preset = "sid-1";
+        c.active = active;
+        c.streamIndex = 3;
+        return c;
+    }
+};
+
+}  // namespace
+
+TEST_F(StreamElementsTest, ChannelsRoundTripWithSecretsAbsentFromTheText) {
+    const std::vector<StreamChannel> channels{
+        Channel("Main", 2, "live_1234_secretkey", "hunter2 \"<&>\"", "tok-ABC", true),
+        Channel("Backup", -1, "", "", "", false),
+        Channel("Ünïcode", 7, "k\xC3\xA9y", "p", "t", true),
+    };
+    const std::string text = WriteChannels(channels);
+    for (const char* secret : {"live_1234_secretkey", "hunter2", "tok-ABC", "k\xC3\xA9y"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    EXPECT_NE(text.find("<stream channel=\"-1\" name=\"Backup\" url=\"rtmp://127.0.0.1/live\" key=\"\" user=\"me\" "
+                        "pass=\"\" token=\"\" preset=\"sid-1\" active=\"0\"></stream>"),
+              std::string::npos);
+    const std::vector<StreamChannel> back = ReadChannels(text);
+    ASSERT_EQ(back.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back[i].displayName, channels[i].displayName);
+        EXPECT_EQ(back[i].serviceIndex, channels[i].serviceIndex);
+        EXPECT_EQ(back[i].url, channels[i].url);
+        EXPECT_EQ(back[i].streamKey, channels[i].streamKey);
+        EXPECT_EQ(back[i].user, channels[i].user);
+        EXPECT_EQ(back[i].password, channels[i].password);
+        EXPECT_EQ(back[i].token, channels[i].token);
+        EXPECT_EQ(back[i].preset, channels[i].preset);
+        EXPECT_EQ(back[i].active, channels[i].active);
+        EXPECT_EQ(back[i].streamIndex, -1);
+    }
+}
+
+TEST_F(StreamElementsTest, NoChannelsWriteNoElement) {
+    EXPECT_EQ(WriteChannels({}), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project></project>\n");
+    EXPECT_TRUE(ReadChannels("<project></project>").empty());
+}
+
+TEST_F(StreamElementsTest, PlainValuesReadAsTheyAreAndForeignSealsReadEmpty) {
+    const std::string sealedElsewhere = std::string(kestrava::kProtectedMark) + "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+    const auto back = ReadChannels("<project><streams><stream key=\"plainkey\" pass=\"plainpass\" token=\"" +
+                                   sealedElsewhere + "\"/></streams></project>");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].streamKey, "plainkey");
+    EXPECT_EQ(back[0].password, "plainpass");
+    EXPECT_EQ(back[0].token, "");
+    // Written again, the plain values are stored protected.
+    const std::string text = WriteChannels(back);
+    EXPECT_EQ(text.find("plainkey"), std::string::npos);
+    EXPECT_NE(text.find(std::string("key=\"") + std::string(kestrava::kProtectedMark)), std::string::npos);
+}
+
+TEST_F(StreamElementsTest, ReaderRules) {
+    const auto back = ReadChannels(
+        "<project><other><deep><streams>"
+        "<stream active=\"0\" channel=\" 4\"/>"
+        "<stream active=\"0x\"/>"
+        "<stream active=\"\"/>"
+        "<stream active=\"no\" Name=\"case differs\" vsw=\"1280\" vsh=\"720\" fps=\"29.97\"/>"
+        "<stream/>"
+        "<notastream name=\"x\"/>"
+        "</streams></deep></other><streams><stream name=\"second list\"/></streams></project>");
+    ASSERT_EQ(back.size(), 5u);
+    EXPECT_FALSE(back[0].active);
+    EXPECT_EQ(back[0].serviceIndex, 4);
+    EXPECT_FALSE(back[1].active);
+    EXPECT_TRUE(back[2].active);
+    EXPECT_TRUE(back[3].active);
+    EXPECT_EQ(back[3].displayName, "");  // "Name" is not "name"
+    EXPECT_EQ(back[4].serviceIndex, 0);
+    EXPECT_TRUE(back[4].active);
+    EXPECT_EQ(back[4].streamIndex, -1);
+    for (const char* bad : {"vsw=\"wide\"", "vsh=\"\"", "fps=\"fast\"", "channel=\"x\"", "channel=\"4294967296\""}) {
+        EXPECT_ANY_THROW(ReadChannels(std::string("<project><streams><stream ") + bad + "/></streams></project>"))
+            << bad;
+    }
+}
