@@ -1,0 +1,253 @@
+#include "project/project.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "app/kv_except.h"
+#include "app/logfile.h"
+#include "audio/audio_context.h"
+#include "platform/sys/uuid.h"
+#include "project/data_folder.h"
+#include "project/project_elements.h"
+#include "project/scene_video.h"
+#include "project/xml_elements.h"
+#include "project/xml_file.h"
+#include "project/xml_node.h"
+
+using kestrava::CScene;
+using kestrava::CXmlFile;
+using kestrava::CXmlNode;
+namespace fs = std::filesystem;
+
+namespace {
+
+CProject* g_loadingProject = nullptr;
+
+// Marks the project being loaded for the element readers while a load runs.
+class LoadingScope {
+public:
+    explicit LoadingScope(CProject* project) { g_loadingProject = project; }
+    ~LoadingScope() { g_loadingProject = nullptr; }
+};
+
+std::string BackupName(const std::string& file) { return file + "~.backup"; }
+
+bool CopyOver(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+bool Exists(const std::string& file) {
+    std::error_code ec;
+    return !file.empty() && fs::exists(file, ec);
+}
+
+}  // namespace
+
+CProject::CProject(platform::sys::IClock& clock) : clock_(clock) {
+    lastSaveTime = clock_.TickMs();
+    Reset();
+}
+
+CProject::~CProject() { Clear(); }
+
+CProject* CProject::LoadingProject() { return g_loadingProject; }
+
+int32_t CProject::AddScene(CScene* scene) {
+    if (!scene) {
+        scene = new CScene();
+        scene->name = "Scene " + std::to_string(scenes.size() + 1);
+    }
+    scenes.emplace_back(scene);
+    return static_cast<int32_t>(scenes.size() - 1);
+}
+
+CScene* CProject::GetScene(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= scenes.size()) return nullptr;
+    return scenes[static_cast<size_t>(index)].get();
+}
+
+CScene* CProject::FindScene(const std::string& id) const {
+    for (const auto& scene : scenes) {
+        if (scene->id == id) return scene.get();
+    }
+    return nullptr;
+}
+
+void CProject::DeleteScenes() {
+    g_logfile.PrintW("Deleting scenes");
+    for (auto& scene : scenes) scene.reset();
+    scenes.clear();
+    g_logfile.PrintW("Done deleting scenes");
+}
+
+void CProject::ActivateScene(int32_t index) {
+    CScene* chosen = GetScene(index);
+    if (!chosen) return;
+    for (const auto& scene : scenes) {
+        if (scene->videoContext) scene->videoContext->setActive(false, true);
+        if (scene->audioContext) scene->audioContext->setActive(false);
+    }
+    if (chosen->videoContext) chosen->videoContext->setActive(true, true);
+    if (chosen->audioContext) chosen->audioContext->setActive(true);
+    activeSceneIndex = index;
+}
+
+void CProject::Reset() {
+    g_logfile.PrintW("Resetting project to defaults");
+    DeleteScenes();
+    name = "My Project";
+    g_logfile.PrintW("Clearing stream settings");
+    channels.clear();
+    g_logfile.PrintW("Creating deafult scene");
+    auto* scene = new CScene();
+    scene->name = "Scene 1";
+    g_logfile.PrintW("Registering deafult scene");
+    AddScene(scene);
+    activeSceneIndex = 0;
+    g_logfile.PrintW("Getting deafult project path");
+    path = kestrava::UserDataFile("default.xml").string();
+}
+
+void CProject::Clear() {
+    name.clear();
+    DeleteScenes();
+    channels.clear();
+    pendingSources.clear();
+    recentPages.clear();
+    recentCameras.clear();
+}
+
+bool CProject::Load(const std::optional<std::string>& file) {
+    bool result = false;
+    if (file) {
+        try {
+            result = ReadFile(*file);
+        } catch (...) {
+            Reset();
+            throw;
+        }
+    }
+    if (scenes.empty()) AddScene(nullptr);
+    return result;
+}
+
+bool CProject::ReadFile(const std::string& file) {
+    g_logfile.PrintW("Loading project file \"%s\"", file.c_str());
+    const std::string backup = BackupName(file);
+    if (Exists(backup)) {
+        g_logfile.PrintW("The project file was saved with errors. Restoring from from backup \"%s\"", backup.c_str());
+        if (CopyOver(backup, file)) {
+            std::error_code ec;
+            fs::remove(backup, ec);
+        }
+    }
+    if (!Exists(file)) {
+        g_logfile.PrintW("Project file \"%s\" no found", file.c_str());
+        return false;
+    }
+    LoadingScope loading(this);
+    CXmlNode root;
+    {
+        CXmlFile xml(CXmlFile::kRead);
+        xml.Open(file);
+        CXmlNode::ReadTree(xml, root);
+    }
+    // Another kind of file: the project stays as it was, its own file included.
+    const CXmlNode* top = root.FirstChild();
+    if (!top || top->Name() != "project") return false;
+    Clear();
+    if (const std::string* fileName = top->FindAttribute("name")) name = *fileName;
+    const std::string* version = top->FindAttribute("ver");
+    if (!version || *version != kVersion) {
+        // Refused: the cleared project gets no file, so no save replaces the refused one
+        // until the user chooses where to save.
+        path.clear();
+        return false;
+    }
+    kestrava::ReadProjectElements(*top, *this);
+    lastSaveTime = clock_.TickMs();
+    changed = false;
+    path = file;
+    return true;
+}
+
+bool CProject::Save(bool autosave, const std::optional<std::string>& file) {
+    const std::string target = file ? *file : path;
+    std::string backup;
+    bool backupMade = false;
+    if (file) {
+        g_logfile.PrintW("Saving project file \"%s\"", target.c_str());
+    } else {
+        if (!target.empty()) {
+            backup = BackupName(target);
+            backupMade = CopyOver(target, backup);
+            if (!backupMade) g_logfile.PrintW("Failed to save project backup file: \"%s\"", target.c_str());
+        }
+        if (autosave) g_logfile.PrintW("Auto saving current project file");
+        else g_logfile.PrintW("Saving project file \"%s\"", target.c_str());
+    }
+    try {
+        CXmlFile xml(CXmlFile::kWrite);
+        if (target.empty() || !xml.Open(target))
+            throw CKVExcept("Failed to open project file for writing: \"%s\"", target.c_str());
+        xml.OpenTag("project").WriteAttribute("name", name).WriteAttribute("ver", kVersion);
+        kestrava::WriteProjectElements(xml, *this);
+        xml.CloseTag();
+        if (xml.Close()) {
+            // Also a backup left by an earlier run: it must not come back over this save.
+            std::error_code ec;
+            if (!backup.empty()) fs::remove(backup, ec);
+            lastSaveTime = clock_.TickMs();
+            changed = false;
+            return true;
+        }
+        g_logfile.PrintW("Failed to save project file: [Unknown error]");
+    } catch (const CKVExcept& e) {
+        g_logfile.PrintW("Failed to save project file: %s.", e.Message());
+    } catch (...) {
+        g_logfile.PrintW("Failed to save project file: [Unknown error]");
+    }
+    g_logfile.PrintW("Restoring project file from backup \"%s\"", backup.c_str());
+    if (backupMade && CopyOver(backup, target)) {
+        std::error_code ec;
+        fs::remove(backup, ec);
+    }
+    return false;
+}
+
+bool CProject::SaveAs(const std::string& file) {
+    for (const auto& scene : scenes) scene->id = platform::sys::NewUuidText();
+    const bool saved = Save(false, file);
+    if (saved) path = file;
+    return saved;
+}
+
+bool CProject::RemoveChannel(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= channels.size()) return false;
+    channels.erase(channels.begin() + index);
+    return true;
+}
+
+bool CProject::AddRecent(int32_t list, std::string address) {
+    if (address.empty() || (list != kRecentPages && list != kRecentCameras)) return false;
+    std::vector<std::string>& recents = list == kRecentPages ? recentPages : recentCameras;
+    if (std::find(recents.begin(), recents.end(), address) != recents.end()) return false;
+    recents.insert(recents.begin(), std::move(address));
+    if (recents.size() > kMaxRecents) recents.resize(kMaxRecents);
+    return true;
+}
+
+void CProject::WriteRecents(CXmlFile& file) const {
+    if (recentPages.empty() && recentCameras.empty()) return;
+    file.OpenTag("recents");
+    if (!recentPages.empty()) file.OpenTag("browsers").WriteStrings(recentPages).CloseTag();
+    if (!recentCameras.empty()) file.OpenTag("ipcams").WriteStrings(recentCameras).CloseTag();
+    file.CloseTag();
+}
+
+bool CProject::MarkChanged(bool autosave) {
+    if (static_cast<uint32_t>(clock_.TickMs() - lastSaveTime) >= kChangeQuietMs) changed = true;
+    return changed && autosave;
+}

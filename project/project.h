@@ -1,0 +1,85 @@
+#pragma once
+// The open project: scenes, broadcast channels, recent addresses, name and file. One per
+// process, owned by the application object and used on its UI thread (no lock of its own).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/source_desc.h"
+#include "broadcast/stream_channel.h"
+#include "platform/sys/clock.h"
+#include "project/scene.h"
+
+namespace kestrava {
+class CXmlFile;
+}
+
+// The sources of each scene as a load found them, by scene index; the core creates them after
+// the load. A lookup of a missing index makes an empty list.
+using PendingSourceMap = std::map<int32_t, std::vector<SourceDesc>>;
+
+class CProject {
+public:
+    enum RecentList : int32_t { kRecentPages = 0, kRecentCameras = 1 };
+    static constexpr size_t kMaxRecents = 20;
+    static constexpr const char* kVersion = "1.4";
+    // A change counts only this long after a load or save; autosave runs this long after it.
+    static constexpr uint32_t kChangeQuietMs = 4000;
+
+    // Name "My Project", one scene "Scene 1", the default path.
+    explicit CProject(platform::sys::IClock& clock = platform::sys::SystemClock::Instance());
+    ~CProject();
+    CProject(const CProject&) = delete;
+    CProject& operator=(const CProject&) = delete;
+
+    // Takes ownership; null makes "Scene <count + 1>". Returns the new scene's index.
+    int32_t AddScene(kestrava::CScene* scene);
+    kestrava::CScene* GetScene(int32_t index) const;
+    kestrava::CScene* FindScene(const std::string& id) const;
+    void DeleteScenes();
+    void ActivateScene(int32_t index);
+    kestrava::CScene* GetActiveScene() const { return GetScene(activeSceneIndex); }
+    int32_t GetActiveSceneIndex() const { return activeSceneIndex; }
+    std::string GetPath() const { return path; }
+
+    void Reset();
+    void Clear();
+    // Exceptions of the reader reset the project and reach the caller. A file that is refused
+    // (another root or version) is never made the project's file.
+    bool Load(const std::optional<std::string>& file);
+    // Without a file: to the project's own file under the "~.backup" rule. Never throws.
+    bool Save(bool autosave, const std::optional<std::string>& file);
+    bool SaveAs(const std::string& file);
+
+    bool RemoveChannel(int32_t index);
+    bool AddRecent(int32_t list, std::string address);
+    void WriteRecents(kestrava::CXmlFile& file) const;
+
+    // The change rule: marks the project changed unless it was loaded or saved within the quiet
+    // time. True when the caller should (re)start its autosave timer (kChangeQuietMs).
+    bool MarkChanged(bool autosave);
+
+    // The project whose file is being read, or null outside a load.
+    static CProject* LoadingProject();
+
+    uint32_t lastSaveTime = 0;
+    bool changed = false;
+    std::string path;
+    std::string name = "My Project";
+    std::vector<std::unique_ptr<kestrava::CScene>> scenes;
+    std::vector<StreamChannel> channels;
+    int32_t activeSceneIndex = 0;
+    int32_t sceneIndexLoading = 0;
+    PendingSourceMap pendingSources;
+    std::vector<std::string> recentPages;
+    std::vector<std::string> recentCameras;
+
+private:
+    // The load after the backup rule; the loaded flag tells whether the file was taken.
+    bool ReadFile(const std::string& file);
+
+    platform::sys::IClock& clock_;
+};
