@@ -25,7 +25,9 @@ std::filesystem::path OptionsPath() { return kestrava::UserDataFile("options.xml
 
 CAppOptions::CAppOptions() { Load(); }
 
-CAppOptions::~CAppOptions() { Save(); }
+CAppOptions::~CAppOptions() {
+    if (saveAtExit) Save();
+}
 
 bool CAppOptions::Load() {
     const std::filesystem::path path = OptionsPath();

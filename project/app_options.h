@@ -1,7 +1,7 @@
 #pragma once
 // The settings that survive a restart and belong to no project: a word of on/off flags and
 // named text values, kept in "options.xml" in the user data folder. Loaded when constructed,
-// saved when destroyed; used on one thread at a time (no lock).
+// saved when destroyed (see saveAtExit); used on one thread at a time (no lock).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +40,9 @@ public:
 
     uint32_t flags = kDefaultFlags;
     kestrava::NamedValueMap values;
+    // Cleared by an application instance that does not own the options (a second instance
+    // that quits at once), so its exit never rewrites them.
+    bool saveAtExit = true;
 };
 
 // A "flags" node sets the flag word from its "val"; returns the node to go on with.

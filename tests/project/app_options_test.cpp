@@ -57,6 +57,17 @@ TEST_F(AppOptionsTest, FreshDataFolderGivesDefaultsAndTheSavedFile) {
     EXPECT_EQ(again.values.size(), 3u);
 }
 
+TEST_F(AppOptionsTest, AnInstanceThatDoesNotOwnTheOptionsLeavesThemAlone) {
+    WriteOptions("<options ver=\"1.0\"><flags val=\"1\"/></options>");
+    const std::string before = kvtest::ReadFile(OptionsFile());
+    {
+        CAppOptions options;
+        options.flags = 31;
+        options.saveAtExit = false;
+    }
+    EXPECT_EQ(kvtest::ReadFile(OptionsFile()), before);
+}
+
 TEST_F(AppOptionsTest, ReaderRules) {
     struct Case {
         const char* name;
