@@ -11,26 +11,41 @@ inline uint32_t Div255(uint32_t x) {
     return (x + (x >> 8)) >> 8;
 }
 
-// Source-over of premultiplied BGRA rows: runs of opaque source pixels are copied whole.
+// Source-over of one premultiplied BGRA pixel.
+inline void BlendPixelOver(uint8_t* d, const uint8_t* s) {
+    const uint32_t a = s[3];
+    if (a == 255) {
+        std::memcpy(d, s, 4);
+    } else if (a != 0) {
+        const uint32_t inv = 255 - a;
+        for (int c = 0; c < 4; ++c) d[c] = uint8_t(s[c] + Div255(d[c] * inv));
+    }
+}
+
+// True when all n pixels are opaque; n is even. Word-wide so the compiler vectorises it.
+inline bool ChunkOpaque(const uint8_t* s, int n) {
+    uint64_t acc = ~uint64_t(0);
+    for (int i = 0; i < n; i += 2) {
+        uint64_t v;
+        std::memcpy(&v, s + 4 * i, 8);
+        acc &= v;
+    }
+    constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
+    return (acc & kAlpha) == kAlpha;
+}
+
+// Source-over of premultiplied BGRA rows: opaque stretches of the source are copied whole.
 inline void BlendRowOver(uint8_t* d, const uint8_t* s, int n) {
+    constexpr int kChunk = 64;
     int i = 0;
-    while (i < n) {
-        int j = i;
-        while (j < n && s[4 * j + 3] == 255) ++j;
-        if (j > i) {
-            std::memcpy(d + 4 * i, s + 4 * i, size_t(j - i) * 4);
-            i = j;
+    for (; i + kChunk <= n; i += kChunk) {
+        if (ChunkOpaque(s + 4 * i, kChunk)) {
+            std::memcpy(d + 4 * i, s + 4 * i, size_t(kChunk) * 4);
             continue;
         }
-        const uint32_t a = s[4 * i + 3];
-        if (a != 0) {
-            const uint32_t inv = 255 - a;
-            uint8_t* dp = d + 4 * i;
-            const uint8_t* sp = s + 4 * i;
-            for (int c = 0; c < 4; ++c) dp[c] = uint8_t(sp[c] + Div255(dp[c] * inv));
-        }
-        ++i;
+        for (int k = i; k < i + kChunk; ++k) BlendPixelOver(d + 4 * k, s + 4 * k);
     }
+    for (; i < n; ++i) BlendPixelOver(d + 4 * i, s + 4 * i);
 }
 
 inline bool RowOpaque(const uint8_t* s, int n) {
