@@ -1,0 +1,184 @@
+#include "broadcast/engine/video_encoder.h"
+
+#include <cmath>
+#include <exception>
+
+#include "broadcast/engine/encoder_poll.h"
+#include "broadcast/engine/engine_logger.h"
+#include "broadcast/engine/frame_rate_keeper.h"
+#include "broadcast/engine/h264_encoder.h"
+
+namespace bcast {
+namespace {
+
+// A frame the encoder keeps refusing is dropped after this many attempts, so a failing encoder
+// never holds the thread on one frame (and the stop flag is seen again).
+constexpr int kMaxEncodeAttempts = 3;
+
+double Rate(int64_t num, int64_t den) {
+    return den != 0 ? static_cast<double>(num) / static_cast<double>(den) : 0.0;
+}
+
+struct SwsDeleter {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+class VideoEncoder {
+public:
+    VideoEncoder(IEncoderInput& input, const VideoEncoderJob& job) : input_(input), job_(job) {}
+    ~VideoEncoder() {
+        // Scaler and picture go first; the holder (with the encoder) goes with the last muxer.
+        scaler_.reset();
+        picture_.reset();
+    }
+
+    bool SetUp();
+    void Loop();
+    int Encoded() const { return encoded_; }
+
+private:
+    void Process(endata_t& frame);
+    // Sends the frame to the encoder and delivers what comes out; false on a failure.
+    bool Encode(const endata_t& frame, int64_t mediaStamp);
+    void Deliver(PacketPtr packet, int64_t mediaStamp);
+
+    IEncoderInput& input_;
+    const VideoEncoderJob& job_;
+    std::shared_ptr<EncoderHolder> holder_;
+    FramePtr picture_;
+    std::unique_ptr<SwsContext, SwsDeleter> scaler_;
+    int64_t frameCounter_ = 0;
+    int64_t packetClock_ = 0;
+    int encoded_ = 0;
+};
+
+bool VideoEncoder::SetUp() {
+    OpenedH264Encoder opened = OpenH264EncoderInHolder(job_.output, true);
+    if (!opened.holder) return false;
+    if (opened.openResult < 0) {
+        EngineError("Video encoder : Could not open codec");
+        return false;
+    }
+    holder_ = std::move(opened.holder);
+    AVCodecContext* context = holder_->Codec();
+
+    picture_.reset(av_frame_alloc());
+    if (!picture_) {
+        EngineError("Video encoder : Could not allocate video frame");
+        return false;
+    }
+    picture_->format = context->pix_fmt;
+    picture_->width = context->width;
+    picture_->height = context->height;
+    if (av_frame_get_buffer(picture_.get(), 32) < 0) {
+        EngineError("Video encoder : Could not allocate raw picture buffer");
+        return false;
+    }
+    scaler_.reset(sws_getContext(static_cast<int>(job_.inputWidth),
+                                 static_cast<int>(job_.inputHeight), AV_PIX_FMT_BGR24,
+                                 context->width, context->height, context->pix_fmt, SWS_BICUBIC,
+                                 nullptr, nullptr, nullptr));
+    if (!scaler_) {
+        EngineError("Could not create sws_ctx");
+        return false;
+    }
+    holder_->WriteHeader();
+    input_.PublishHolder(holder_);
+    return true;
+}
+
+void VideoEncoder::Loop() {
+    FrameRateKeeper keeper(Rate(job_.inputRateNum, job_.inputRateDen),
+                           Rate(job_.output.rateNum, job_.output.rateDen));
+    EncoderPoll poll(job_.idleEndMs);
+    const size_t frameBytes = static_cast<size_t>(job_.inputWidth * job_.inputHeight * 3);
+    for (;;) {
+        std::shared_ptr<endata_t> frame = input_.TakeInput();
+        if (!frame) {
+            if (poll.Idle(input_.StopRequested())) break;
+            continue;
+        }
+        poll.GotWork();
+        // A block that cannot hold a whole frame of the input size is not a frame.
+        if (!frame->data || frame->size < frameBytes) continue;
+
+        int64_t stamp = frame->stamp;
+        for (;;) {
+            const auto decision = keeper.Decide();
+            if (decision == FrameRateKeeper::Decision::kDrop) break;
+            bool sent = false;
+            for (int attempt = 0; attempt < kMaxEncodeAttempts && !sent; ++attempt) {
+                sent = Encode(*frame, stamp);
+                if (!sent) EngineTrace("Failed to encode!\n");
+            }
+            if (sent) ++encoded_;
+            if (decision == FrameRateKeeper::Decision::kEncodeOnce) break;
+            // The duplicate carries the same media time, but never the start-of-period mark 0.
+            if (stamp < 1) stamp = 1;
+        }
+    }
+}
+
+bool VideoEncoder::Encode(const endata_t& frame, int64_t mediaStamp) {
+    AVCodecContext* context = holder_->Codec();
+    if (av_frame_make_writable(picture_.get()) < 0) return false;
+    picture_->pts = frameCounter_++;
+    const uint8_t* sourcePlanes[1] = {frame.data};
+    const int sourceStrides[1] = {static_cast<int>(job_.inputWidth * 3)};
+    sws_scale(scaler_.get(), sourcePlanes, sourceStrides, 0, static_cast<int>(job_.inputHeight),
+              picture_->data, picture_->linesize);
+    if (avcodec_send_frame(context, picture_.get()) < 0) return false;
+    for (;;) {
+        PacketPtr packet(av_packet_alloc());
+        if (!packet) return false;
+        const int result = avcodec_receive_packet(context, packet.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+        if (result < 0) return false;
+        if (packet->size > 0) Deliver(std::move(packet), mediaStamp);
+    }
+}
+
+void VideoEncoder::Deliver(PacketPtr packet, int64_t mediaStamp) {
+    AVCodecContext* context = holder_->Codec();
+    const AVStream* stream = holder_->Stream();
+    packet->stream_index = stream->index;
+    EngineTrace("Succeeded to encode (V) frame! \tsize:%5d pts=%lld dur=%lld\n", packet->size,
+                static_cast<long long>(packet->pts), static_cast<long long>(packet->duration));
+    int64_t duration = 0;
+    if (context->time_base.num != 0 && context->time_base.den != 0) {
+        const double ticks = static_cast<double>(stream->time_base.den) * context->ticks_per_frame *
+                             context->time_base.num /
+                             (static_cast<double>(stream->time_base.num) * context->time_base.den);
+        duration = std::llround(ticks);
+    }
+    packet->duration = duration;
+    packet->pts = packet->dts = packetClock_;
+    packetClock_ += duration;
+    input_.DeliverPacket(mediaStamp, std::move(packet));
+}
+
+}  // namespace
+
+int RunVideoEncoder(IEncoderInput& input, const VideoEncoderJob& job) {
+    EngineTrace("Video encoder starting");
+    InitCodecLibrary();
+    int result = 0;
+    try {
+        VideoEncoder encoder(input, job);
+        if (encoder.SetUp()) {
+            encoder.Loop();
+            EngineTrace("video---------------------------------------------------------------"
+                        "------------->%d\n",
+                        encoder.Encoded());
+        } else {
+            result = -1;
+        }
+    } catch (const std::exception& error) {
+        EngineError("Error: %s", error.what());
+    }
+    EngineTrace("Video encoder : End work");
+    EngineReportState(-1, 6);
+    return result;
+}
+
+}  // namespace bcast
