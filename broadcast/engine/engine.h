@@ -1,0 +1,44 @@
+#pragma once
+// The encode-once engine: process-wide entry points that turn composed frames and mixed audio
+// blocks into any number of outputs, encoding each distinct encoder configuration only once.
+// Callable from any thread.
+#include <cstddef>
+#include <cstdint>
+
+#include "broadcast/stream_records.h"
+
+namespace bcast {
+
+inline constexpr size_t kServerSlots = 16;
+
+// The streamer's status callback: (event kind, event, context), called on engine threads.
+using EngineStatusCallback = void (*)(int32_t kind, const StreamStatusEvent& event, void* context);
+void EngineSetStatusCallback(EngineStatusCallback callback, void* context);
+
+int EngineInit();
+void EngineSetFormat(const StreamFormat& format);
+void EngineSetRestreamMode(bool on);
+bool EngineRestreamMode();
+
+// The new output's id (at least 1), or a negative value: -2 not ready, -1 otherwise.
+int32_t EngineOpenOutput(const StreamSettings& settings);
+void EngineRemoveOutput(int32_t id);
+bool EngineSetOutputWriting(int32_t id, bool on);
+// 100 when no output writes yet (the frame is dropped), 0 when the copy failed, else -1.
+int EnginePushVideo(const uint8_t* pixels, size_t byteCount, int64_t stampMs);
+// Takes ownership of `block` (allocated with malloc); always -1.
+int EngineQueueData(char kind, uint8_t* block, size_t byteCount, int64_t stampMs);
+int EngineGetActiveOutputs();
+bool EngineGetOutputStats(int32_t id, StreamStats& stats);
+int EngineCountOutputs();
+void EngineStopAll();
+int64_t EngineClockMs();
+int32_t EngineNextOutputId();
+// 1 for "rtmp..." (any case), 2 for "ws://" or "wss://" (any case), else 0.
+int ClassifyOutputUrl(const char* url);
+
+// The ready flag; the restream bootstrap stores its result in it.
+bool EngineReady();
+void EngineSetReady(bool ready);
+
+}  // namespace bcast

@@ -1,0 +1,65 @@
+#pragma once
+// One encoder configuration: its two input queues and encoder threads, encoding once for every
+// output whose settings match it.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "broadcast/engine/ffmpeg.h"
+#include "broadcast/engine/rgb_encoder.h"
+#include "broadcast/engine/srvmux.h"
+#include "broadcast/stream_records.h"
+
+namespace bcast {
+
+class server : public std::enable_shared_from_this<server> {
+public:
+    server(const StreamFormat& format, const StreamSettings& settings);
+
+    // Output `url` with its format name; null when it cannot be made (see the restream rules).
+    std::shared_ptr<srvmux> ServerAddOutput(const std::string& url, const std::string& formatName);
+    // Starts the audio and the video encoder thread, once; rethrows a failure to start them.
+    void ServerStartEncoders();
+    bool ServerRemoveOutput(int32_t id);
+    std::shared_ptr<srvmux> ServerFindOutput(int32_t id);
+    bool ServerSetOutputWriting(int32_t id, bool on);
+    // Queues one encoded packet for every output: a clone for each but the last in id order.
+    void ServerDistributePacket(char kind, int64_t mediaStamp, PacketPtr packet);
+
+    // Queues a shared input block when the configuration has outputs; false when it has none.
+    bool QueueInput(char kind, const std::shared_ptr<endata_t>& block);
+    // The oldest waiting input block of the kind, or null.
+    std::shared_ptr<endata_t> TakeInput(char kind);
+
+    size_t OutputCount();
+    int32_t LastOutputId();
+    bool EncodersStarted();
+
+    rgb_encoder& Input(char kind) { return kind == 'a' ? audioInput_ : videoInput_; }
+    bool Stopped() const { return stop_; }
+    void Stop() { stop_ = true; }
+    bool IsRestream() const { return restream_; }
+    void SetRestream() { restream_ = true; }
+    const StreamFormat& Format() const { return format_; }
+    const StreamSettings& Settings() const { return settings_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    rgb_encoder audioInput_;
+    rgb_encoder videoInput_;
+    size_t outputCount_ = 0;
+    std::mutex lock_;
+    std::map<int32_t, std::shared_ptr<srvmux>> outputs_;
+    int32_t lastOutputId_ = -1;
+    bool encodersStarted_ = false;
+    size_t pendingAudio_ = 0;
+    size_t pendingVideo_ = 0;
+    std::atomic<bool> restream_{false};
+    const StreamFormat format_;
+    const StreamSettings settings_;
+};
+
+}  // namespace bcast

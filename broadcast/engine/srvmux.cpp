@@ -1,0 +1,91 @@
+#include "broadcast/engine/srvmux.h"
+
+#include "broadcast/engine/engine_logger.h"
+#include "broadcast/engine/engine_state.h"
+
+namespace bcast {
+
+srvmux::srvmux(std::string url, std::string formatName)
+    : url_(std::move(url)), formatName_(std::move(formatName)) {}
+
+srvmux::~srvmux() {
+    if (flags_ & kWritingStarted) ChangeActiveOutputs(-1);
+}
+
+void srvmux::SetWritingEnabled(bool on) {
+    if (on) {
+        flags_ |= kWritingEnabled;
+    } else {
+        flags_ &= ~kWritingEnabled;
+    }
+}
+
+void srvmux::MarkWritingStarted(uint64_t tickMs) {
+    if (flags_.fetch_or(kWritingStarted) & kWritingStarted) return;
+    counters_[kCounterHeaderTick] = tickMs;
+    counters_[kCounterLastRequestTick] = tickMs;
+    ChangeActiveOutputs(+1);
+}
+
+void srvmux::Enqueue(char kind, std::unique_ptr<packet_t> packet) {
+    if (!(flags_ & kWritingStarted)) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    Queue(kind).push_back(std::move(packet));
+}
+
+std::unique_ptr<packet_t> srvmux::TakeFront(char kind) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto& queue = Queue(kind);
+    if (queue.empty()) {
+        if (!drained_) {
+            std::deque<std::unique_ptr<packet_t>>().swap(queue);
+            drained_ = true;
+        }
+        return nullptr;
+    }
+    drained_ = false;
+    auto packet = std::move(queue.front());
+    queue.pop_front();
+    return packet;
+}
+
+const packet_t* srvmux::Peek(char kind) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto& queue = Queue(kind);
+    return queue.empty() ? nullptr : queue.front().get();
+}
+
+const packet_t* srvmux::PeekAudio() { return Peek('a'); }
+const packet_t* srvmux::PeekVideo() { return Peek('v'); }
+
+size_t srvmux::QueueSize(char kind) {
+    std::lock_guard<std::mutex> guard(lock_);
+    EngineTrace("Queue sizes: A = %d | V = %d", static_cast<int>(audio_.size()),
+                static_cast<int>(video_.size()));
+    return Queue(kind).size();
+}
+
+void srvmux::ClearQueues() {
+    std::lock_guard<std::mutex> guard(lock_);
+    audio_.clear();
+    video_.clear();
+}
+
+StreamStats srvmux::StatsSnapshot() const {
+    StreamStats stats;
+    stats.packets = counters_[kCounterPackets];
+    stats.averageBitRate = counters_[kCounterAverageBitRate];
+    stats.intervalBitRate = counters_[kCounterIntervalBitRate];
+    stats.failedWrites = counters_[kCounterFailedWrites];
+    stats.videoBytes = counters_[kCounterVideoBytes];
+    stats.audioBytes = counters_[kCounterAudioBytes];
+    stats.intervalAudioBytes = counters_[kCounterIntervalAudioBytes];
+    stats.intervalVideoBytes = counters_[kCounterIntervalVideoBytes];
+    stats.audioQueued = counters_[kCounterAudioQueued];
+    stats.videoQueued = counters_[kCounterVideoQueued];
+    stats.headerTick = counters_[kCounterHeaderTick];
+    stats.lastRequestTick = counters_[kCounterLastRequestTick];
+    return stats;
+}
+
+}  // namespace bcast
