@@ -17,6 +17,30 @@ struct FifoDeleter {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
 
+// Planar sample buffers reused from block to block; they grow only when a larger block comes.
+class SampleBuffers {
+public:
+    ~SampleBuffers() { Free(); }
+    uint8_t** Get(int channels, int samples, AVSampleFormat format) {
+        if (samples > capacity_) {
+            Free();
+            if (av_samples_alloc_array_and_samples(&data_, nullptr, channels, samples, format, 0) < 0)
+                return nullptr;
+            capacity_ = samples;
+        }
+        return data_;
+    }
+
+private:
+    void Free() {
+        if (data_) av_freep(&data_[0]);
+        av_freep(&data_);
+        capacity_ = 0;
+    }
+    uint8_t** data_ = nullptr;
+    int capacity_ = 0;
+};
+
 class AudioEncoder {
 public:
     AudioEncoder(IEncoderInput& input, const AudioEncoderJob& job) : input_(input), job_(job) {}
@@ -36,7 +60,7 @@ private:
     std::unique_ptr<SwrContext, SwrDeleter> resampler_;
     std::unique_ptr<AVAudioFifo, FifoDeleter> fifo_;
     FramePtr frame_;
-    FramePtr converted_;
+    SampleBuffers converted_;
     int64_t samplesSent_ = 0;
     int64_t packetClock_ = 0;
     int blocks_ = 0;
@@ -109,8 +133,7 @@ bool AudioEncoder::SetUp() {
     }
     resampler_.reset(resampler);
     fifo_.reset(av_audio_fifo_alloc(context->sample_fmt, channels, frameSize * 4));
-    converted_.reset(av_frame_alloc());
-    if (!fifo_ || !converted_) return false;
+    if (!fifo_) return false;
 
     holder_->WriteHeader();
     input_.PublishHolder(holder_);
@@ -137,19 +160,14 @@ void AudioEncoder::Process(const endata_t& block) {
     const int samples = block.data ? static_cast<int>(block.size / (2 * channels)) : 0;
     if (samples <= 0) return;
 
-    // The input is read in place: no copy of the block is made before the conversion.
-    converted_->nb_samples = samples;
-    converted_->format = context->sample_fmt;
-    av_channel_layout_copy(&converted_->ch_layout, &context->ch_layout);
-    converted_->sample_rate = context->sample_rate;
-    const int outputRoom = swr_get_out_samples(resampler_.get(), samples);
-    converted_->nb_samples = outputRoom;
-    if (av_frame_get_buffer(converted_.get(), 0) < 0) return;
+    // The block is read in place; the converted samples wait in the FIFO until they make a
+    // whole encoder frame.
+    const int room = swr_get_out_samples(resampler_.get(), samples);
+    uint8_t** converted = converted_.Get(channels, room, context->sample_fmt);
+    if (!converted) return;
     const uint8_t* in[1] = {block.data};
-    const int got = swr_convert(resampler_.get(), converted_->data, outputRoom, in, samples);
-    if (got > 0)
-        av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted_->data), got);
-    av_frame_unref(converted_.get());
+    const int got = swr_convert(resampler_.get(), converted, room, in, samples);
+    if (got > 0) av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted), got);
 
     while (av_audio_fifo_size(fifo_.get()) >= frame_->nb_samples) EncodeFrame(block.stamp);
 }
