@@ -1,8 +1,5 @@
 #include "broadcast/gpu_detection.h"
 
-#include <mutex>
+#include "broadcast/engine/hardware_inventory.h"
 
-void DetectGpuEncoders() {
-    static std::once_flag detected;
-    std::call_once(detected, [] {});
-}
+void DetectGpuEncoders() { bcast::ProcessHardwareInventory().DetectGpuEncoders(); }

@@ -2,7 +2,7 @@
 // Which hardware H.264 encoders work on this computer.
 
 // Marks the working hardware encoders available in VideoEncoderSchemas(), once per process;
-// later calls return at once, and concurrent callers wait for the first. The adapter inventory
-// and the test encodes are not built yet, so this marks nothing: only the software encoders are
-// offered, which is also the outcome on a computer without a usable hardware encoder.
+// later calls return at once, and concurrent callers wait for the first. The work is the
+// process-wide hardware inventory's (broadcast/engine/hardware_inventory.h): no mark on a
+// virtual machine, else the adapters whose encoder opens in a test encode.
 void DetectGpuEncoders();

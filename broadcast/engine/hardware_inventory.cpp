@@ -5,6 +5,7 @@
 
 #include "app/logfile.h"
 #include "app/text.h"
+#include "broadcast/encoder_schemas.h"
 #include "broadcast/engine/h264_encoder.h"
 #include "platform/sys/cpu_id.h"
 #include "platform/sys/display_adapters.h"
@@ -80,6 +81,7 @@ HardwareSources SystemHardwareSources() {
         return platform::sys::Format("%d.%d", version.major, version.minor);
     };
     sources.probeEncoder = ProbeEncoder;
+    sources.markEncoderAvailable = [](const std::string& encoder) { MarkEncoderAvailable(encoder); };
     sources.log = [](const std::string& line) { g_logfile.WriteString(line.c_str()); };
     sources.report = &std::cout;
     return sources;
@@ -168,8 +170,6 @@ HardwareInventory& ProcessHardwareInventory() {
     static HardwareInventory* inventory = new HardwareInventory(SystemHardwareSources());
     return *inventory;
 }
-
-void DetectGpuEncoders() { ProcessHardwareInventory().DetectGpuEncoders(); }
 
 void GetVideoControllerNames(std::vector<std::string>& names) {
     ProcessHardwareInventory().GetVideoControllerNames(names);

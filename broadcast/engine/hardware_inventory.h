@@ -55,10 +55,10 @@ private:
     bool detectionPending_ = true;
 };
 
-// The process-wide inventory over the real machine.
+// The process-wide inventory over the real machine (its detection is DetectGpuEncoders of
+// broadcast/gpu_detection.h).
 HardwareInventory& ProcessHardwareInventory();
 
-void DetectGpuEncoders();
 void GetVideoControllerNames(std::vector<std::string>& names);
 
 // The hardware encoder whose vendor word the adapter name begins with (ASCII case ignored), or

@@ -7,7 +7,9 @@
 #include <set>
 #include <sstream>
 
+#include "broadcast/encoder_schemas.h"
 #include "broadcast/engine/h264_encoder.h"
+#include "broadcast/gpu_detection.h"
 #include "platform/sys/display_adapters.h"
 
 namespace {
@@ -204,6 +206,21 @@ TEST(DisplayAdapters, ReadsDisplayDevicesFromThePciTree) {
     EXPECT_EQ(code, 0x80070002u);
     // The real bus is readable here.
     EXPECT_TRUE(platform::sys::ListDisplayAdapters().has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DetectGpuEncoders, ThisMachineOffersOnlySoftwareEncoding) {
+    // Whatever the detection finds here (a virtual machine, or adapters whose hardware encoder
+    // does not open), the automatic choice stays with the software encoder.
+    if (std::filesystem::exists("/dev/nvidiactl") || std::filesystem::exists("/dev/dri"))
+        GTEST_SKIP() << "this machine has a GPU device";
+    DetectGpuEncoders();
+    DetectGpuEncoders();
+    for (const EncoderInfo& schema : VideoEncoderSchemas())
+        EXPECT_EQ(static_cast<bool>(schema.available), schema.codecName == "libx264") << schema.codecName;
 }
 
 }  // namespace
