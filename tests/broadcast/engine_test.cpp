@@ -290,4 +290,58 @@ TEST_F(Engine, NotReadyOrRefusedMuxerGivesNegativeIds) {
     EXPECT_GT(bcast::EngineOpenOutput(Settings("fine.mp4")), 0);
 }
 
+TEST_F(Engine, LoggerForwardsOnlyLevelFourWithItsOutput) {
+    bcast::EngineTrace("trace %d", 1);
+    bcast::EngineInfo("Streamer starting");
+    bcast::EngineWarnOutput(5, "(%c) Empty packet: pts:%lld", 'V', 10LL);
+    bcast::EngineErrorOutput(5, 7, "Too many muxing errors. The muxing thread will be stopped.\n");
+    bcast::EngineError("Error: %s", "50%");
+    bcast::EngineReportState(9, 2);
+    // Encoder threads of earlier tests may still report their end (-1, closed) meanwhile.
+    std::vector<Event> events;
+    for (const Event& event : Events())
+        if (!(event.kind == 4 && event.id == -1)) events.push_back(event);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, 3);
+    EXPECT_EQ(events[0].id, 5);
+    EXPECT_EQ(events[0].code, 7);
+    EXPECT_EQ(events[0].text, "Too many muxing errors. The muxing thread will be stopped.");
+    EXPECT_EQ(events[1].kind, 3);
+    EXPECT_EQ(events[1].id, -1);
+    EXPECT_EQ(events[1].text, "Error: 50%");
+    EXPECT_EQ(events[2].kind, 4);
+    EXPECT_EQ(events[2].id, 9);
+    EXPECT_EQ(events[2].code, 2);
+    EXPECT_EQ(events[2].text, "");
+}
+
+TEST_F(Engine, StatisticsGiveBitRatesAndStartANewInterval) {
+    kvtest::CapturingOutputs outputs;
+    const int32_t id = bcast::EngineOpenOutput(Settings("stats.mp4"));
+    auto output = outputs.Get(id).output;
+    auto& counters = output->Counters();
+    const uint32_t now = platform::sys::GetTickCount();
+    counters[bcast::kCounterHeaderTick] = now - 2000;
+    counters[bcast::kCounterLastRequestTick] = now - 1000;
+    counters[bcast::kCounterVideoBytes] = 3000;
+    counters[bcast::kCounterAudioBytes] = 1000;
+    counters[bcast::kCounterIntervalVideoBytes] = 1500;
+    counters[bcast::kCounterIntervalAudioBytes] = 500;
+    counters[bcast::kCounterPackets] = 42;
+
+    StreamStats stats;
+    ASSERT_TRUE(bcast::EngineGetOutputStats(id, stats));
+    EXPECT_EQ(stats.packets, 42u);
+    EXPECT_NEAR(static_cast<double>(stats.averageBitRate), 4000 * 8000 / 2000.0, 100);
+    EXPECT_NEAR(static_cast<double>(stats.intervalBitRate), 2000 * 8000 / 1000.0, 100);
+    EXPECT_EQ(stats.intervalVideoBytes, 1500u);  // the values of the interval just ended
+    EXPECT_EQ(counters[bcast::kCounterIntervalVideoBytes].load(), 0u);
+    EXPECT_EQ(counters[bcast::kCounterIntervalAudioBytes].load(), 0u);
+    EXPECT_GE(counters[bcast::kCounterLastRequestTick].load(), now);
+    // No time has passed since this request: nothing is computed.
+    counters[bcast::kCounterLastRequestTick] = platform::sys::GetTickCount() + 1;
+    EXPECT_FALSE(bcast::EngineGetOutputStats(id, stats));
+    EXPECT_FALSE(bcast::EngineGetOutputStats(id + 1000, stats));
+}
+
 }  // namespace
