@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "app/text.h"
 #include "broadcast/engine/engine_logger.h"

@@ -37,7 +37,6 @@ public:
     int Encoded() const { return encoded_; }
 
 private:
-    void Process(endata_t& frame);
     // Sends the frame to the encoder and delivers what comes out; false on a failure.
     bool Encode(const endata_t& frame, int64_t mediaStamp);
     void Deliver(PacketPtr packet, int64_t mediaStamp);
