@@ -290,6 +290,24 @@ TEST_F(Engine, NotReadyOrRefusedMuxerGivesNegativeIds) {
     EXPECT_GT(bcast::EngineOpenOutput(Settings("fine.mp4")), 0);
 }
 
+TEST_F(Engine, EncoderThreadsOfAStoppedConfigurationEnd) {
+    kvtest::CapturingOutputs outputs;
+    const int32_t id = bcast::EngineOpenOutput(Settings("ends.mp4"));
+    ASSERT_GT(id, 0);
+    Feed(2);
+    ASSERT_TRUE(outputs.WaitFor(id, 2, 0));
+    bcast::EngineStopAll();
+    // Idle for a little more than 3 s with the stop flag set, both threads end and report it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    int closed = 0;
+    while (closed < 2 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        closed = 0;
+        for (const Event& event : Events()) closed += event.kind == 4 && event.id == -1 && event.code == 6;
+    }
+    EXPECT_EQ(closed, 2);
+}
+
 TEST_F(Engine, LoggerForwardsOnlyLevelFourWithItsOutput) {
     bcast::EngineTrace("trace %d", 1);
     bcast::EngineInfo("Streamer starting");

@@ -224,3 +224,39 @@ TEST(DetectGpuEncoders, ThisMachineOffersOnlySoftwareEncoding) {
 }
 
 }  // namespace
+
+#include <fstream>
+
+#include "platform/sys/cpu_id.h"
+#include "platform/sys/opencl_platforms.h"
+
+namespace {
+
+TEST(CpuId, HypervisorBitAgreesWithTheKernel) {
+#if defined(__x86_64__) || defined(__i386__)
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    bool flagged = false;
+    while (std::getline(cpuinfo, line))
+        if (line.rfind("flags", 0) == 0) {
+            flagged = (line + " ").find(" hypervisor ") != std::string::npos;
+            break;
+        }
+    EXPECT_EQ(platform::sys::HypervisorPresent(), flagged);
+#else
+    EXPECT_FALSE(platform::sys::HypervisorPresent());
+#endif
+}
+
+TEST(OpenClPlatforms, AnswersWithOrWithoutALoader) {
+    EXPECT_EQ(platform::sys::GetOpenClPlatforms(nullptr), platform::sys::kOpenClNoList);
+    std::vector<platform::sys::OpenClPlatformId> ids;
+    const int32_t result = platform::sys::GetOpenClPlatforms(&ids);
+    if (result != 0) {
+        EXPECT_TRUE(ids.empty());
+    } else {
+        for (auto id : ids) EXPECT_FALSE(platform::sys::GetOpenClPlatformName(id).empty());
+    }
+}
+
+}  // namespace
