@@ -1,0 +1,220 @@
+// The audio road against the private sound server: a pipe-source microphone into the mixer,
+// the speaker output onto the null sink, the mixed blocks out through the virtual microphone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "audio/audio_context.h"
+#include "audio/audio_driver.h"
+#include "audio/audio_output.h"
+#include "audio/mike_grabber.h"
+#include "audio_test_support.h"
+#include "platform/sys/clock.h"
+#include "pulse_test_support.h"
+
+using namespace acapture;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr size_t kBlockBytes = 4096;
+
+// Paces a loop at one block per 23.22 ms from its start.
+class Pacer {
+public:
+    void WaitFor(size_t block) {
+        auto due = start_ + std::chrono::nanoseconds(static_cast<int64_t>(block * CAMixer::kBlockPeriodMs * 1e6));
+        std::this_thread::sleep_until(due);
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+std::vector<int16_t> WithoutZeros(const std::vector<int16_t>& in) {
+    std::vector<int16_t> out;
+    for (int16_t s : in)
+        if (s != 0) out.push_back(s);
+    return out;
+}
+
+class PulseAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!audiotest::HavePulse()) GTEST_SKIP() << "no private sound server (PULSE_SERVER)";
+    }
+    audiotest::TempFolder folder;
+    std::string unique = std::to_string(getpid());
+};
+
+TEST_F(PulseAudioTest, RampFromAPipeMicrophoneArrivesIntactThroughTheMixer) {
+    audiotest::PipeSource source("kv_ramp_mic_" + unique, folder.path / "mic", "RampMic" + unique);
+    ASSERT_TRUE(source.Loaded());
+    CAudioContext context;
+    std::string id;
+    IAudioInputs* inputs = context.getInputs(true);
+    for (int i = 0; i < inputs->size(); ++i)
+        if (inputs->at(i)->getDisplayName() == source.Name()) id = inputs->at(i)->getId();
+    ASSERT_FALSE(id.empty());
+
+    struct Seen {
+        std::mutex lock;
+        std::vector<int16_t> mixed;
+        size_t pushes = 0;
+    } seen;
+    context.SetCallback(
+        [](uint32_t kind, void* payload, void* c) -> int64_t {
+            auto* s = static_cast<Seen*>(c);
+            std::lock_guard<std::mutex> lock(s->lock);
+            if (kind == kAudioEventLevel) {
+                ++s->pushes;
+                return 1;
+            }
+            auto* block = static_cast<AudioBlock*>(payload);
+            s->mixed.insert(s->mixed.end(), block->samples, block->samples + block->sampleCount);
+            return 1;
+        },
+        &seen);
+    auto* mic = static_cast<CMikeGrabber*>(context.createSource(kMicrophoneSource));
+    mic->setDeviceId(id.c_str());
+    context.setActive(true);
+    std::this_thread::sleep_for(200ms);
+
+    std::vector<int16_t> ramp = audiotest::NonZeroRamp(44100);  // one second
+    const auto* bytes = reinterpret_cast<const uint8_t*>(ramp.data());
+    const size_t total = ramp.size() * 2;
+    {
+        int fd = open((folder.path / "mic").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        Pacer pacer;
+        for (size_t off = 0, n = 0; off < total; off += kBlockBytes, ++n) {
+            pacer.WaitFor(n);
+            ASSERT_GT(write(fd, bytes + off, std::min(kBlockBytes, total - off)), 0);
+        }
+        close(fd);
+    }
+    std::this_thread::sleep_for(300ms);
+    context.setActive(false);
+
+    std::lock_guard<std::mutex> lock(seen.lock);
+    std::vector<int16_t> heard = WithoutZeros(seen.mixed);
+    // All but what the microphone and the mixer still hold back (under three blocks) came out,
+    // unchanged and in order, in 4096-byte pushes.
+    ASSERT_GE(heard.size(), ramp.size() - 3 * 2048);
+    ASSERT_LE(heard.size(), ramp.size());
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), ramp.begin()));
+    EXPECT_EQ(seen.pushes, total / kBlockBytes);
+}
+
+TEST_F(PulseAudioTest, SpeakerOutputIsHeardOnTheSinkMonitor) {
+    CAudioDriver noDriver(folder.path / "none");
+    std::mutex lock;
+    std::vector<int16_t> recorded;
+    auto heardCount = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return WithoutZeros(recorded).size();
+    };
+    // An idle null sink renders in long stretches: room for them in the monitor's queue, and a
+    // first chunk awaited before playing, so nothing is lost to the start of the recording.
+    auto monitor = platform::audio::Backend()->OpenCapture(
+        platform::audio::kDefaultMonitor, kBlockBytes, 200, [&](const uint8_t* data, size_t n) {
+            std::lock_guard<std::mutex> guard(lock);
+            const auto* s = reinterpret_cast<const int16_t*>(data);
+            recorded.insert(recorded.end(), s, s + n / 2);
+        });
+    ASSERT_NE(monitor, nullptr);
+    for (int i = 0; i < 300; ++i) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!recorded.empty()) break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    std::vector<int16_t> ramp = audiotest::NonZeroRamp(43 * 1024);  // whole blocks, about one second
+    {
+        CAudioOutput speaker(nullptr, noDriver);
+        ASSERT_TRUE(speaker.HasDevice());
+        Pacer pacer;
+        for (size_t n = 0; n * 2048 < ramp.size(); ++n) {
+            pacer.WaitFor(n);
+            speaker.Write(ramp.data() + n * 2048, static_cast<int32_t>(kBlockBytes));
+        }
+        for (int i = 0; i < 300 && heardCount() < ramp.size() - 2 * 2048; ++i) std::this_thread::sleep_for(10ms);
+        speaker.Close();
+        EXPECT_EQ(speaker.DroppedBlocks(), 0u);
+    }
+    monitor.reset();
+    // The server may cut the first milliseconds of a new stream short when it re-renders the
+    // sink for it; from there on the ramp is heard whole and unchanged.
+    std::vector<int16_t> heard = WithoutZeros(recorded);
+    ASSERT_FALSE(heard.empty());
+    const size_t offset = 2 * static_cast<size_t>(heard[0] - 1);
+    EXPECT_LT(offset, 2u * 2048u);
+    ASSERT_GE(heard.size(), ramp.size() * 9 / 10);
+    ASSERT_LE(heard.size() + offset, ramp.size());
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), ramp.begin() + static_cast<ptrdiff_t>(offset)));
+}
+
+TEST_F(PulseAudioTest, VirtualMicrophoneCarriesTheMixedBlocksToOtherPrograms) {
+    // The runtime folder of this test alone, so the FIFO's fixed name does not meet another run.
+    setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
+    const std::filesystem::path fifo = platform::audio::VirtualMicrophone::DefaultPath();
+    ASSERT_FALSE(fifo.empty());
+    audiotest::PipeSource source("kv_vmic_" + unique, fifo, "Kestrava_Virtual_Microphone_" + unique);
+    ASSERT_TRUE(source.Loaded());
+    CAudioDriver driver(fifo);
+    EXPECT_EQ(driver.query(), platform::audio::VirtualMicrophone::kProbeAnswer);
+
+    const std::filesystem::path recording = folder.path / "recorded.raw";
+    int out = open(recording.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t parec = audiotest::Spawn({"parec", "-d", source.Name(), "--raw", "--format=s16le", "--rate=44100",
+                                    "--channels=2", "--latency-msec=20"},
+                                   out);
+    close(out);
+    ASSERT_GT(parec, 0);
+    std::this_thread::sleep_for(300ms);
+
+    struct Sink {
+        CAudioOutput* output;
+        std::vector<uint8_t> written;
+    };
+    CAudioOutput output("Kestrava", driver);
+    Sink sink{&output, {}};
+    CAMixer mixer;
+    mixer.setBlockCallback(
+        [](const int16_t* samples, uint64_t count, void* c) -> uint8_t {
+            auto* s = static_cast<Sink*>(c);
+            s->output->Write(samples, static_cast<int32_t>(count * 2));
+            const auto* b = reinterpret_cast<const uint8_t*>(samples);
+            s->written.insert(s->written.end(), b, b + count * 2);
+            return 1;
+        },
+        &sink);
+    mixer.startMixing();
+    std::vector<int16_t> ramp = audiotest::NonZeroRamp(43 * 1024);  // whole blocks, about one second
+    AudioLevelInfo tag{3, "ramp", nullptr, 0};
+    Pacer pacer;
+    for (size_t n = 0; n * 2048 < ramp.size(); ++n) {
+        pacer.WaitFor(n);
+        mixer.pushSamples(7, ramp.data() + n * 2048, kBlockBytes, &tag, false);
+    }
+    std::this_thread::sleep_for(300ms);
+    mixer.stopMixing();
+    std::this_thread::sleep_for(300ms);
+    kill(parec, SIGTERM);
+    waitpid(parec, nullptr, 0);
+
+    std::ifstream in(recording, std::ios::binary);
+    std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(driver.droppedBlocks(), 0u);
+    ASSERT_GE(got.size(), sink.written.size() * 8 / 10);
+    ASSERT_LE(got.size(), sink.written.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), sink.written.begin()));
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// Helpers of the tests against the private sound server (label pulse): outside programs run by
+// argument vector, and pipe sources loaded for one test.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace audiotest {
+
+inline bool HavePulse() { return std::getenv("PULSE_SERVER") != nullptr; }
+
+// Starts a program; its standard output goes to outFd when that is not -1.
+inline pid_t Spawn(const std::vector<std::string>& args, int outFd = -1) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs a program to its end and returns what it printed.
+inline std::string Run(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = Spawn(args, fds[1]);
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return out;
+}
+
+// A pipe source of the private server, reading the given FIFO (the server makes it), for the
+// life of the object.
+class PipeSource {
+public:
+    PipeSource(std::string name, const std::filesystem::path& fifo, const std::string& description) : name_(name) {
+        module_ = Run({"pactl", "load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo.string(),
+                       "format=s16le", "rate=44100", "channels=2",
+                       "source_properties=device.description=" + description});
+        while (!module_.empty() && (module_.back() == '\n' || module_.back() == ' ')) module_.pop_back();
+    }
+    ~PipeSource() {
+        if (!module_.empty()) Run({"pactl", "unload-module", module_});
+    }
+    bool Loaded() const { return !module_.empty() && module_.find_first_not_of("0123456789") == std::string::npos; }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    std::string module_;
+};
+
+// 16-bit stereo ramp whose samples are never 0, so silence inserted around it is told apart.
+inline std::vector<int16_t> NonZeroRamp(size_t frames) {
+    std::vector<int16_t> out(frames * 2);
+    for (size_t k = 0; k < frames; ++k) out[2 * k] = out[2 * k + 1] = static_cast<int16_t>(k % 32000 + 1);
+    return out;
+}
+
+}  // namespace audiotest

@@ -1,0 +1,81 @@
+// The sound-server backend against the private server (label pulse).
+#include "platform/audio/pulse_backend.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "tests/audio/pulse_test_support.h"
+
+using namespace platform::audio;
+
+namespace {
+
+class PulseBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!audiotest::HavePulse()) GTEST_SKIP() << "no private sound server (PULSE_SERVER)";
+        std::string pattern = (std::filesystem::temp_directory_path() / "kv-pulse-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+    }
+    void TearDown() override {
+        if (!folder.empty()) std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path folder;
+    std::string unique = std::to_string(getpid());
+    PulseBackend backend;
+};
+
+TEST_F(PulseBackendTest, ListsInputsButNoMonitors) {
+    audiotest::PipeSource source("kv_list_" + unique, folder / "fifo", "ListedMic" + unique);
+    ASSERT_TRUE(source.Loaded());
+    bool found = false;
+    for (const CaptureDevice& device : backend.ListCaptureDevices()) {
+        EXPECT_EQ(device.displayName.find(".monitor"), std::string::npos) << device.displayName;
+        if (device.displayName == source.Name()) {
+            found = true;
+            EXPECT_EQ(device.name, "ListedMic" + unique);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(PulseBackendTest, CaptureDeliversWholeChunksOfTheSourceBytes) {
+    audiotest::PipeSource source("kv_chunks_" + unique, folder / "fifo", "ChunkMic" + unique);
+    ASSERT_TRUE(source.Loaded());
+    std::mutex lock;
+    std::vector<uint8_t> got;
+    bool wholeChunks = true;
+    auto capture = backend.OpenCapture(source.Name(), 4410, 10, [&](const uint8_t* data, size_t n) {
+        std::lock_guard<std::mutex> guard(lock);
+        wholeChunks = wholeChunks && n == 4410;
+        got.insert(got.end(), data, data + n);
+    });
+    ASSERT_NE(capture, nullptr);
+    std::vector<uint8_t> sent(4410 * 8);
+    for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>(i * 13 + 1);
+    int fd = open((folder / "fifo").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    close(fd);
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (got.size() >= sent.size()) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    capture.reset();
+    EXPECT_TRUE(wholeChunks);
+    EXPECT_EQ(got, sent);
+}
+
+TEST_F(PulseBackendTest, MissingSourceOpensNothing) {
+    EXPECT_EQ(backend.OpenCapture("kv_no_such_source", 4410, 10, [](const uint8_t*, size_t) {}), nullptr);
+}
+
+}  // namespace
