@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -233,22 +235,32 @@ TEST_F(MixerTest, InvertNegatesTheAppendedSamples) {
     EXPECT_EQ(blocks.back()[1], -32768);
 }
 
-// Real time: the thread paces itself by the monotonic clock.
-TEST(MixerThreadTest, EmitsAbout43BlocksPerSecond) {
-    std::atomic<int> count{0};
+// Real time: the thread paces itself by the monotonic clock. Counted by the blocks' own times,
+// so a test thread that wakes late does not change the figure.
+TEST(MixerThreadTest, EmitsAbout86BlocksInTwoSeconds) {
+    struct Stamps {
+        std::mutex lock;
+        std::vector<int64_t> ns;
+    } stamps;
     CAMixer mixer;
     mixer.setBlockCallback(
         [](const int16_t*, uint64_t, void* c) -> uint8_t {
-            ++*static_cast<std::atomic<int>*>(c);
+            auto* s = static_cast<Stamps*>(c);
+            std::lock_guard<std::mutex> guard(s->lock);
+            s->ns.push_back(platform::sys::MonotonicNs());
             return 1;
         },
-        &count);
+        &stamps);
     mixer.startMixing();
     EXPECT_TRUE(mixer.isMixing());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
     mixer.stopMixing();
     EXPECT_FALSE(mixer.isMixing());
-    EXPECT_NEAR(count.load(), 86, 2);
+    std::lock_guard<std::mutex> guard(stamps.lock);
+    ASSERT_FALSE(stamps.ns.empty());
+    const int64_t end = stamps.ns.front() + 2000000000;
+    auto inWindow = std::count_if(stamps.ns.begin(), stamps.ns.end(), [&](int64_t t) { return t < end; });
+    EXPECT_NEAR(static_cast<double>(inWindow), 86, 2);
 }
 
 TEST(MixerThreadTest, BlockedThreadIsLeftBehindAfterThreeSeconds) {
