@@ -263,6 +263,25 @@ TEST(MixerThreadTest, EmitsAbout86BlocksInTwoSeconds) {
     EXPECT_NEAR(static_cast<double>(inWindow), 86, 2);
 }
 
+// On a hand-driven clock every sleep lands exactly: the thread's time is its block schedule.
+TEST(MixerThreadTest, PacesByTheScheduleOnItsClock) {
+    platform::sys::ManualClock clock;
+    std::atomic<uint64_t> count{0};
+    CAMixer mixer(clock);
+    mixer.setBlockCallback(
+        [](const int16_t*, uint64_t, void* c) -> uint8_t {
+            ++*static_cast<std::atomic<uint64_t>*>(c);
+            return 1;
+        },
+        &count);
+    mixer.startMixing();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    mixer.stopMixing();
+    ASSERT_GT(count.load(), 10u);
+    const double scheduleMs = static_cast<double>(count.load()) * CAMixer::kBlockPeriodMs;
+    EXPECT_NEAR(static_cast<double>(clock.Ns()) / 1e6, scheduleMs, CAMixer::kBlockPeriodMs + 1);
+}
+
 TEST(MixerThreadTest, BlockedThreadIsLeftBehindAfterThreeSeconds) {
     auto release = std::make_shared<platform::sys::Event>(true);
     auto mixer = std::make_unique<CAMixer>();
