@@ -1,0 +1,22 @@
+#pragma once
+// The program's three folders: the per-user data folder (writable), and the resource and library
+// folders beside the executable (read-only).
+#include <filesystem>
+#include <string>
+
+// $XDG_DATA_HOME/Kestrava, created when missing; no trailing "/". Empty when it cannot be found.
+// Computed on every call.
+std::string GetUserDataFolder();
+
+// The executable's folder + "res/", else the development tree's "res/" (two levels up); ends
+// with "/". Found once and kept; while neither exists, logs "ERROR: Can't locate resource folder"
+// and returns an empty text, trying again on the next call.
+std::string GetResourceFolder();
+
+// The executable's folder + "libs/", else the development tree's "libs/"; kept and logged the
+// same way ("ERROR: Can't locate libs folder").
+std::string GetLibsFolder();
+
+// The first existing folder of exeFolder/primary and exeFolder/development, normalised and with a
+// trailing "/"; empty when neither exists.
+std::string LocateFolder(const std::filesystem::path& exeFolder, const char* primary, const char* development);
