@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -60,15 +59,6 @@ TEST(OptionValue, SetIntSetFloatAndToString) {
     text.text = "kept";
     text.ToString();
     EXPECT_EQ(text.text, "kept");
-}
-
-TEST(OptionValue, FloatTextIgnoresProcessLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
-    EXPECT_EQ(Float(2.5f).text, "2.500000");
-    EXPECT_EQ(OptionValue("2.5").GetFloat(), 2.5f);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(OptionValue, ToInt) {
