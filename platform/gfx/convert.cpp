@@ -26,6 +26,7 @@ void ReadBackBgr(ConstImageView src, uint8_t* bgr, ptrdiff_t bgrStride) {
     const uint8_t* srcEnd = src.Row(src.height - 1) + size_t(src.width) * 4;
     const uint8_t* bgrEnd = bgr + bgrStride * (src.height - 1) + size_t(src.width) * 3;
     const bool overlap = bgr < srcEnd && src.data < bgrEnd;
+    if (overlap && (bgr != src.data || bgrStride > src.stride)) return;
     if (overlap) {
         // Writing never overtakes reading when the packed rows are no longer than the source
         // rows, so one forward pass converts in place.

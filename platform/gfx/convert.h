@@ -11,8 +11,9 @@ namespace platform::gfx {
 // Packed 24-bit BGR rows into BGRA with alpha 255. The view must be at least width x height.
 void ExpandBgrToBgra(const uint8_t* bgr, ptrdiff_t bgrStride, int width, int height, ImageView dst);
 
-// Drops alpha: BGRA rows to packed BGR. bgr may be the view's own memory (a read-back in place)
-// when bgrStride <= the view's stride; that case runs on one thread, in order.
+// Drops alpha: BGRA rows to packed BGR. bgr may be the view's own first byte (a read-back in
+// place) when bgrStride <= the view's stride; that case runs on one thread, in order. Any other
+// overlap of the two buffers is refused and nothing is written.
 void ReadBackBgr(ConstImageView src, uint8_t* bgr, ptrdiff_t bgrStride);
 
 // Top-to-bottom flip of rows of rowBytes bytes, in place.

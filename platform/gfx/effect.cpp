@@ -1,6 +1,7 @@
 #include "platform/gfx/effect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -59,6 +60,11 @@ std::vector<Spec> BuildSpecs(EffectKind kind) {
     return {};
 }
 
+uint64_t NextVersion() {
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
 constexpr int kKinds = int(EffectKind::Turbulence) + 1;
 
 const std::vector<Spec>& Specs(EffectKind kind) {
@@ -85,7 +91,7 @@ bool IsEffectAvailable(EffectKind kind) {
     }
 }
 
-Effect::Effect(EffectKind kind) : kind_(kind) {
+Effect::Effect(EffectKind kind) : kind_(kind), version_(NextVersion()) {
     for (const Spec& s : Specs(kind)) values_.push_back(s.initial);
 }
 
@@ -98,7 +104,7 @@ bool Effect::SetValue(uint32_t index, std::span<const float> value) {
     std::vector<float>& stored = values_[index];
     if (std::equal(stored.begin(), stored.end(), value.begin(), value.end())) return true;
     stored.assign(value.begin(), value.end());
-    ++version_;
+    version_ = NextVersion();
     return true;
 }
 
@@ -121,7 +127,7 @@ void Effect::SetInputEffect(uint32_t index, Effect* source) {
     if (inputs_.size() <= index) inputs_.resize(index + 1, nullptr);
     if (inputs_[index] == source) return;
     inputs_[index] = source;
-    ++version_;
+    version_ = NextVersion();
 }
 
 Effect* Effect::InputEffect(uint32_t index) const { return index < inputs_.size() ? inputs_[index] : nullptr; }

@@ -142,14 +142,15 @@ public:
     void SetInputEffect(uint32_t index, Effect* source);
     Effect* InputEffect(uint32_t index) const;
 
-    // Changes with every accepted write, so compiled kernels know when to rebuild.
+    // Changes with every accepted write, so compiled kernels know when to rebuild. Versions are
+    // unique in the process: a new effect at a freed effect's address never repeats one.
     uint64_t Version() const { return version_; }
 
 private:
     EffectKind kind_;
     std::vector<std::vector<float>> values_;
     std::vector<Effect*> inputs_;
-    uint64_t version_ = 0;
+    uint64_t version_;
 };
 
 }  // namespace platform::gfx

@@ -64,6 +64,12 @@ TEST(GfxConvert, BgrRoundTripAndInPlaceReadBack) {
     // In place, as a mapped read-back buffer is converted.
     gfx::ReadBackBgr(s.View(), s.Data(), w * 3);
     EXPECT_EQ(0, std::memcmp(s.Data(), bgr.data(), bgr.size()));
+    // Other overlaps would read what was already overwritten: refused.
+    gfx::Surface t(w, h);
+    gfx::ExpandBgrToBgra(bgr.data(), w * 3, w, h, t.View());
+    const gfx::Surface before = t;
+    gfx::ReadBackBgr(t.View(), t.Data() + 4, w * 3);
+    EXPECT_EQ(0, std::memcmp(t.Data(), before.Data(), size_t(t.Stride()) * h));
 }
 
 TEST(GfxConvert, FlipAndMirror) {

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "video/compositor/effects/artistic_effects.h"
@@ -367,4 +369,32 @@ TEST(EffectCollection, CatalogueDefaultsLeaveTheFrameUntouchedAndChangesReachThe
     Value(*effects[0], "Amount") = 0;  // contrast -1: flat mid-grey
     EXPECT_EQ(run(), 1u);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(canvas.target.Row(5)[4 * 7 + c], 128, 1);
+}
+
+TEST(EffectCollection, KernelsAreTheIdentityAtCatalogueDefaults) {
+    // These change the picture at their defaults (a 3-step table, 4 levels, half sepia, no
+    // parameters at all): the enabled rule is what keeps them out of the chain until edited.
+    const std::set<std::string> notIdentity = {"Discrete Transfer", "Posterize", "Sepia", "Grayscale", "Invert"};
+    for (const CatalogueEntry& c : Catalogue()) {
+        if (!gfx::IsEffectAvailable(c.kind)) continue;
+        SCOPED_TRACE(c.name);
+        Canvas canvas(256, 2);
+        for (int x = 0; x < 256; ++x)
+            for (int y = 0; y < 2; ++y) {
+                uint8_t* px = canvas.target.Row(y) + 4 * x;
+                px[0] = uint8_t(x);
+                px[1] = uint8_t(255 - x);
+                px[2] = uint8_t(x * 7);
+                px[3] = 255;
+            }
+        const gfx::Surface before = canvas.target;
+        auto e = c.make();
+        e->createEffectObject(&canvas.context);
+        e->applyProperties();
+        gfx::Effect* chain[] = {e->getEffectObject()};
+        canvas.context.Chain().Apply(chain, canvas.target.View());
+        const bool same = std::memcmp(canvas.target.Row(0), before.Row(0), 256 * 4) == 0 &&
+                          std::memcmp(canvas.target.Row(1), before.Row(1), 256 * 4) == 0;
+        EXPECT_EQ(same, notIdentity.count(c.name) == 0);
+    }
 }
