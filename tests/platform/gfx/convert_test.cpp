@@ -69,7 +69,7 @@ TEST(GfxConvert, BgrRoundTripAndInPlaceReadBack) {
     gfx::ExpandBgrToBgra(bgr.data(), w * 3, w, h, t.View());
     const gfx::Surface before = t;
     gfx::ReadBackBgr(t.View(), t.Data() + 4, w * 3);
-    EXPECT_EQ(0, std::memcmp(t.Data(), before.Data(), size_t(t.Stride()) * h));
+    for (int y = 0; y < h; ++y) EXPECT_EQ(0, std::memcmp(t.Row(y), before.Row(y), size_t(w) * 4));
 }
 
 TEST(GfxConvert, FlipAndMirror) {
