@@ -178,6 +178,18 @@ bool SourceOpaque(ConstImageView src) {
     return opaque;
 }
 
+// Bicubic overshoot can leave a colour above its alpha, which premultiplied blending must
+// never see.
+void ClampToAlpha(ImageView image) {
+    ParallelRows(image.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* p = image.Row(y);
+            for (int x = 0; x < image.width; ++x, p += 4)
+                for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+        }
+    });
+}
+
 int CvInterpolation(Interpolation i) {
     switch (i) {
     case Interpolation::Nearest: return cv::INTER_NEAREST_EXACT;
@@ -191,9 +203,12 @@ int CvInterpolation(Interpolation i) {
 bool DrawScaled(ImageView dst, const RectI& vis, const RectI& d, ConstImageView src, const DrawOptions& o) {
     const bool copy = o.composite == Composite::Copy;
     const cv::Size size(d.width, d.height);
-    if (vis == d && (copy || SourceOpaque(src))) {
+    // The alpha scan is needed to blend, and to know whether bicubic results need clamping.
+    const bool opaque = (!copy || o.interpolation == Interpolation::Cubic) && SourceOpaque(src);
+    if (vis == d && (copy || opaque)) {
         cv::Mat out = dst.Sub(d).Mat();
         cv::resize(src.Mat(), out, size, 0, 0, CvInterpolation(o.interpolation));
+        if (!opaque && o.interpolation == Interpolation::Cubic) ClampToAlpha(dst.Sub(d));
         return true;
     }
     // A scaled picture much larger than its target is drawn by the general path instead of
@@ -203,6 +218,7 @@ bool DrawScaled(ImageView dst, const RectI& vis, const RectI& d, ConstImageView 
     scratch.Resize(d.width, d.height);
     cv::Mat tmp = scratch.View().Mat();
     cv::resize(src.Mat(), tmp, size, 0, 0, CvInterpolation(o.interpolation));
+    if (o.interpolation == Interpolation::Cubic) ClampToAlpha(scratch.View());
     const ConstImageView sv = scratch.View();
     DrawUnscaled(dst, vis, sv, -d.x, -d.y, copy);
     return true;

@@ -182,3 +182,29 @@ TEST(GfxDraw, ScaledFastPathAgreesWithGeneralPath) {
         }
     }
 }
+
+TEST(GfxDraw, CubicOvershootStaysPremultiplied) {
+    // Random premultiplied pixels ring under bicubic upscaling; no colour may end above alpha.
+    std::mt19937 rng(11);
+    gfx::Surface src(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* px = src.Row(y) + 4 * x;
+            px[3] = uint8_t(rng() % 2 ? 255 : rng() % 64);
+            for (int c = 0; c < 3; ++c) px[c] = uint8_t(rng() % (px[3] + 1));
+        }
+    for (auto composite : {gfx::Composite::Copy, gfx::Composite::SourceOver}) {
+        for (const gfx::MaskView* mask : {static_cast<const gfx::MaskView*>(nullptr), &kOpaqueMask}) {
+            gfx::Surface dst(37, 29);
+            gfx::Clear(dst.View(), 0);
+            gfx::DrawOptions o;
+            o.interpolation = gfx::Interpolation::Cubic;
+            o.composite = composite;
+            o.mask = mask;
+            gfx::DrawImage(dst.View(), {0, 0, 37, 29}, src.View(), {0, 0, 8, 8}, o);
+            for (int y = 0; y < 29; ++y)
+                for (int x = 0; x < 37; ++x)
+                    for (int c = 0; c < 3; ++c) ASSERT_LE(Channel(dst, x, y, c), Channel(dst, x, y, 3)) << x << "," << y;
+        }
+    }
+}
