@@ -1,0 +1,67 @@
+#pragma once
+// The Qt widget behind every window of the layer: it turns Qt's events into messages for its
+// target and keeps the state that the classic model attaches to a window (id, enable flag,
+// timers, the painter of the paint in progress, the preview sink).
+#include <QEvent>
+#include <QWidget>
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "platform/ui/window.h"
+
+class QMouseEvent;
+
+namespace platform::ui::detail {
+
+class WidgetPreviewSink;
+
+class HostWidget final : public QWidget {
+public:
+    HostWidget(WindowHandle handle, QWidget* parent, Qt::WindowFlags flags, const WindowParams& params);
+    ~HostWidget() override;
+
+    WindowHandle Handle() const { return handle_; }
+    uint32_t Id() const { return id_; }
+    void SetTarget(IMessageTarget* target) { target_ = target; }
+
+    // Calls the target; false when it asked for the default processing (or there is none).
+    bool Deliver(uint32_t message, WParam wParam, LParam lParam, LResult& result);
+    // Deliver, then the default processing of messages that have one.
+    LResult DeliverWithDefault(uint32_t message, WParam wParam, LParam lParam);
+    // A mouse event at a point of this window's client area.
+    void DeliverMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+                      Qt::KeyboardModifiers modifiers, QPoint local);
+
+    bool IsSelfEnabled() const { return enabled_; }
+    void SetSelfEnabled(bool enabled) { enabled_ = enabled; }
+    bool SetTimer(uintptr_t id, uint32_t intervalMs);
+    bool KillTimer(uintptr_t id);
+    QPainter* Painter() const { return painter_; }
+    std::shared_ptr<WidgetPreviewSink> PreviewSink();  // registry lock held by the caller
+    // Publishes the client size to other threads (preview sinks); after every geometry change.
+    void NoteSize();
+    bool Destroying() const { return destroying_; }
+    void SetDestroying() { destroying_ = true; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend void UnregisterHost(HostWidget* host);
+    void DeliverKey(QKeyEvent* event, bool down);
+
+    const WindowHandle handle_;
+    const uint32_t id_;
+    IMessageTarget* target_;
+    bool enabled_ = true;
+    bool destroying_ = false;
+    std::map<uintptr_t, int> timers_;  // our id -> Qt's timer id
+    QPainter* painter_ = nullptr;
+    std::shared_ptr<WidgetPreviewSink> sink_;
+    std::atomic<int> width_{0};
+    std::atomic<int> height_{0};
+};
+
+}  // namespace platform::ui::detail

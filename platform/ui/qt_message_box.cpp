@@ -1,0 +1,82 @@
+#include <QMessageBox>
+#include <atomic>
+#include <memory>
+
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/gui_internal.h"
+#include "platform/ui/host_widget.h"
+#include "platform/ui/message_box.h"
+
+namespace platform::ui {
+
+namespace {
+
+QMessageBox::StandardButtons ButtonsOf(uint32_t type) {
+    switch (type & 0xF) {
+    case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_ABORTRETRYIGNORE: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
+    case MB_RETRYCANCEL: return QMessageBox::Retry | QMessageBox::Cancel;
+    default: return QMessageBox::Ok;
+    }
+}
+
+QMessageBox::Icon IconOf(uint32_t type) {
+    switch (type & 0xF0) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int AnswerOf(QMessageBox::StandardButton button, uint32_t type) {
+    switch (button) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Abort: return IDABORT;
+    case QMessageBox::Retry: return IDRETRY;
+    case QMessageBox::Ignore: return IDIGNORE;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return (type & 0xF) == MB_OK ? IDOK : IDCANCEL;  // closed without a button
+    }
+}
+
+int ShowHere(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t type) {
+    QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text), ButtonsOf(type),
+                    detail::FindHost(owner));
+    box.exec();
+    return AnswerOf(box.standardButton(box.clickedButton()), type);
+}
+
+class QtMessageBox final : public IMessageBox {
+public:
+    int Show(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t type) override {
+        if (IsGuiThread()) return ShowHere(owner, text, caption, type);
+        if (!StartGuiThread()) return 0;
+        auto answer = std::make_shared<std::atomic<int>>(0);
+        RunOnGuiThread([=] { *answer = ShowHere(owner, text, caption, type); });
+        return answer->load();
+    }
+
+    void ShowAsync(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t type) override {
+        if (StartGuiThread()) PostToGuiThread([=] { ShowHere(owner, text, caption, type); });
+    }
+};
+
+QtMessageBox g_qtMessageBox;
+std::atomic<IMessageBox*> g_messageBox{nullptr};
+
+}  // namespace
+
+IMessageBox& GetMessageBox() {
+    IMessageBox* box = g_messageBox.load(std::memory_order_acquire);
+    return box ? *box : g_qtMessageBox;
+}
+
+void SetMessageBox(IMessageBox* box) { g_messageBox.store(box, std::memory_order_release); }
+
+}  // namespace platform::ui

@@ -1,0 +1,118 @@
+#pragma once
+// Windows of the user interface over Qt widgets, driven through handles and numbered
+// messages. Every window is a host widget on the GUI thread (gui_thread.h) whose Qt events
+// become messages for its target. Unless a function says otherwise it must be called on the
+// GUI thread; calls naming a window that is gone fail or do nothing.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/ui/messages.h"
+#include "platform/ui/payload.h"
+#include "platform/ui/window_handle.h"
+
+namespace platform::ui {
+
+// Receives the messages of a window.
+class IMessageTarget {
+public:
+    virtual ~IMessageTarget() = default;
+    // True when the message is done and `result` is its answer; false asks for the default
+    // processing (which for most messages is nothing).
+    virtual bool OnWindowMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam,
+                                 LResult& result) = 0;
+};
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// Window styles (the bits a window of the view chooses from).
+inline constexpr uint32_t WS_CHILD = 0x40000000;
+inline constexpr uint32_t WS_POPUP = 0x80000000;
+inline constexpr uint32_t WS_VISIBLE = 0x10000000;
+inline constexpr uint32_t WS_CAPTION = 0x00C00000;  // a top-level window framed by the window manager
+
+struct WindowParams {
+    WindowHandle parent = kNoWindow;  // the parent of a child, the owner of a top-level window
+    uint32_t style = 0;               // no WS_CHILD: a top-level window
+    Rect bounds;                      // parent client coordinates for a child, else the screen
+    std::string title;
+    uint32_t id = 0;                  // control id of a child window
+    IMessageTarget* target = nullptr;
+};
+
+// Creates a window; kNoWindow when the parent is gone or the GUI thread does not run.
+WindowHandle CreateWindow(const WindowParams& params);
+// Sends WM_DESTROY to the window and then to each window below it, and destroys them.
+bool DestroyWindow(WindowHandle window);
+// The window keeps running, but no message reaches the old target any more.
+void SetWindowTarget(WindowHandle window, IMessageTarget* target);
+// Any thread.
+bool IsWindow(WindowHandle window);
+
+WindowHandle GetParent(WindowHandle window);
+uint32_t GetWindowId(WindowHandle window);
+WindowHandle FindChildById(WindowHandle parent, uint32_t id);
+
+bool ShowWindow(WindowHandle window, bool show);
+bool IsWindowVisible(WindowHandle window);
+// Bounds in the parent's client coordinates (screen coordinates for a top-level window).
+std::optional<Rect> GetWindowBounds(WindowHandle window);
+bool SetWindowBounds(WindowHandle window, const Rect& bounds);
+// Client size (position 0, 0).
+std::optional<Rect> GetClientRect(WindowHandle window);
+std::optional<Point> ClientToScreen(WindowHandle window, Point point);
+std::optional<Point> ScreenToClient(WindowHandle window, Point point);
+void RaiseWindow(WindowHandle window);
+
+bool SetWindowText(WindowHandle window, const std::string& text);
+std::string GetWindowText(WindowHandle window);
+
+// Marks the whole client area for painting; UpdateWindow paints what is marked at once.
+void InvalidateWindow(WindowHandle window);
+void UpdateWindow(WindowHandle window);
+
+bool SetFocus(WindowHandle window);
+WindowHandle GetFocus();
+
+// A disabled window and every window below it receive no mouse or key input. Sends WM_ENABLE
+// when the state changes. Returns true when the window was disabled before.
+bool EnableWindow(WindowHandle window, bool enable);
+bool IsWindowEnabled(WindowHandle window);
+
+// While a window holds the capture every mouse message of the user interface goes to it, in
+// its client coordinates. The window losing the capture gets WM_CAPTURECHANGED with the new
+// holder in lParam. SetCapture returns the previous holder.
+WindowHandle SetCapture(WindowHandle window);
+bool ReleaseCapture();
+WindowHandle GetCapture();
+
+// WM_TIMER with the id every `intervalMs`; setting an id again restarts it.
+bool SetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs);
+bool KillTimer(WindowHandle window, uintptr_t id);
+
+// Handles the message at once on the calling (GUI) thread and returns its result; 0 when the
+// window is gone or the caller is another thread (which must post instead).
+LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+// Queues the message from any thread; messages arrive in the order they were posted, also
+// inside nested message loops. False when the window is gone or the GUI thread does not run;
+// the payload is freed in every case once it cannot be delivered any more.
+bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam, Payload payload = {});
+// Posts with an owned block whose address is the lParam.
+template <class T>
+bool PostMessageOwned(WindowHandle window, uint32_t message, WParam wParam, std::unique_ptr<T> block) {
+    const auto address = reinterpret_cast<LParam>(block.get());
+    return PostMessage(window, message, wParam, address, Payload(std::move(block)));
+}
+
+}  // namespace platform::ui
