@@ -106,6 +106,9 @@ void RunGui(const std::shared_ptr<sys::Event>& ready) {
     static char* argv[] = {name, nullptr};
     // The view scales everything by its own DPI percentage.
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // Qt's glib dispatcher lets a loop nested in a posted event's handler sleep while events
+    // posted earlier still wait; the plain dispatcher delivers them, as modal loops need.
+    setenv("QT_NO_GLIB", "1", 1);
     GuiState& state = State();
     {
         QApplication app(argc, argv);

@@ -1,0 +1,47 @@
+#pragma once
+// Shared pieces of the window layer's tests: the GUI thread for the whole program (offscreen
+// unless a test program says otherwise) and a target that records its messages.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/window.h"
+
+namespace kvtest {
+
+struct Message {
+    uint32_t message;
+    platform::ui::WParam wParam;
+    platform::ui::LParam lParam;
+};
+
+// Records every message (GUI thread only); an optional hook answers or reacts.
+class RecordingTarget : public platform::ui::IMessageTarget {
+public:
+    std::function<bool(uint32_t, platform::ui::WParam, platform::ui::LParam)> hook;
+    std::vector<Message> messages;
+
+    bool OnWindowMessage(platform::ui::WindowHandle, uint32_t message, platform::ui::WParam wParam,
+                         platform::ui::LParam lParam, platform::ui::LResult&) override {
+        messages.push_back({message, wParam, lParam});
+        return hook && hook(message, wParam, lParam);
+    }
+    std::vector<Message> Only(uint32_t message) const {
+        std::vector<Message> out;
+        for (const Message& m : messages)
+            if (m.message == message) out.push_back(m);
+        return out;
+    }
+};
+
+// Runs fn on the GUI thread and waits for it.
+inline void OnGui(const std::function<void()>& fn) { ASSERT_TRUE(platform::ui::RunOnGuiThread(fn, 10000)); }
+
+class GuiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(platform::ui::StartGuiThread()); }
+};
+
+}  // namespace kvtest
