@@ -8,7 +8,8 @@ namespace platform::ui {
 
 inline constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 
-// Starts the thread unless it runs; true when it runs.
+// Starts the thread unless it runs; true when it runs. Whoever starts it stops it before the
+// process exits: Qt cannot be torn down under a running GUI thread.
 bool StartGuiThread();
 // Ends every loop of the thread and waits up to timeoutMs; false when it did not end (it is then
 // detached, never killed). Windows still open are destroyed without messages.

@@ -44,4 +44,10 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(platform::ui::StartGuiThread()); }
 };
 
+// Stops the GUI thread after the last test, before the process exits.
+class GuiThreadEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { EXPECT_TRUE(platform::ui::StopGuiThread(5000)); }
+};
+
 }  // namespace kvtest
