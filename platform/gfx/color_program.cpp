@@ -59,13 +59,15 @@ void ColorProgram::AddMatrix(std::span<const ColorOp* const> curves, const Matri
             for (int k = 0; k < 3; ++k) {
                 // Entries are bounded so that three of them and the offset cannot overflow.
                 const float w = std::clamp(m[size_t(k)][size_t(j)], -32.0f, 32.0f);
-                s.table[size_t(k)][size_t(j)][size_t(v)] = int32_t(std::lround(w * x * scale));
+                s.table[size_t(j)][size_t(v)][k] = int32_t(std::lround(w * x * scale));
             }
         }
     }
+    for (int j = 0; j < 3; ++j)
+        for (int v = 0; v < 256; ++v) s.table[size_t(j)][size_t(v)][3] = 0;
+    s.offset = Lanes{0, 0, 0, 0};
     for (int k = 0; k < 3; ++k)
-        s.offset[size_t(k)] =
-            int32_t(std::lround(std::clamp(m[size_t(k)][3], -32.0f, 32.0f) * scale)) + (1 << (kShift - 1));
+        s.offset[k] = int32_t(std::lround(std::clamp(m[size_t(k)][3], -32.0f, 32.0f) * scale)) + (1 << (kShift - 1));
 }
 
 void ColorProgram::Build(std::span<const ColorOp> ops) {
@@ -102,35 +104,53 @@ void ColorProgram::Build(std::span<const ColorOp> ops) {
         }
 }
 
+inline void ColorProgram::Transform(int rgb[3]) const {
+    const Lanes zero{0, 0, 0, 0};
+    const Lanes top{255, 255, 255, 255};
+    for (const MatrixStage& s : matrices_) {
+        Lanes sum = s.table[0][size_t(rgb[0])] + s.table[1][size_t(rgb[1])] + s.table[2][size_t(rgb[2])] + s.offset;
+        sum = sum >> kShift;
+        sum = sum < zero ? zero : sum;
+        sum = sum > top ? top : sum;
+        rgb[0] = sum[0];
+        rgb[1] = sum[1];
+        rgb[2] = sum[2];
+    }
+    for (size_t ch = 0; ch < 3; ++ch) rgb[ch] = lut_[ch][size_t(rgb[ch])];
+}
+
 void ColorProgram::RunRows(ImageView image, int y0, int y1) const {
     const Tables& alpha = AlphaTables();
-    const MatrixStage* const first = matrices_.data();
-    const MatrixStage* const last = first + matrices_.size();
+    constexpr int kChunk = 64;
     for (int y = y0; y < y1; ++y) {
-        uint8_t* p = image.Row(y);
-        for (int x = 0; x < image.width; ++x, p += 4) {
-            const unsigned a = p[3];
-            if (a == 0) continue;
-            int rgb[3] = {p[2], p[1], p[0]};
-            if (a != 255)
-                for (int& c : rgb) c = alpha.unpremultiply[a][size_t(c)];
-            for (const MatrixStage* s = first; s != last; ++s) {
-                int out[3];
-                for (size_t k = 0; k < 3; ++k) {
-                    const auto& t = s->table[k];
-                    const int32_t sum = t[0][size_t(rgb[0])] + t[1][size_t(rgb[1])] + t[2][size_t(rgb[2])] + s->offset[k];
-                    out[k] = std::clamp(sum >> kShift, 0, 255);
+        uint8_t* row = image.Row(y);
+        for (int x0 = 0; x0 < image.width; x0 += kChunk) {
+            const int n = std::min(kChunk, image.width - x0);
+            uint8_t* p = row + 4 * x0;
+            if (n % 2 == 0 && detail::ChunkOpaque(p, n)) {
+                // Opaque pixels need no alpha handling.
+                for (int i = 0; i < n; ++i, p += 4) {
+                    int rgb[3] = {p[2], p[1], p[0]};
+                    Transform(rgb);
+                    p[2] = uint8_t(rgb[0]);
+                    p[1] = uint8_t(rgb[1]);
+                    p[0] = uint8_t(rgb[2]);
                 }
-                rgb[0] = out[0];
-                rgb[1] = out[1];
-                rgb[2] = out[2];
+                continue;
             }
-            for (size_t ch = 0; ch < 3; ++ch) rgb[ch] = lut_[ch][size_t(rgb[ch])];
-            if (a != 255)
-                for (int& c : rgb) c = alpha.premultiply[a][size_t(c)];
-            p[2] = uint8_t(rgb[0]);
-            p[1] = uint8_t(rgb[1]);
-            p[0] = uint8_t(rgb[2]);
+            for (int i = 0; i < n; ++i, p += 4) {
+                const unsigned a = p[3];
+                if (a == 0) continue;
+                int rgb[3] = {p[2], p[1], p[0]};
+                if (a != 255)
+                    for (int& c : rgb) c = alpha.unpremultiply[a][size_t(c)];
+                Transform(rgb);
+                if (a != 255)
+                    for (int& c : rgb) c = alpha.premultiply[a][size_t(c)];
+                p[2] = uint8_t(rgb[0]);
+                p[1] = uint8_t(rgb[1]);
+                p[0] = uint8_t(rgb[2]);
+            }
         }
     }
 }

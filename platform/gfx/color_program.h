@@ -25,12 +25,16 @@ public:
 
 private:
     static constexpr int kShift = 16;
+    // Four 32-bit lanes: the red, green and blue contributions of one input value, and padding.
+    typedef int32_t Lanes __attribute__((vector_size(16)));
     struct MatrixStage {
-        std::array<std::array<std::array<int32_t, 256>, 3>, 3> table;  // [output][input][value]
-        std::array<int32_t, 3> offset;
+        std::array<std::array<Lanes, 256>, 3> table;  // [input channel][value] -> outputs
+        Lanes offset;
     };
     void AddMatrix(std::span<const ColorOp* const> curves, const std::array<std::array<float, 4>, 3>& m);
     void RunRows(ImageView image, int y0, int y1) const;
+    // Red, green, blue of one unpremultiplied pixel through every stage.
+    void Transform(int rgb[3]) const;
 
     std::vector<MatrixStage> matrices_;
     std::array<std::array<uint8_t, 256>, 3> lut_{};  // final per-channel table: red, green, blue
