@@ -48,7 +48,7 @@ uint32_t MouseMessage(QEvent::Type type, Qt::MouseButton button) {
 }  // namespace
 
 HostWidget::HostWidget(WindowHandle handle, QWidget* parent, Qt::WindowFlags flags, const WindowParams& params)
-    : QWidget(parent, flags), handle_(handle), id_(params.id), target_(params.target) {
+    : QWidget(parent, flags), handle_(handle), id_(params.id), doubleClicks_(params.doubleClicks), target_(params.target) {
     setMouseTracking(true);  // moves without a pressed button arrive as well
     setFocusPolicy(Qt::NoFocus);
     std::lock_guard<std::mutex> guard(g_hostsLock);
@@ -73,6 +73,7 @@ LResult HostWidget::DeliverWithDefault(uint32_t message, WParam wParam, LParam l
 
 void HostWidget::DeliverMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
                               Qt::KeyboardModifiers modifiers, QPoint local) {
+    if (type == QEvent::MouseButtonDblClick && !doubleClicks_) type = QEvent::MouseButtonPress;
     LResult ignored;
     Deliver(MouseMessage(type, button), KeyFlags(buttons, modifiers), MakeLParam(local.x(), local.y()), ignored);
 }

@@ -54,6 +54,7 @@ private:
 
     const WindowHandle handle_;
     const uint32_t id_;
+    const bool doubleClicks_;
     IMessageTarget* target_;
     bool enabled_ = true;
     bool destroying_ = false;

@@ -154,6 +154,10 @@ void RaiseWindow(WindowHandle window) {
     if (HostWidget* host = FindHost(window)) host->raise();
 }
 
+void SetMouseTransparent(WindowHandle window, bool transparent) {
+    if (HostWidget* host = FindHost(window)) host->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
+}
+
 bool SetWindowText(WindowHandle window, const std::string& text) {
     HostWidget* host = FindHost(window);
     if (!host) return false;

@@ -49,6 +49,8 @@ struct WindowParams {
     std::string title;
     uint32_t id = 0;                  // control id of a child window
     IMessageTarget* target = nullptr;
+    // Double clicks arrive as WM_xBUTTONDBLCLK; otherwise as a second button-down.
+    bool doubleClicks = false;
 };
 
 // Creates a window; kNoWindow when the parent is gone or the GUI thread does not run.
@@ -74,6 +76,8 @@ std::optional<Rect> GetClientRect(WindowHandle window);
 std::optional<Point> ClientToScreen(WindowHandle window, Point point);
 std::optional<Point> ScreenToClient(WindowHandle window, Point point);
 void RaiseWindow(WindowHandle window);
+// Mouse input passes through the window to what lies below it.
+void SetMouseTransparent(WindowHandle window, bool transparent);
 
 bool SetWindowText(WindowHandle window, const std::string& text);
 std::string GetWindowText(WindowHandle window);

@@ -1,0 +1,135 @@
+#include "view/view.h"
+
+#include "app/logfile.h"
+#include "platform/sys/event.h"
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
+
+namespace ui {
+
+CView* g_view = nullptr;
+
+namespace {
+
+constexpr uint32_t kActionQuit = 1;          // the core's ACTION_QUIT
+constexpr int kCloseCommand = 36885;         // close button of a title bar
+constexpr uint32_t kUiStopWaitMs = 3000;
+constexpr uint32_t kGuiStopWaitMs = 2000;
+
+// Alt+"/" and Alt+"?" give command 104, Tab gives 1007; the main window ignores both, so these
+// keys reach no window while the main loop runs.
+const std::vector<platform::ui::Accelerator> kAccelerators = {
+    {platform::ui::FALT, '/', 104},
+    {platform::ui::FALT, '?', 104},
+    {platform::ui::FVIRTKEY, platform::ui::VK_TAB, 1007},
+};
+
+void LogLeftBehind(const char* name, uint32_t ms) {
+    g_logfile.PrintA("Thread \"%s\" did not end within %u ms; detached", name, ms);
+}
+
+}  // namespace
+
+struct CView::UiRun {
+    platform::sys::Event ended{true};
+    std::atomic<CWindow*> mainWindow{nullptr};
+    std::unique_ptr<CWindow> owned;  // GUI thread, or after the run ended
+};
+
+CView::CView() = default;
+
+CView::~CView() {
+    StopUiThread();
+    if (lastRun_ && lastRun_->ended.IsSet()) {
+        lastRun_->mainWindow = nullptr;
+        lastRun_->owned.reset();
+    }
+    theme_.Clear();
+}
+
+void CView::SetCommandHandler(ViewHandler handler, void* context) {
+    std::lock_guard<std::mutex> guard(handlersLock_);
+    command_ = {handler, context};
+}
+
+void CView::SetActionHandler(ViewHandler handler, void* context) {
+    std::lock_guard<std::mutex> guard(handlersLock_);
+    action_ = {handler, context};
+}
+
+int64_t CView::Call(const Registration& registration, uint32_t code, void* record) {
+    Registration current;
+    {
+        std::lock_guard<std::mutex> guard(handlersLock_);
+        current = registration;
+    }
+    return current.handler ? current.handler(code, current.context, record) : 0;
+}
+
+int64_t CView::DoAction(uint32_t code, void* record) { return Call(action_, code, record); }
+
+int64_t CView::DoCommand(uint32_t code, void* record) { return Call(command_, code, record); }
+
+int CView::OnCommand(int id, void* second, void*) {
+    if (id == kCloseCommand) return static_cast<int>(DoAction(kActionQuit, second));
+    return platform::ui::MessageBox(platform::ui::kNoWindow, "CView::OnCommand: Not implemented", "Kestrava",
+                                    platform::ui::MB_ICONINFORMATION);
+}
+
+void CView::SetMainWindowFactory(MainWindowFactory factory) { factory_ = std::move(factory); }
+
+CWindow* CView::GetMainWindow() const {
+    const auto run = lastRun_;
+    return run ? run->mainWindow.load(std::memory_order_acquire) : nullptr;
+}
+
+WindowHandle CView::GetMainWindowHandle() const {
+    const CWindow* window = GetMainWindow();
+    return window ? window->Handle() : platform::ui::kNoWindow;
+}
+
+bool CView::StartUiThread() {
+    if (ui_ || !platform::ui::StartGuiThread()) return false;
+    UpdateDpiScale();
+    auto run = std::make_shared<UiRun>();
+    auto previous = lastRun_;
+    const bool posted = platform::ui::PostToGuiThread([run, previous, factory = factory_] {
+        if (previous) {  // the main window of an earlier run goes first
+            previous->mainWindow = nullptr;
+            previous->owned.reset();
+        }
+        if (factory.make) {
+            run->owned = factory.make();
+            run->mainWindow.store(run->owned.get(), std::memory_order_release);
+        }
+        if (run->owned && factory.create && factory.create(*run->owned)) {
+            platform::ui::MessageLoopOptions options;
+            options.accelerators = kAccelerators;
+            options.acceleratorTarget = [run] {
+                const CWindow* window = run->mainWindow.load(std::memory_order_acquire);
+                return window ? window->Handle() : platform::ui::kNoWindow;
+            };
+            platform::ui::RunMessageLoop(options);
+        }
+        run->ended.Set();
+    });
+    if (!posted) return false;
+    ui_ = run;
+    lastRun_ = run;
+    return true;
+}
+
+void CView::StopUiThread() {
+    if (!ui_) return;
+    const auto run = std::move(ui_);
+    if (CWindow* window = run->mainWindow.load(std::memory_order_acquire)) {
+        const WindowHandle handle = window->Handle();
+        platform::ui::RunOnGuiThread([handle] { platform::ui::SendMessage(handle, platform::ui::WM_DESTROY, 0, 0); },
+                                     kUiStopWaitMs);
+    }
+    if (!run->ended.Wait(kUiStopWaitMs)) LogLeftBehind("UI", kUiStopWaitMs);
+    if (!platform::ui::StopGuiThread(kGuiStopWaitMs)) LogLeftBehind("GUI", kGuiStopWaitMs);
+}
+
+}  // namespace ui
