@@ -94,6 +94,9 @@ bool CView::StartUiThread() {
     UpdateDpiScale();
     auto run = std::make_shared<UiRun>();
     auto previous = lastRun_;
+    // Published before the UI thread can look for the main window.
+    ui_ = run;
+    lastRun_ = run;
     const bool posted = platform::ui::PostToGuiThread([run, previous, factory = factory_] {
         if (previous) {  // the main window of an earlier run goes first
             previous->mainWindow = nullptr;
@@ -114,10 +117,11 @@ bool CView::StartUiThread() {
         }
         run->ended.Set();
     });
-    if (!posted) return false;
-    ui_ = run;
-    lastRun_ = run;
-    return true;
+    if (!posted) {
+        ui_.reset();
+        lastRun_ = previous;
+    }
+    return posted;
 }
 
 void CView::StopUiThread() {
