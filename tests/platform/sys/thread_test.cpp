@@ -16,7 +16,8 @@ TEST(Thread, StopsCooperativelyWithinBound) {
         while (!stop.SleepFor(10)) ++loops;
     }));
     EXPECT_FALSE(t.Start("again", [](const StopToken&) {}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    // Under load the first pass may come late: wait for it (bounded) instead of a fixed nap.
+    for (int i = 0; i < 1000 && loops.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(t.StopAndJoin(2000));
     EXPECT_FALSE(t.Joinable());
     EXPECT_GT(loops.load(), 0);
