@@ -1,0 +1,104 @@
+#pragma once
+// A scene's canvas: the pictures it is composed into (target, copy and read-back), its ordered
+// layer list, its post-effects and the pending snapshot. Canvases do not draw by themselves: the
+// one canvas thread, paced by the frame clock, composes every active canvas. The first canvas
+// of the process starts both threads and the last one stops them.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "app/auto_lock.h"
+#include "app/informer.h"
+#include "platform/gfx/image.h"
+#include "video/compositor/layer.h"
+
+namespace vcapture {
+
+class CVideoContext;
+
+// Taken by the canvas thread for a whole pass and by every change of what a pass reads (size,
+// snapshot path, histogram switch, layer order and membership). Lives until the process ends.
+CriticalSection& CanvasLock();
+
+struct CanvasSize {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const CanvasSize&) const = default;
+};
+
+class ICanvas : public capture::IInformer {
+public:
+    virtual ILayers* getLayers() = 0;
+    virtual void setSize(const CanvasSize& size) = 0;
+    virtual CanvasSize getSize() const = 0;
+    // The frame rate is one for the process: every canvas reads and sets the same.
+    virtual void setFrameRate(float rate) = 0;
+    virtual float getFrameRate() const = 0;
+    virtual void setBackgroundColor(uint32_t color) = 0;
+    virtual void setHistogram(int32_t mode, uint32_t on) = 0;
+    virtual void setReserved(int32_t value) = 0;
+    virtual void setSnapshotPath(const char* path) = 0;
+};
+
+class CMMFCanvas : public ICanvas {
+public:
+    explicit CMMFCanvas(CVideoContext* context);
+    ~CMMFCanvas() override;
+
+    ILayers* getLayers() override { return &layers_; }
+    void setSize(const CanvasSize& size) override;
+    CanvasSize getSize() const override;
+    // Ignores a rate that is not finite or outside 1..120 (a rate of 0 would stall the clock).
+    void setFrameRate(float rate) override;
+    float getFrameRate() const override;
+    void setBackgroundColor(uint32_t color) override { backgroundColor_.store(color); }
+    uint32_t getBackgroundColor() const { return backgroundColor_.load(); }
+    void setHistogram(int32_t mode, uint32_t on) override;
+    void setReserved(int32_t value) override { reserved_.store(value); }
+    void setSnapshotPath(const char* path) override;
+
+    CVideoContext* getContext() const { return context_; }
+    // Canvas own lock: source activation of the context, and the transition pass.
+    CriticalSection& ownLock() { return ownLock_; }
+
+    // True while an effect loads data; the pass then shows the loading screen.
+    void setLoading(bool loading) { loading_.store(loading); }
+    bool isLoading() const { return loading_.load(); }
+    // The histogram switch is on when the low byte of "on" is set and the mode is 1.
+    bool histogramOn() const;
+
+    // The composition pictures exist once the render device is set up for this canvas.
+    bool hasDeviceContext() const { return deviceReady_; }
+    platform::gfx::Surface* target() { return target_.Empty() ? nullptr : &target_; }
+    platform::gfx::Surface* copyPicture() { return copy_.Empty() ? nullptr : &copy_; }
+    platform::gfx::Surface* readBack() { return readBack_.Empty() ? nullptr : &readBack_; }
+
+    // Hands out the pending snapshot path and empties it (under CanvasLock).
+    std::string takeSnapshotPath();
+    bool snapshotPending() const;
+
+    static int32_t canvasCount();
+
+private:
+    friend int32_t SetUpRenderDevice(CMMFCanvas* canvas);
+    // Makes the read-back, copy and target pictures at the current size, each only when the
+    // one before succeeded.
+    void makePictures();
+
+    ILayers layers_;
+    std::atomic<uint32_t> histogramOn_{0};
+    std::atomic<int32_t> histogramMode_{0};
+    std::atomic<bool> loading_{false};
+    std::atomic<int32_t> reserved_{0};
+    CVideoContext* context_;
+    platform::gfx::Surface target_;
+    platform::gfx::Surface readBack_;
+    platform::gfx::Surface copy_;
+    bool deviceReady_ = false;
+    CanvasSize size_{1280, 720};
+    std::atomic<uint32_t> backgroundColor_{0xFFFFFF};
+    std::string snapshotPath_;
+    CriticalSection ownLock_;
+};
+
+}  // namespace vcapture

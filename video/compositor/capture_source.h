@@ -1,0 +1,110 @@
+#pragma once
+// The base of every producer of pictures a scene can hold. It lives here, below the sources,
+// because the video context creates, numbers, activates and stops sources and a layer keeps its
+// source list in step with the canvas; each source kind derives from it.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "app/collection.h"
+#include "app/params.h"
+
+namespace vcapture {
+
+class CMMFLayer;
+
+// Bits of the state word.
+enum SourceState : uint32_t {
+    kStateRunning = 0x01,
+    kStatePaused = 0x04,
+    kStateActive = 0x10,
+    kStateVisible = 0x20,
+};
+
+// Format of the sound a source's audio sink expects.
+struct SinkFormat {
+    uint32_t sampleRate = 0;
+    uint8_t channels = 0;
+    uint8_t bitsPerSample = 0;
+    uint16_t samplesPerBlock = 0;
+};
+
+class ICaptureSource : public capture::ICollectable<ICaptureSource> {
+public:
+    // Receives each sound packet of a source that carries sound (the packet record is the
+    // source kind's).
+    using SinkCallback = void (*)(const void* packet, void* user);
+
+    struct Size {
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+
+    // A null name leaves the name empty. The id is a new UUID text (empty when none can be made).
+    ICaptureSource(const char* name, int32_t kind);
+    ~ICaptureSource() override = default;
+
+    // The same object, or the same kind and names equal character for character.
+    bool isEqual(const ICaptureSource& other) const override;
+    // Copies every field of the other source.
+    void assign(const ICaptureSource& other) override;
+
+    virtual int32_t getType() const { return kind_; }
+    virtual const Size* getSize() const { return &size_; }
+    virtual capture::IParams* getParams() { return &params_; }
+    virtual capture::IParams& copyParamsTo(capture::IParams& params) const;
+    virtual void setParams(const capture::IParams& params);
+    virtual void setParam(const capture::IParam& param);
+    virtual const char* getName() const { return name_.c_str(); }
+    virtual void setName(const char* name) { name_ = name ? name : ""; }
+    virtual void setId(const char* id) { id_ = id ? id : ""; }
+    virtual const char* getId() const { return id_.c_str(); }
+    virtual void setPath(const char* path) { path_ = path ? path : ""; }
+    virtual const char* getPath() const { return path_.c_str(); }
+    virtual uint32_t getFlags() const { return state_.load(); }
+    virtual void setFlags(uint32_t flags) { state_.store(flags); }
+    virtual void setSink(SinkCallback callback, const SinkFormat* format, int32_t track, void* user);
+    virtual bool isSeekable() const { return false; }
+    virtual void start() { setBit(kStateRunning, true); }
+    virtual void stop() { setBit(kStateRunning, false); }
+    virtual void setPaused(bool paused) { setBit(kStatePaused, paused); }
+    virtual void setActive(bool active) { setBit(kStateActive, active); }
+    virtual void setVisible(bool visible) { setBit(kStateVisible, visible); }
+    virtual bool isRunning() const { return state_.load() & kStateRunning; }
+    virtual bool isPaused() const { return state_.load() & kStatePaused; }
+    virtual bool isActive() const { return state_.load() & kStateActive; }
+    virtual bool isVisible() const { return state_.load() & kStateVisible; }
+    virtual CMMFLayer* getLayer() = 0;
+
+    // The frame rate a running source asks of the canvas (webcams and media files answer
+    // theirs); 0 for sources that follow the canvas.
+    virtual double getFrameRate() const { return 0.0; }
+
+    // Running number of the source in the process; -1 until the factory numbers it.
+    int32_t getIndex() const { return index_; }
+    void setIndex(int32_t index) { index_ = index; }
+
+protected:
+    void setBit(uint32_t bit, bool on) {
+        if (on)
+            state_.fetch_or(bit);
+        else
+            state_.fetch_and(~bit);
+    }
+    Size size_;
+
+private:
+    int32_t index_ = -1;
+    std::string id_;
+    std::string name_;
+    std::string path_;
+    capture::IParams params_;
+    int32_t kind_;
+    std::atomic<uint32_t> state_{kStateActive | kStateVisible};
+    SinkCallback sinkCallback_ = nullptr;
+    void* sinkUser_ = nullptr;
+    SinkFormat sinkFormat_;
+    int32_t sinkTrack_ = -1;
+};
+
+}  // namespace vcapture

@@ -1,0 +1,361 @@
+#include "video/compositor/layer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "app/logfile.h"
+#include "platform/gfx/convert.h"
+#include "platform/gfx/draw.h"
+#include "platform/gfx/parallel.h"
+#include "platform/sys/result_code.h"
+#include "video/compositor/canvas.h"
+#include "video/compositor/video_context.h"
+
+namespace vcapture {
+
+using platform::gfx::ImageView;
+using platform::gfx::Surface;
+
+bool ILayer::isEqual(const ILayer& other) const { return this == &other || name_ == other.name_; }
+
+void ILayer::assign(const ILayer& other) { name_ = other.name_; }
+
+CMMFLayer::CMMFLayer(CVideoContext* context) : context_(context) {}
+
+CMMFLayer::~CMMFLayer() { deInit(this); }
+
+void CMMFLayer::setPosition(const LayerPoint& position) {
+    x_.store(position.x);
+    y_.store(position.y);
+}
+
+LayerPoint CMMFLayer::getPosition() const { return {x_.load(), y_.load()}; }
+
+void CMMFLayer::setSize(const LayerSize& size) {
+    CAutoLock lock(lock_);
+    size_ = size;
+}
+
+LayerSize CMMFLayer::getSize() const {
+    CAutoLock lock(lock_);
+    return size_;
+}
+
+void CMMFLayer::setVisible(bool visible) {
+    if (!visible) deInit(this);
+    visible_.store(visible);
+}
+
+// The layer's index in its canvas's list; 0 without a canvas. A layer missing from the list is
+// an error of the caller, reported like any out-of-range access of the list.
+int32_t CMMFLayer::getZOrder() const {
+    CMMFCanvas* canvas = context_ ? context_->getCanvas() : nullptr;
+    if (!canvas) return 0;
+    ILayers& layers = *canvas->getLayers();
+    const int32_t count = layers.size();
+    for (int32_t i = 0; i < count; ++i)
+        if (layers.at(i) == this) return i;
+    if (count == 0) return 0;
+    layers.at(count);  // throws the collection's out-of-range error
+    return 0;
+}
+
+void CMMFLayer::setZOrder(int32_t index) {
+    CMMFCanvas* canvas = context_ ? context_->getCanvas() : nullptr;
+    if (!canvas) return;
+    CAutoLock lock(CanvasLock());
+    ILayers& layers = *canvas->getLayers();
+    CVideoSources* sources = context_->getSources();
+    // Exchanges beyond the list do nothing, so the walk stops at its ends.
+    const int32_t target = std::clamp(index, 0, std::max(0, layers.size() - 1));
+    int32_t cur = getZOrder();
+    // Sources and layers keep one order: every exchange happens in both lists.
+    while (cur != target) {
+        const int32_t next = cur < target ? cur + 1 : cur - 1;
+        layers.swap(cur, next);
+        if (sources) sources->swap(cur, next);
+        cur = next;
+    }
+}
+
+void CMMFLayer::removeFromCanvas() {
+    CMMFCanvas* canvas = context_ ? context_->getCanvas() : nullptr;
+    if (!canvas) return;
+    CAutoLock lock(CanvasLock());
+    ILayers& layers = *canvas->getLayers();
+    // Only a layer in the list is removed (the notifier's layer is in none).
+    for (int32_t i = 0; i < layers.size(); ++i) {
+        if (layers.at(i) == this) {
+            layers.remove(i);
+            return;
+        }
+    }
+}
+
+void CMMFLayer::setCornerRadii(const LayerCorners& corners) {
+    CAutoLock lock(lock_);
+    corners_ = corners;
+    if (!anyCorner()) releaseDrawMask();
+}
+
+LayerCorners CMMFLayer::getCornerRadii() const {
+    CAutoLock lock(lock_);
+    return corners_;
+}
+
+bool CMMFLayer::anyCorner() const {
+    return std::any_of(corners_.begin(), corners_.end(), [](int32_t v) { return v != 0; });
+}
+
+bool CMMFLayer::flipEnabled() const { return false; }
+bool CMMFLayer::mirrorEnabled() const { return false; }
+
+void CMMFLayer::setSourceRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    CAutoLock lock(lock_);
+    sourceRect_[0] = float(x);
+    sourceRect_[1] = float(y);
+    sourceRect_[2] = float(width);
+    sourceRect_[3] = float(height);
+    customSourceRect_ = !(x == 0 && y == 0 && int64_t(width) == nativeSize_.width &&
+                          int64_t(height) == nativeSize_.height);
+}
+
+std::array<int32_t, 4> CMMFLayer::getSourceRect() const {
+    CAutoLock lock(lock_);
+    return {int32_t(sourceRect_[0]), int32_t(sourceRect_[1]), int32_t(sourceRect_[2]), int32_t(sourceRect_[3])};
+}
+
+void CMMFLayer::setNativeSize(const LayerSize& size) {
+    CAutoLock lock(lock_);
+    nativeSize_ = size;
+    if (!customSourceRect_) {
+        sourceRect_[0] = sourceRect_[1] = 0;
+        sourceRect_[2] = float(size.width);
+        sourceRect_[3] = float(size.height);
+    }
+}
+
+LayerSize CMMFLayer::getNativeSize() const {
+    CAutoLock lock(lock_);
+    return nativeSize_;
+}
+
+void CMMFLayer::setSharedPicture(std::shared_ptr<SharedPicture> picture) {
+    CAutoLock lock(lock_);
+    sharedPicture_ = std::move(picture);
+}
+
+bool CMMFLayer::isInitialised() const {
+    CAutoLock lock(lock_);
+    return initialised_;
+}
+
+void CMMFLayer::sendFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t format,
+                          const FrameMask* mask) {
+    if (!pixels || width <= 0 || height <= 0 || width > Surface::kMaxSide || height > Surface::kMaxSide) return;
+    if (format != kPixelBgr24 && format != kPixelBgra32) return;
+    // The lock covers the whole call: the conversion buffer and the rounded mask are the layer's
+    // own, and two producers of one layer (a loading animation and the live picture) must not
+    // use them at the same time.
+    CAutoLock lock(lock_);
+    if (nativeSize_.width == 0) {
+        nativeSize_ = {width, height};
+        sourceRect_[0] = sourceRect_[1] = 0;
+        sourceRect_[2] = float(width);
+        sourceRect_[3] = float(height);
+        customSourceRect_ = false;
+        conversion_.Release();
+    }
+    if (format == kPixelBgr24) {
+        if (nativeSize_ != LayerSize{width, height}) {
+            nativeSize_ = {width, height};
+            conversion_.Release();
+        }
+        try {
+            conversion_.Resize(width, height);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        ImageView view = conversion_.View();
+        platform::gfx::ExpandBgrToBgra(pixels, ptrdiff_t(width) * 3, width, height, view);
+        const cv::Mat* own = mask ? &mask->matrix : nullptr;
+        if (own && own->cols == width && own->rows == height && own->depth() == CV_8U) {
+            // Hidden pixels become transparent black, as premultiplied pictures want.
+            const int step = own->channels();
+            for (int y = 0; y < height; ++y) {
+                const uint8_t* m = own->ptr<uint8_t>(y);
+                uint32_t* row = reinterpret_cast<uint32_t*>(view.Row(y));
+                for (int x = 0; x < width; ++x)
+                    if (m[x * step] == 0) row[x] = 0;
+            }
+        }
+        upload(view.data, view.stride, width, height, nullptr);
+        return;
+    }
+    const cv::Mat* corners = nullptr;
+    if (mask && mask->rounded && anyCorner()) {
+        gpuMasking_.store(false);
+        corners = &roundedMask_.Get(width, height, {corners_[0], corners_[1], corners_[2], corners_[3]});
+    }
+    upload(pixels, ptrdiff_t(width) * 4, width, height, corners);
+}
+
+// Copies one BGRA picture into the next free slot. Flip and mirror (and the rounded corners, in
+// the caller's coordinates) are applied while copying: the caller's pixels are only read.
+void CMMFLayer::upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, int32_t height,
+                       const cv::Mat* cornerMask) {
+    Slot& slot = slots_[writeCount_ % kSlots];
+    if (writeCount_ - readCount_ >= 4 || !initialised_ || slot.frame.Empty()) return;  // ring full or not ready
+    ++writeCount_;
+    if (slot.frame.Size() != platform::gfx::SizeI{width, height}) {
+        // The source changed its picture size: the next pass makes slots of the new size.
+        nativeSize_ = {width, height};
+        deInit(this);
+        return;
+    }
+    const bool flip = flipEnabled();
+    const bool mirror = mirrorEnabled();
+    const size_t rowBytes = size_t(width) * 4;
+    platform::gfx::ParallelRows(height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const int sy = flip ? height - 1 - y : y;
+            const uint32_t* src = reinterpret_cast<const uint32_t*>(pixels + stride * sy);
+            uint32_t* dst = reinterpret_cast<uint32_t*>(slot.frame.Row(y));
+            const uint8_t* m = cornerMask ? cornerMask->ptr<uint8_t>(sy) : nullptr;
+            if (!mirror && !m) {
+                std::memcpy(dst, src, rowBytes);
+                continue;
+            }
+            for (int x = 0; x < width; ++x) {
+                const int sx = mirror ? width - 1 - x : x;
+                dst[x] = (m && m[3 * sx] == 0) ? 0u : src[sx];
+            }
+        }
+    });
+    slot.state = 1;
+}
+
+bool CMMFLayer::init(CMMFLayer* layer) {
+    CAutoLock lock(layer->lock_);
+    if (layer->initialised_) return true;
+    const int32_t kind = layer->kind_.load();
+    const bool shared = kind == 4 || kind == 5;
+    if (!shared && (layer->nativeSize_.width == 0 || layer->nativeSize_.height == 0)) return false;
+    // A capture source that has not shared its picture yet is asked again on the next pass,
+    // without a log line every frame.
+    if (shared && !layer->sharedPicture_) return false;
+    g_logfile.PrintA("%s: start initializing layer", "vcapture::CMMFLayer::init");
+    if (shared) {
+        platform::gfx::SizeI size;
+        {
+            std::lock_guard<std::mutex> pictureLock(layer->sharedPicture_->lock);
+            size = layer->sharedPicture_->picture.Size();
+        }
+        if (size.width <= 0 || size.height <= 0) {
+            g_logfile.PrintA("%s: error opening shared resource: 0x%08X", "vcapture::CMMFLayer::init",
+                             platform::sys::kResultFail);
+            return false;
+        }
+        layer->nativeSize_ = {size.width, size.height};
+        layer->sourceRect_[0] = layer->sourceRect_[1] = 0;
+        layer->sourceRect_[2] = float(size.width);
+        layer->sourceRect_[3] = float(size.height);
+        layer->initialised_ = true;
+        layer->slots_[0].state = 1;
+    } else {
+        for (Slot& slot : layer->slots_) {
+            try {
+                slot.frame.Resize(layer->nativeSize_.width, layer->nativeSize_.height);
+                platform::gfx::Clear(slot.frame.View(), 0);
+            } catch (const std::bad_alloc&) {
+                deInit(layer);
+                g_logfile.PrintA("%s: error creating surface: 0x%08X", "vcapture::CMMFLayer::init",
+                                 platform::sys::kResultFail);
+                return false;
+            }
+            layer->initialised_ = true;
+        }
+    }
+    g_logfile.PrintA("%s: done initializing", "vcapture::CMMFLayer::init");
+    return layer->initialised_;
+}
+
+void CMMFLayer::deInit(CMMFLayer* layer) {
+    CAutoLock lock(layer->lock_);
+    for (Slot& slot : layer->slots_) slot.frame.Release();
+    layer->initialised_ = false;
+    g_logfile.PrintA("%s: Releasing interfaces.", "vcapture::CMMFLayer::deInit");
+    layer->sharedPicture_.reset();
+    g_logfile.PrintA("%s: Done releasing interfaces.", "vcapture::CMMFLayer::deInit");
+}
+
+void CMMFLayer::draw(CMMFLayer* layer, ImageView target) {
+    CAutoLock lock(layer->lock_);
+    layer->drawLocked(target);
+}
+
+void CMMFLayer::drawLocked(ImageView target) {
+    if (!customSourceRect_ && (sourceRect_[2] != float(nativeSize_.width) || sourceRect_[3] != float(nativeSize_.height))) {
+        sourceRect_[2] = float(nativeSize_.width);
+        sourceRect_[3] = float(nativeSize_.height);
+    }
+    if (writeCount_ - readCount_ >= 2) ++readCount_;
+    const Slot& slot = slots_[readCount_ % kSlots];
+
+    if (ILayerText* text = textSource_.load()) {
+        if (textShown_.load() && visible_.load()) text->drawText(*this, target);
+        return;
+    }
+    if (slot.state != 1) return;
+
+    const LayerPoint pos = getPosition();
+    const platform::gfx::RectF dst{float(pos.x), float(pos.y), float(pos.x) + float(size_.width),
+                                   float(pos.y) + float(size_.height)};
+    const platform::gfx::RectF src{sourceRect_[0], sourceRect_[1], sourceRect_[0] + sourceRect_[2],
+                                   sourceRect_[1] + sourceRect_[3]};
+    platform::gfx::DrawOptions options;
+    if (anyCorner() && gpuMasking_.load()) {
+        try {
+            if (size_.width < 5 || size_.height < 5) return;
+            options.mask = drawMask(size_);
+            if (!options.mask) return;
+        } catch (...) {
+            g_logfile.PrintA("Unknown exception while processing MMFLayer frame with corenerRadius.");
+            return;
+        }
+    }
+    // Where the source rectangle reaches past the picture the raster draws nothing: that part
+    // of the layer stays transparent.
+    if (sharedPicture_) {
+        std::lock_guard<std::mutex> pictureLock(sharedPicture_->lock);
+        platform::gfx::DrawImage(target, dst, sharedPicture_->picture.View(), src, options);
+    } else if (!slot.frame.Empty()) {
+        platform::gfx::DrawImage(target, dst, slot.frame.View(), src, options);
+    }
+}
+
+const platform::gfx::MaskView* CMMFLayer::drawMask(const LayerSize& size) {
+    if (drawMaskPixels_.empty() || drawMaskCorners_ != corners_ || drawMaskSize_ != size) {
+        releaseDrawMask();
+        const cv::Mat& rounded = roundedMask_.Get(size.width, size.height, {corners_[0], corners_[1], corners_[2], corners_[3]});
+        if (rounded.empty()) return nullptr;
+        drawMaskPixels_.resize(size_t(size.width) * size_t(size.height));
+        for (int y = 0; y < size.height; ++y) {
+            const uint8_t* m = rounded.ptr<uint8_t>(y);
+            uint8_t* d = drawMaskPixels_.data() + size_t(y) * size_t(size.width);
+            for (int x = 0; x < size.width; ++x) d[x] = m[3 * x] == 0 ? 0 : 255;
+        }
+        drawMaskView_ = {drawMaskPixels_.data(), size.width, size.height, size.width};
+        drawMaskCorners_ = corners_;
+        drawMaskSize_ = size;
+    }
+    return &drawMaskView_;
+}
+
+void CMMFLayer::releaseDrawMask() {
+    std::vector<uint8_t>().swap(drawMaskPixels_);
+    drawMaskView_ = {};
+}
+
+}  // namespace vcapture

@@ -1,0 +1,96 @@
+#include "video/compositor/memory_renderer.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/kv_except.h"
+#include "platform/gfx/convert.h"
+#include "platform/gfx/draw.h"
+#include "video/compositor/canvas.h"
+
+namespace vcapture {
+
+bool CMMFMemoryRenderer::isEqual(const IVideoRenderer& other) const {
+    if (this == &other) return true;
+    const auto* memory = dynamic_cast<const CMMFMemoryRenderer*>(&other);
+    if (!memory) return IVideoRenderer::isEqual(other);
+    return pixelLayout_ == memory->pixelLayout_ && buffer_ == memory->buffer_ && bufferSize_ == memory->bufferSize_ &&
+           getKind() == memory->getKind();
+}
+
+void CMMFMemoryRenderer::assign(const IVideoRenderer& other) {
+    if (this == &other) return;
+    if (const auto* memory = dynamic_cast<const CMMFMemoryRenderer*>(&other)) {
+        pixelLayout_ = memory->pixelLayout_;
+        buffer_ = memory->buffer_;
+        bufferSize_ = memory->bufferSize_;
+        setMutexName(memory->mutexName_.empty() ? nullptr : memory->mutexName_.c_str());
+    }
+    IVideoRenderer::assign(other);
+}
+
+void CMMFMemoryRenderer::setBuffer(void* buffer, int32_t size) {
+    buffer_ = buffer;
+    bufferSize_ = size;
+}
+
+void CMMFMemoryRenderer::setMutexName(const char* name) {
+    mutex_.Close();
+    mutexName_.clear();
+    if (!name) return;
+    mutexName_ = name;
+    if (!mutex_.Open(mutexName_)) throw CKVExcept("IMemoryRenderer: Failed to create or open memory synchronisation object");
+}
+
+void CMMFMemoryRenderer::getLastFrameSize(int32_t& width, int32_t& height) const {
+    std::lock_guard<std::mutex> lock(callbackLock_);
+    width = lastWidth_;
+    height = lastHeight_;
+}
+
+void CMMFMemoryRenderer::setFrameCallback(FrameCallback callback, void* user) {
+    std::lock_guard<std::mutex> lock(callbackLock_);
+    callback_ = callback;
+    user_ = user;
+}
+
+bool CMMFMemoryRenderer::deliver(CMMFCanvas& canvas) {
+    const FramesWantedPredicate predicate = predicate_.load();
+    const bool wanted = !predicate || predicate() > 0;
+    if (!wanted && !canvas.snapshotPending()) return false;
+    platform::gfx::Surface* target = canvas.target();
+    platform::gfx::Surface* readBack = canvas.readBack();
+    if (!target || !readBack) return false;
+    const int32_t width = readBack->Width();
+    const int32_t height = readBack->Height();
+    platform::gfx::CopyImage(target->View(), readBack->View());
+    // Converted in place: the read-back picture's rows become packed BGR rows of 3 x width bytes.
+    uint8_t* bgr = readBack->Data();
+    platform::gfx::ReadBackBgr(readBack->View(), bgr, ptrdiff_t(width) * 3);
+
+    FrameCallback callback;
+    void* user;
+    {
+        std::lock_guard<std::mutex> lock(callbackLock_);
+        callback = callback_;
+        user = user_;
+        if (callback) {
+            lastWidth_ = width;
+            lastHeight_ = height;
+        }
+    }
+    if (callback) {
+        const FrameReadyInfo info{kPixelLayoutBgr24, bgr, 3, 3 * width * height, 3 * width, width, height};
+        callback(&info, user);
+    }
+    const std::string snapshot = canvas.takeSnapshotPath();
+    if (!snapshot.empty()) {
+        // A path OpenCV cannot write (unknown extension, missing folder) is not reported.
+        try {
+            cv::imwrite(snapshot, cv::Mat(height, width, CV_8UC3, bgr, size_t(width) * 3));
+        } catch (const cv::Exception&) {
+        }
+    }
+    return true;
+}
+
+}  // namespace vcapture

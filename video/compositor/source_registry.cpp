@@ -1,0 +1,42 @@
+#include "video/compositor/source_registry.h"
+
+#include <array>
+#include <mutex>
+
+namespace vcapture {
+
+namespace {
+
+constexpr int32_t kKinds = kKindNotifier + 1;
+
+struct Registry {
+    std::mutex lock;
+    std::array<SourceCreator, kKinds> creators{};
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+bool KnownKind(int32_t kind) { return kind >= kKindWebcam && kind <= kKindNotifier; }
+
+}  // namespace
+
+SourceCreator RegisterSourceCreator(int32_t kind, SourceCreator creator) {
+    if (!KnownKind(kind)) return nullptr;
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.lock);
+    SourceCreator old = registry.creators[size_t(kind)];
+    registry.creators[size_t(kind)] = creator;
+    return old;
+}
+
+SourceCreator FindSourceCreator(int32_t kind) {
+    if (!KnownKind(kind)) return nullptr;
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.lock);
+    return registry.creators[size_t(kind)];
+}
+
+}  // namespace vcapture
