@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "video/compositor/post_effects.h"
 #include "video/compositor/video_threads.h"
 
 namespace vcapture {
@@ -16,13 +17,18 @@ CriticalSection& CanvasLock() {
     return *lock;
 }
 
-CMMFCanvas::CMMFCanvas(CVideoContext* context) : context_(context) {
+CMMFCanvas::CMMFCanvas(CVideoContext* context) : effects_(std::make_unique<IVideoEffects>()), context_(context) {
     g_canvasCount.fetch_add(1);
+    skinSmoothing_ = AddPostEffects(*effects_);
     StartVideoThreads();
 }
 
 CMMFCanvas::~CMMFCanvas() {
+    // Effects refer to the drawing context: they go first.
+    effects_->clear();
+    effects_.reset();
     if (g_canvasCount.fetch_sub(1) == 1) StopVideoThreads();
+    deviceContext_.reset();
     layers_.clear();
 }
 
@@ -31,7 +37,7 @@ int32_t CMMFCanvas::canvasCount() { return g_canvasCount.load(); }
 void CMMFCanvas::setSize(const CanvasSize& size) {
     CAutoLock lock(CanvasLock());
     size_ = size;
-    if (deviceReady_) makePictures();
+    if (deviceContext_) makePictures();
 }
 
 CanvasSize CMMFCanvas::getSize() const {
@@ -43,6 +49,7 @@ void CMMFCanvas::makePictures() {
     target_.Release();
     copy_.Release();
     readBack_.Release();
+    deviceContext_->SetTarget({});
     if (size_.width <= 0 || size_.height <= 0 || size_.width > platform::gfx::Surface::kMaxSide ||
         size_.height > platform::gfx::Surface::kMaxSide)
         return;
@@ -53,6 +60,7 @@ void CMMFCanvas::makePictures() {
     } catch (const std::bad_alloc&) {
         // The pass skips the steps whose pictures are missing.
     }
+    deviceContext_->SetTarget(target_.Empty() ? platform::gfx::ImageView{} : target_.View());
 }
 
 void CMMFCanvas::setFrameRate(float rate) {

@@ -5,15 +5,19 @@
 // of the process starts both threads and the last one stops them.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/auto_lock.h"
 #include "app/informer.h"
+#include "platform/gfx/device_context.h"
 #include "platform/gfx/image.h"
+#include "video/compositor/effects/video_effects.h"
 #include "video/compositor/layer.h"
 
 namespace vcapture {
 
+class CD2DEffectSkinBlur;
 class CVideoContext;
 
 // Taken by the canvas thread for a whole pass and by every change of what a pass reads (size,
@@ -35,6 +39,8 @@ public:
     virtual void setFrameRate(float rate) = 0;
     virtual float getFrameRate() const = 0;
     virtual void setBackgroundColor(uint32_t color) = 0;
+    // The post-effects in the order of application.
+    virtual IVideoEffects* getEffects() = 0;
     virtual void setHistogram(int32_t mode, uint32_t on) = 0;
     virtual void setReserved(int32_t value) = 0;
     virtual void setSnapshotPath(const char* path) = 0;
@@ -53,6 +59,8 @@ public:
     float getFrameRate() const override;
     void setBackgroundColor(uint32_t color) override { backgroundColor_.store(color); }
     uint32_t getBackgroundColor() const { return backgroundColor_.load(); }
+    IVideoEffects* getEffects() override { return effects_.get(); }
+    CD2DEffectSkinBlur* getSkinSmoothing() const { return skinSmoothing_; }
     void setHistogram(int32_t mode, uint32_t on) override;
     void setReserved(int32_t value) override { reserved_.store(value); }
     void setSnapshotPath(const char* path) override;
@@ -67,8 +75,9 @@ public:
     // The histogram switch is on when the low byte of "on" is set and the mode is 1.
     bool histogramOn() const;
 
-    // The composition pictures exist once the render device is set up for this canvas.
-    bool hasDeviceContext() const { return deviceReady_; }
+    // The drawing context and the composition pictures exist once the render device is set up
+    // for this canvas.
+    platform::gfx::DeviceContext* deviceContext() const { return deviceContext_.get(); }
     platform::gfx::Surface* target() { return target_.Empty() ? nullptr : &target_; }
     platform::gfx::Surface* copyPicture() { return copy_.Empty() ? nullptr : &copy_; }
     platform::gfx::Surface* readBack() { return readBack_.Empty() ? nullptr : &readBack_; }
@@ -89,15 +98,17 @@ private:
     std::atomic<uint32_t> histogramOn_{0};
     std::atomic<int32_t> histogramMode_{0};
     std::atomic<bool> loading_{false};
+    std::unique_ptr<IVideoEffects> effects_;
     std::atomic<int32_t> reserved_{0};
     CVideoContext* context_;
     platform::gfx::Surface target_;
     platform::gfx::Surface readBack_;
     platform::gfx::Surface copy_;
-    bool deviceReady_ = false;
+    std::unique_ptr<platform::gfx::DeviceContext> deviceContext_;
     CanvasSize size_{1280, 720};
     std::atomic<uint32_t> backgroundColor_{0xFFFFFF};
     std::string snapshotPath_;
+    CD2DEffectSkinBlur* skinSmoothing_ = nullptr;
     CriticalSection ownLock_;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/gfx/parallel.h"
 #include "platform/sys/result_code.h"
 #include "video/compositor/canvas.h"
+#include "video/compositor/effects/layer_effects.h"
 #include "video/compositor/video_context.h"
 
 namespace vcapture {
@@ -21,7 +22,10 @@ bool ILayer::isEqual(const ILayer& other) const { return this == &other || name_
 
 void ILayer::assign(const ILayer& other) { name_ = other.name_; }
 
-CMMFLayer::CMMFLayer(CVideoContext* context) : context_(context) {}
+CMMFLayer::CMMFLayer(CVideoContext* context) : context_(context), effects_(std::make_unique<IVideoEffects>()) {
+    effects_->add(new CD2DEffectFlip());
+    effects_->add(new CD2DEffectMirror());
+}
 
 CMMFLayer::~CMMFLayer() { deInit(this); }
 
@@ -108,8 +112,9 @@ bool CMMFLayer::anyCorner() const {
     return std::any_of(corners_.begin(), corners_.end(), [](int32_t v) { return v != 0; });
 }
 
-bool CMMFLayer::flipEnabled() const { return false; }
-bool CMMFLayer::mirrorEnabled() const { return false; }
+bool CMMFLayer::effectEnabled(int32_t index) const {
+    return index < effects_->size() && effects_->at(index)->isEnabled();
+}
 
 void CMMFLayer::setSourceRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     CAutoLock lock(lock_);
@@ -214,8 +219,8 @@ void CMMFLayer::upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, i
         deInit(this);
         return;
     }
-    const bool flip = flipEnabled();
-    const bool mirror = mirrorEnabled();
+    const bool flip = effectEnabled(0);
+    const bool mirror = effectEnabled(1);
     const size_t rowBytes = size_t(width) * 4;
     platform::gfx::ParallelRows(height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {

@@ -16,6 +16,7 @@
 #include "app/auto_lock.h"
 #include "app/collection.h"
 #include "platform/gfx/image.h"
+#include "video/compositor/effects/video_effects.h"
 #include "video/compositor/rounded_layer_mask.h"
 #include "video/compositor/shared_picture.h"
 
@@ -82,6 +83,7 @@ public:
     // x, y, width, height, truncated.
     virtual std::array<int32_t, 4> getSourceRect() const = 0;
     virtual bool isVisible() const = 0;
+    virtual IVideoEffects* getEffects() = 0;
 
 private:
     std::string name_;
@@ -120,6 +122,8 @@ public:
     void setSourceRect(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
     std::array<int32_t, 4> getSourceRect() const override;
     bool isVisible() const override { return visible_.load(); }
+    // Flip, then Mirror: applied to arriving frames while enabled.
+    IVideoEffects* getEffects() override { return effects_.get(); }
 
     void sendFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t format,
                    const FrameMask* mask) override;
@@ -159,8 +163,7 @@ private:
     void upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, int32_t height, const cv::Mat* cornerMask);
     void drawLocked(platform::gfx::ImageView target);
     bool anyCorner() const;
-    bool flipEnabled() const;
-    bool mirrorEnabled() const;
+    bool effectEnabled(int32_t index) const;
     // The rounded-corner coverage of the layer size, rebuilt when the corners or size change.
     const platform::gfx::MaskView* drawMask(const LayerSize& size);
     void releaseDrawMask();
@@ -186,6 +189,7 @@ private:
     std::shared_ptr<SharedPicture> sharedPicture_;
     std::array<Slot, kSlots> slots_;
     std::atomic<bool> visible_{true};
+    std::unique_ptr<IVideoEffects> effects_;
     mutable CriticalSection lock_;
     std::atomic<int32_t> x_{0};
     std::atomic<int32_t> y_{0};

@@ -1,7 +1,7 @@
 #pragma once
 // The render device is the CPU raster; setting it up for a canvas makes the canvas's drawing
-// context and its composition pictures at the canvas size. A canvas that is not set up is not
-// composed.
+// context, its composition pictures at the canvas size and the effect objects of its
+// post-effects. A canvas that is not set up is not composed.
 #include <cstdint>
 
 namespace vcapture {

@@ -122,6 +122,46 @@ TEST_F(LayerFixture, RoundedCornersAreCutWhileCopyingNotInTheCallersPicture) {
     EXPECT_EQ(PixelAt(target, kW / 2, 0), (std::array<uint8_t, 4>{200, 100, 50, 255}));
 }
 
+TEST_F(LayerFixture, FlipAndMirrorApplyWhileCopyingNeverToTheCallersBytes) {
+    ASSERT_EQ(layer.getEffects()->size(), 2);
+    EXPECT_STREQ(layer.getEffects()->at(0)->getName(), "Flip");
+    EXPECT_STREQ(layer.getEffects()->at(1)->getName(), "Mirror");
+    // Each pixel's blue byte tells its column, its green byte its row.
+    std::vector<uint8_t> pixels(size_t(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = &pixels[(size_t(y) * kW + size_t(x)) * 4];
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 0;
+            p[3] = 255;
+        }
+    const auto original = pixels;
+    struct Case {
+        bool flip, mirror;
+        int sourceX, sourceY;  // the source pixel shown at canvas (0, 0)
+    } const cases[] = {{false, false, 0, 0}, {true, false, 0, kH - 1}, {false, true, kW - 1, 0}, {true, true, kW - 1, kH - 1}};
+    layer.sendFrame(pixels.data(), kW, kH, vcapture::kPixelBgra32, nullptr);
+    pass();
+    for (const Case& c : cases) {
+        layer.getEffects()->at(0)->setEnabled(c.flip);
+        layer.getEffects()->at(1)->setEnabled(c.mirror);
+        layer.sendFrame(pixels.data(), kW, kH, vcapture::kPixelBgra32, nullptr);
+        pass();
+        EXPECT_EQ(PixelAt(target, 0, 0)[0], c.sourceX) << c.flip << c.mirror;
+        EXPECT_EQ(PixelAt(target, 0, 0)[1], c.sourceY) << c.flip << c.mirror;
+        EXPECT_EQ(pixels, original);
+    }
+    // The same holds for 24-bit frames, which go through the layer's own buffer.
+    auto bgr = Solid(kW, kH, {0, 0, 0, 0}, 3);
+    bgr[0] = 200;
+    const auto bgrOriginal = bgr;
+    layer.sendFrame(bgr.data(), kW, kH, vcapture::kPixelBgr24, nullptr);
+    pass();
+    EXPECT_EQ(bgr, bgrOriginal);
+    EXPECT_EQ(PixelAt(target, kW - 1, kH - 1)[0], 200);
+}
+
 TEST_F(LayerFixture, RoundedCornersAreDrawnWithAMaskWhenTheFrameBringsNone) {
     layer.setCornerRadii({6, 6, 6, 6});
     sendBgra(1);
