@@ -4,7 +4,6 @@
 
 #include "app/kv_except.h"
 #include "platform/gfx/convert.h"
-#include "platform/gfx/draw.h"
 #include "video/compositor/canvas.h"
 
 namespace vcapture {
@@ -60,12 +59,13 @@ bool CMMFMemoryRenderer::deliver(CMMFCanvas& canvas) {
     platform::gfx::Surface* target = canvas.target();
     platform::gfx::Surface* readBack = canvas.readBack();
     if (!target || !readBack) return false;
+    if (target->Size() != readBack->Size()) return false;
     const int32_t width = readBack->Width();
     const int32_t height = readBack->Height();
-    platform::gfx::CopyImage(target->View(), readBack->View());
-    // Converted in place: the read-back picture's rows become packed BGR rows of 3 x width bytes.
+    // The target is converted straight into the read-back picture's memory, whose rows are
+    // wide enough for the packed BGR rows of 3 x width bytes: one parallel pass, no copy.
     uint8_t* bgr = readBack->Data();
-    platform::gfx::ReadBackBgr(readBack->View(), bgr, ptrdiff_t(width) * 3);
+    platform::gfx::ReadBackBgr(target->View(), bgr, ptrdiff_t(width) * 3);
 
     FrameCallback callback;
     void* user;
