@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "audio/audio_context.h"
@@ -35,6 +37,32 @@ public:
 private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
+
+// Walks the received bytes from g against the written ones from w: they must match, except
+// that whole written blocks may be missing. Empty when they do, else where they part.
+std::string FollowWithWholeBlockGaps(const std::vector<uint8_t>& got, size_t g, const std::vector<uint8_t>& written,
+                                     size_t w) {
+    auto same = [&](size_t gi, size_t wi, size_t n) {
+        return wi + n <= written.size() && std::equal(got.begin() + static_cast<ptrdiff_t>(gi),
+                                                      got.begin() + static_cast<ptrdiff_t>(gi + n),
+                                                      written.begin() + static_cast<ptrdiff_t>(wi));
+    };
+    while (g < got.size()) {
+        const size_t n = std::min((w / kBlockBytes + 1) * kBlockBytes - w, got.size() - g);
+        if (same(g, w, n)) {
+            g += n;
+            w += n;
+            continue;
+        }
+        if (w % kBlockBytes != 0) return "mismatch inside a block at received byte " + std::to_string(g);
+        const size_t window = std::min(kBlockBytes, got.size() - g);
+        size_t next = w + kBlockBytes;
+        while (next + window <= written.size() && !same(g, next, window)) next += kBlockBytes;
+        if (next + window > written.size()) return "received byte " + std::to_string(g) + " was never written";
+        w = next;
+    }
+    return "";
+}
 
 std::vector<int16_t> WithoutZeros(const std::vector<int16_t>& in) {
     std::vector<int16_t> out;
@@ -112,6 +140,11 @@ TEST_F(PulseAudioTest, RampFromAPipeMicrophoneArrivesIntactThroughTheMixer) {
 }
 
 TEST_F(PulseAudioTest, SpeakerOutputIsHeardOnTheSinkMonitor) {
+    // A sink of this test alone, made the default output of this process, so that nothing
+    // another test plays mixes into what is heard.
+    audiotest::NullSink sink("kv_speaker_" + unique);
+    ASSERT_TRUE(sink.Loaded());
+    setenv("PULSE_SINK", sink.Name().c_str(), 1);
     CAudioDriver noDriver(folder.path / "none");
     std::mutex lock;
     std::vector<int16_t> recorded;
@@ -122,7 +155,7 @@ TEST_F(PulseAudioTest, SpeakerOutputIsHeardOnTheSinkMonitor) {
     // An idle null sink renders in long stretches: room for them in the monitor's queue, and a
     // first chunk awaited before playing, so nothing is lost to the start of the recording.
     auto monitor = platform::audio::Backend()->OpenCapture(
-        platform::audio::kDefaultMonitor, kBlockBytes, 200, [&](const uint8_t* data, size_t n) {
+        sink.Name() + ".monitor", kBlockBytes, 200, [&](const uint8_t* data, size_t n) {
             std::lock_guard<std::mutex> guard(lock);
             const auto* s = reinterpret_cast<const int16_t*>(data);
             recorded.insert(recorded.end(), s, s + n / 2);
@@ -211,10 +244,19 @@ TEST_F(PulseAudioTest, VirtualMicrophoneCarriesTheMixedBlocksToOtherPrograms) {
 
     std::ifstream in(recording, std::ios::binary);
     std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(driver.droppedBlocks(), 0u);
-    ASSERT_GE(got.size(), sink.written.size() * 8 / 10);
-    ASSERT_LE(got.size(), sink.written.size());
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), sink.written.begin()));
+    // The recorder may join a little late (the pipe source drops what nobody records), and a
+    // reader that lags makes the writer drop whole blocks rather than wait; everything else
+    // arrives byte for byte and in order.
+    auto isSound = [](uint8_t b) { return b != 0; };
+    auto gotSound = std::find_if(got.begin(), got.end(), isSound);
+    auto writtenSound = std::find_if(sink.written.begin(), sink.written.end(), isSound);
+    ASSERT_NE(gotSound, got.end());
+    size_t g = static_cast<size_t>(gotSound - got.begin());
+    const size_t firstWindow = std::min<size_t>(kBlockBytes, got.size() - g);
+    auto at = std::search(sink.written.begin(), sink.written.end(), gotSound, gotSound + firstWindow);
+    ASSERT_NE(at, sink.written.end());
+    EXPECT_EQ(FollowWithWholeBlockGaps(got, g, sink.written, static_cast<size_t>(at - sink.written.begin())), "");
+    EXPECT_GE(got.size() - g, static_cast<size_t>(sink.written.end() - writtenSound) * 7 / 10);
 }
 
 }  // namespace

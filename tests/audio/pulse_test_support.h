@@ -47,6 +47,25 @@ inline std::string Run(const std::vector<std::string>& args) {
     return out;
 }
 
+// A null sink of the private server for the life of the object; what plays on it is heard on
+// its monitor "<name>.monitor".
+class NullSink {
+public:
+    explicit NullSink(std::string name) : name_(std::move(name)) {
+        module_ = Run({"pactl", "load-module", "module-null-sink", "sink_name=" + name_});
+        while (!module_.empty() && (module_.back() == '\n' || module_.back() == ' ')) module_.pop_back();
+    }
+    ~NullSink() {
+        if (!module_.empty()) Run({"pactl", "unload-module", module_});
+    }
+    bool Loaded() const { return !module_.empty() && module_.find_first_not_of("0123456789") == std::string::npos; }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+    std::string module_;
+};
+
 // A pipe source of the private server, reading the given FIFO (the server makes it), for the
 // life of the object.
 class PipeSource {
@@ -68,10 +87,14 @@ private:
     std::string module_;
 };
 
-// 16-bit stereo ramp whose samples are never 0, so silence inserted around it is told apart.
+// 16-bit stereo ramp whose samples are never 0, so silence inserted around it is told apart,
+// and whose frames all differ (the left sample counts, the right one counts its wraps).
 inline std::vector<int16_t> NonZeroRamp(size_t frames) {
     std::vector<int16_t> out(frames * 2);
-    for (size_t k = 0; k < frames; ++k) out[2 * k] = out[2 * k + 1] = static_cast<int16_t>(k % 32000 + 1);
+    for (size_t k = 0; k < frames; ++k) {
+        out[2 * k] = static_cast<int16_t>(k % 32000 + 1);
+        out[2 * k + 1] = static_cast<int16_t>(k / 32000 + 1);
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -72,6 +73,15 @@ TEST_F(PulseBackendTest, CaptureDeliversWholeChunksOfTheSourceBytes) {
     capture.reset();
     EXPECT_TRUE(wholeChunks);
     EXPECT_EQ(got, sent);
+}
+
+TEST_F(PulseBackendTest, DefaultMonitorRecordsWhatTheDefaultOutputPlays) {
+    std::atomic<size_t> bytes{0};
+    auto capture = backend.OpenCapture(kDefaultMonitor, 4096, 200, [&](const uint8_t*, size_t n) { bytes += n; });
+    ASSERT_NE(capture, nullptr);
+    // An idle null sink may render its first stretch late; it renders silence all the same.
+    for (int i = 0; i < 400 && bytes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(bytes.load(), 0u);
 }
 
 TEST_F(PulseBackendTest, MissingSourceOpensNothing) {
