@@ -163,3 +163,17 @@ TEST_F(XmlWriterTest, CloseCompletesOpenElementsAndKeepsTheFileMode) {
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+
+TEST_F(XmlWriterTest, ALinkedFileIsReplacedBehindItsLink) {
+    const fs::path real = dir_ / "real.xml";
+    const fs::path link = dir_ / "link.xml";
+    kvtest::WriteFile(real, "old");
+    fs::create_symlink(real, link);
+    {
+        CXmlFile file(CXmlFile::kWrite);
+        file.Open(link);
+        file.OpenTag("a");
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(kvtest::ReadFile(real), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a></a>\n");
+}
