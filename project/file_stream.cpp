@@ -74,6 +74,18 @@ uint32_t FileStream::OpenFile(const fs::path& path, std::unique_ptr<FileStream>&
     return 0;
 }
 
+uint32_t FileStream::CopyFile(const fs::path& from, const fs::path& to) {
+    std::unique_ptr<FileStream> source, target;
+    uint32_t code = OpenFile(from, source, false);
+    if (!code) code = OpenFile(to, target, true);
+    char buffer[65536];
+    for (size_t read = 1; !code && read > 0;) {
+        code = source->Read(buffer, sizeof buffer, read);
+        if (!code) code = target->Write(buffer, read);
+    }
+    return code ? code : target->Commit();
+}
+
 uint32_t FileStream::Read(void* buffer, size_t count, size_t& read) {
     read = 0;
     for (;;) {

@@ -19,6 +19,9 @@ public:
     // Returns 0, or the system result code of the failure (0x8007xxxx) with `out` empty.
     static uint32_t OpenFile(const std::filesystem::path& path, std::unique_ptr<FileStream>& out, bool write);
 
+    // Replaces `to` with a copy of `from` the same way, so `to` is never left half copied.
+    static uint32_t CopyFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
     // Up to `count` bytes; fewer at the end of the file.
     uint32_t Read(void* buffer, size_t count, size_t& read);
     // All bytes or a failure.

@@ -9,6 +9,7 @@
 #include "audio/audio_context.h"
 #include "platform/sys/uuid.h"
 #include "project/data_folder.h"
+#include "project/file_stream.h"
 #include "project/project_elements.h"
 #include "project/scene_video.h"
 #include "project/xml_elements.h"
@@ -33,9 +34,9 @@ public:
 
 std::string BackupName(const std::string& file) { return file + "~.backup"; }
 
+// A crash while copying must leave neither a half backup nor a half restored project file.
 bool CopyOver(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+    return kestrava::FileStream::CopyFile(from, to) == 0;
 }
 
 bool Exists(const std::string& file) {
