@@ -1,12 +1,14 @@
 #include "project/data_folder.h"
 
-#include "platform/sys/folders.h"
+#include <string>
+
+#include "app/app_folders.h"
 
 namespace kestrava {
 
 std::filesystem::path UserDataFile(std::string_view name) {
-    const std::filesystem::path folder = platform::sys::UserDataFolder();
-    return folder.empty() ? std::filesystem::path(name) : folder / name;
+    const std::string folder = GetUserDataFolder();
+    return folder.empty() ? std::filesystem::path(name) : std::filesystem::path(folder) / name;
 }
 
 }  // namespace kestrava
