@@ -1,0 +1,61 @@
+#pragma once
+// The one-dimensional Gaussian behind every blur of the raster (internal to platform/gfx).
+//
+// Large deviations are approximated by three successive box filters, the rule of the SVG
+// filter specification: d = floor(s * 3 * sqrt(2 * pi) / 4 + 0.5); odd d gives three centred
+// boxes of size d; even d gives a box of size d centred between the pixel and its left
+// neighbour, one of size d centred between the pixel and its right neighbour and one of size
+// d + 1 centred on the pixel. Small deviations use a sampled kernel.
+//
+// Work rows hold "8.8" values (the 8-bit level times 256) so that the passes do not round
+// to whole levels in between. Pixels beyond the picture are either transparent black (the
+// soft border of the blur effects) or copies of the nearest edge pixel.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform::gfx::detail {
+
+enum class Edge { Transparent, Extend };
+
+struct BlurPlan {
+    int boxes = 0;  // 3, or 0 for the sampled kernel
+    int lo[3]{};    // box k covers the offsets [lo[k], hi[k]]
+    int hi[3]{};
+    float scale[3]{};               // 1 / box size
+    std::vector<uint32_t> weights;  // sampled kernel, offsets -radius..radius, 14-bit fixed point
+    int radius = 0;
+    int reach = 0;  // how far the whole blur reaches to either side
+
+    bool Identity() const { return reach == 0; }
+};
+
+BlurPlan MakeBlurPlan(float sigma);
+
+// Scratch of the column pass: two 8.8 planes of the picture grown by the blur's reach.
+struct ColumnScratch {
+    std::vector<uint16_t> first;
+    std::vector<uint16_t> second;
+    std::vector<uint16_t> zeros;
+};
+
+// Blurs along columns. Strides are in elements. In and Out are uint8_t (levels) or uint16_t
+// (8.8). channels is 1 or 4.
+template <class In, class Out>
+void BlurColumns(const In* src, ptrdiff_t srcStride, Out* dst, ptrdiff_t dstStride, int width, int height,
+                 int channels, const BlurPlan& plan, Edge edge, ColumnScratch& scratch);
+
+// Blurs along rows.
+template <class In, class Out>
+void BlurRows(const In* src, ptrdiff_t srcStride, Out* dst, ptrdiff_t dstStride, int width, int height,
+              int channels, const BlurPlan& plan, Edge edge);
+
+// One row in a work buffer: values [pad, pad + n) are the row, the pads either side are
+// filled by the caller. Blurs in place; afterwards [pad, pad + n) holds the result.
+// pad must be at least plan.reach.
+void BlurWorkRow(uint16_t* work, int n, int pad, int channels, const BlurPlan& plan);
+
+// Thread-local work row of at least count values.
+uint16_t* WorkRow(size_t count);
+
+}  // namespace platform::gfx::detail

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "platform/gfx/blur.h"
+#include "platform/gfx/directional_blur.h"
+#include "platform/gfx/draw.h"
+#include "platform/gfx/highlights_shadows.h"
+#include "platform/gfx/morphology.h"
+#include "platform/gfx/sharpen.h"
+#include "platform/gfx/turbulence.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+uint8_t Channel(const gfx::Surface& s, int x, int y, int c) { return s.Row(y)[4 * x + c]; }
+
+gfx::Surface Filled(int w, int h, uint32_t argb) {
+    gfx::Surface s(w, h);
+    gfx::Clear(s.View(), argb);
+    return s;
+}
+
+gfx::Surface Noise(int w, int h, unsigned seed) {
+    gfx::Surface s(w, h);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = s.Row(y) + 4 * x;
+            for (int c = 0; c < 3; ++c) p[c] = uint8_t(rng() & 0xFF);
+            p[3] = 255;
+        }
+    return s;
+}
+
+// Mean and standard deviation of the green channel along a row, weighted by the levels.
+std::pair<double, double> Spread(const gfx::Surface& s, int y) {
+    double total = 0, mean = 0, square = 0;
+    for (int x = 0; x < s.Width(); ++x) {
+        const double v = Channel(s, x, y, 1);
+        total += v;
+        mean += v * x;
+        square += v * x * x;
+    }
+    mean /= total;
+    return {mean, std::sqrt(square / total - mean * mean)};
+}
+
+}  // namespace
+
+TEST(GaussianBlur, ImpulseLineSpreadsWithTheDeviation) {
+    for (float sigma : {1.0f, 1.5f, 3.0f, 8.0f, 20.0f}) {
+        gfx::Surface s = Filled(201, 9, 0);
+        for (int y = 0; y < 9; ++y) std::memset(s.Row(y) + 4 * 100, 255, 4);
+        gfx::GaussianBlur blur;
+        blur.Apply(s.View(), s.View(), sigma, gfx::BlurEdge::Extend);
+        const auto [mean, deviation] = Spread(s, 4);
+        EXPECT_NEAR(mean, 100.0, 0.6) << sigma;
+        // The three boxes come out a few percent narrow (a 20 deviation gives 19.2) and the
+        // 8-bit tails lose a little more.
+        EXPECT_NEAR(deviation, sigma, 0.1 * sigma + 0.2) << sigma;
+        // Colour never exceeds alpha.
+        for (int x = 0; x < 201; ++x) EXPECT_LE(Channel(s, x, 4, 1), Channel(s, x, 4, 3));
+    }
+}
+
+TEST(GaussianBlur, FlatPictureStaysFlatInsideAndDarkensAtTheSoftBorder) {
+    gfx::Surface s = Filled(120, 80, 0xFF808080u);
+    gfx::GaussianBlur blur;
+    gfx::Surface out(120, 80);
+    blur.Apply(s.View(), out.View(), 6.0f);
+    EXPECT_NEAR(Channel(out, 60, 40, 1), 128, 1);
+    EXPECT_NEAR(Channel(out, 60, 40, 3), 255, 1);
+    // At the edge about half of the kernel lies on transparent black.
+    EXPECT_NEAR(Channel(out, 0, 40, 3), 128, 12);
+    EXPECT_LT(Channel(out, 0, 0, 3), 90);
+    // Drawn over opaque black the edge is darker than the middle.
+    gfx::Surface canvas = Filled(120, 80, 0xFF000000u);
+    gfx::DrawImage(canvas.View(), gfx::RectF::FromSize(120, 80), out.View(), gfx::RectF::FromSize(120, 80));
+    EXPECT_LT(Channel(canvas, 0, 40, 1), Channel(canvas, 60, 40, 1) - 40);
+    // An extended edge does not darken.
+    blur.Apply(s.View(), out.View(), 6.0f, gfx::BlurEdge::Extend);
+    EXPECT_NEAR(Channel(out, 0, 0, 1), 128, 1);
+    EXPECT_EQ(Channel(out, 0, 0, 3), 255);
+}
+
+TEST(GaussianBlur, PlaneAndTinyDeviations) {
+    std::vector<uint8_t> plane(50 * 50, 0), out(50 * 50, 0);
+    plane[25 * 50 + 25] = 255;
+    gfx::GaussianBlur blur;
+    blur.ApplyPlane(plane.data(), 50, out.data(), 50, 50, 50, 0.1f);
+    EXPECT_EQ(out, plane);
+    blur.ApplyPlane(plane.data(), 50, out.data(), 50, 50, 50, 1.0f);
+    EXPECT_GT(out[25 * 50 + 25], 30);
+    EXPECT_LT(out[25 * 50 + 25], 50);
+    EXPECT_EQ(out[25 * 50 + 26], out[25 * 50 + 24]);
+    EXPECT_EQ(out[26 * 50 + 25], out[25 * 50 + 26]);
+}
+
+TEST(DirectionalBlur, SpreadsOnlyAlongTheAngle) {
+    struct Case {
+        float angle;
+        int dx, dy;  // a step along the blur line on screen (y down)
+    } cases[] = {{0, 1, 0}, {90, 0, 1}, {45, 1, -1}, {135, 1, 1}, {180, 1, 0}, {26.565051f, 2, -1}, {116.565051f, 1, 2}};
+    for (const Case& c : cases) {
+        gfx::Surface s = Filled(121, 121, 0);
+        std::memset(s.Row(60) + 4 * 60, 255, 4);
+        gfx::DirectionalBlur blur;
+        blur.Apply(s.View(), s.View(), 10.0f, c.angle);
+        // Along the line the impulse is spread out; across it almost nothing arrives.
+        const int along = Channel(s, 60 + 4 * c.dx, 60 + 4 * c.dy, 1) + Channel(s, 60 - 4 * c.dx, 60 - 4 * c.dy, 1);
+        const int across = Channel(s, 60 + 4 * c.dy, 60 - 4 * c.dx, 1) + Channel(s, 60 - 4 * c.dy, 60 + 4 * c.dx, 1);
+        EXPECT_GT(along, 8) << c.angle;
+        EXPECT_EQ(across, 0) << c.angle;
+        EXPECT_LT(Channel(s, 60, 60, 1), 40) << c.angle;
+    }
+}
+
+TEST(DirectionalBlur, HorizontalMatchesTheRowBlurAndKeepsFlatAreas) {
+    gfx::Surface s = Filled(200, 30, 0xFF604020u);
+    gfx::DirectionalBlur blur;
+    gfx::Surface out(200, 30);
+    blur.Apply(s.View(), out.View(), 5.0f, 0.0f);
+    EXPECT_EQ(Channel(out, 100, 15, 0), 0x20);
+    EXPECT_EQ(Channel(out, 100, 0, 3), 255);  // no vertical spread
+    EXPECT_LT(Channel(out, 0, 15, 3), 160);   // soft border along the line
+    blur.Apply(s.View(), out.View(), 5.0f, 60.0f);
+    EXPECT_NEAR(Channel(out, 100, 15, 1), 0x40, 1);
+}
+
+TEST(Morphology, ErodeTakesTheWindowMinimum) {
+    gfx::Surface s = Noise(37, 23, 7);
+    struct Size {
+        int w, h;
+    } sizes[] = {{1, 1}, {1, 6}, {3, 3}, {4, 2}, {10, 7}, {100, 100}};
+    for (const Size& k : sizes) {
+        gfx::Morphology morphology;
+        gfx::Surface out(37, 23);
+        morphology.Erode(s.View(), out.View(), k.w, k.h);
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    int expected = 255;
+                    for (int yy = std::max(0, y - (k.h - 1) / 2); yy <= std::min(22, y + k.h / 2); ++yy)
+                        for (int xx = std::max(0, x - (k.w - 1) / 2); xx <= std::min(36, x + k.w / 2); ++xx)
+                            expected = std::min<int>(expected, Channel(s, xx, yy, c));
+                    ASSERT_EQ(Channel(out, x, y, c), expected) << k.w << "x" << k.h << " at " << x << "," << y;
+                }
+    }
+}
+
+TEST(Sharpen, FlatAreasStayAndEdgesGainContrast) {
+    gfx::Surface s = Filled(20, 10, 0xFF808080u);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 10; x < 20; ++x) std::memset(s.Row(y) + 4 * x, 0xC0, 3);
+    gfx::Sharpen sharpen;
+    gfx::Surface out(20, 10);
+    sharpen.Apply(s.View(), out.View(), 0.0f);
+    EXPECT_EQ(std::memcmp(out.Row(5), s.Row(5), 80), 0);
+    sharpen.Apply(s.View(), out.View(), 5.0f);
+    EXPECT_EQ(Channel(out, 3, 5, 1), 0x80);
+    EXPECT_EQ(Channel(out, 16, 5, 1), 0xC0);
+    EXPECT_LT(Channel(out, 9, 5, 1), 0x80);
+    EXPECT_GT(Channel(out, 10, 5, 1), 0xC0);
+    EXPECT_EQ(Channel(out, 10, 5, 3), 255);
+    sharpen.Apply(s.View(), s.View(), 5.0f);  // in place gives the same
+    EXPECT_EQ(std::memcmp(out.Row(5), s.Row(5), 80), 0);
+}
+
+TEST(HighlightsShadows, ZeroSettingsAreIdentityAndShadowsLiftDarkAreas) {
+    gfx::Surface s = Noise(64, 48, 3);
+    gfx::HighlightsShadows effect;
+    gfx::Surface out(64, 48);
+    effect.Apply(s.View(), out.View(), {0, 0, 0, 2.0f});
+    for (int y = 0; y < 48; ++y) EXPECT_EQ(std::memcmp(out.Row(y), s.Row(y), 64 * 4), 0);
+
+    gfx::Surface dark = Filled(32, 32, 0xFF302820u);
+    out.Resize(32, 32);
+    effect.Apply(dark.View(), out.View(), {0, 0.8f, 0, 1.5f});
+    EXPECT_GT(Channel(out, 16, 16, 1), 0x28 + 10);
+    // Hue kept: channel ratios stay close.
+    EXPECT_NEAR(double(Channel(out, 16, 16, 2)) / Channel(out, 16, 16, 0), 0x30 / double(0x20), 0.1);
+    gfx::Surface bright = Filled(32, 32, 0xFFD0D0D0u);
+    effect.Apply(bright.View(), out.View(), {-0.8f, 0, 0, 1.5f});
+    EXPECT_LT(Channel(out, 16, 16, 1), 0xD0 - 10);
+    effect.Apply(bright.View(), out.View(), {0.8f, 0, 0, 1.5f});
+    EXPECT_GT(Channel(out, 16, 16, 1), 0xD0 + 10);
+}
+
+TEST(Turbulence, SameSeedSameFieldAndDisplacementMoves) {
+    gfx::TurbulenceSettings settings;
+    std::vector<uint8_t> a(80 * 60), b(80 * 60), c(80 * 60);
+    gfx::TurbulenceAlpha(a.data(), 80, 80, 60, settings);
+    gfx::TurbulenceAlpha(b.data(), 80, 80, 60, settings);
+    EXPECT_EQ(a, b);
+    settings.seed = 5;
+    gfx::TurbulenceAlpha(c.data(), 80, 80, 60, settings);
+    EXPECT_NE(a, c);
+    // Fractal noise stays around the middle level.
+    long sum = 0;
+    for (uint8_t v : a) sum += v;
+    EXPECT_NEAR(double(sum) / a.size(), 127.5, 40);
+
+    gfx::Surface src = Noise(80, 60, 11);
+    gfx::Surface out(80, 60), again(80, 60);
+    gfx::TurbulenceDisplacement displacement;
+    displacement.Apply(src.View(), out.View(), 0.0f);
+    for (int y = 0; y < 60; ++y) EXPECT_EQ(std::memcmp(out.Row(y), src.Row(y), 80 * 4), 0);
+    displacement.Apply(src.View(), out.View(), 60.0f);
+    gfx::TurbulenceDisplacement other;
+    other.Apply(src.View(), again.View(), 60.0f);
+    int differing = 0;
+    for (int y = 0; y < 60; ++y) {
+        EXPECT_EQ(std::memcmp(out.Row(y), again.Row(y), 80 * 4), 0);
+        differing += std::memcmp(out.Row(y), src.Row(y), 80 * 4) != 0;
+    }
+    EXPECT_GT(differing, 30);
+}
