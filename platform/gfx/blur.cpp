@@ -25,12 +25,20 @@ void GaussianBlur::Run(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst, pt
         return;
     }
     const detail::Edge e = edge == BlurEdge::Extend ? detail::Edge::Extend : detail::Edge::Transparent;
-    // Columns first into an 8.8 plane, then rows into the destination: one rounding only.
-    if (between_.size() < rowBytes * size_t(height)) between_.resize(rowBytes * size_t(height));
-    const ptrdiff_t between = ptrdiff_t(rowBytes);
-    detail::BlurColumns<uint8_t, uint16_t>(src, srcStride, between_.data(), between, width, height, channels, plan, e,
+    // Columns into an 8.8 plane; its transpose's columns (the rows) into an 8-bit plane, which
+    // is transposed back: one rounding only.
+    const size_t plane = rowBytes * size_t(height);
+    if (columnsDone_.size() < plane) columnsDone_.resize(plane);
+    if (turned_.size() < plane) turned_.resize(plane);
+    if (turnedDone_.size() < plane) turnedDone_.resize(plane);
+    const ptrdiff_t across = ptrdiff_t(rowBytes);
+    const ptrdiff_t down = ptrdiff_t(height) * channels;
+    detail::BlurColumns<uint8_t, uint16_t>(src, srcStride, columnsDone_.data(), across, width, height, channels, plan, e,
                                            columns_);
-    detail::BlurRows<uint16_t, uint8_t>(between_.data(), between, dst, dstStride, width, height, channels, plan, e);
+    detail::TransposePlane(columnsDone_.data(), across * 2, turned_.data(), down * 2, width, height, 2 * channels);
+    detail::BlurColumns<uint16_t, uint8_t>(turned_.data(), down, turnedDone_.data(), down, height, width, channels,
+                                           plan, e, columns_);
+    detail::TransposePlane(turnedDone_.data(), down, dst, dstStride, height, width, channels);
 }
 
 }  // namespace platform::gfx

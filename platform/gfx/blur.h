@@ -29,7 +29,9 @@ private:
              int channels, float sigma, BlurEdge edge);
 
     detail::ColumnScratch columns_;
-    std::vector<uint16_t> between_;
+    std::vector<uint16_t> columnsDone_;
+    std::vector<uint16_t> turned_;
+    std::vector<uint8_t> turnedDone_;
 };
 
 }  // namespace platform::gfx

@@ -1,7 +1,10 @@
 #include "platform/gfx/blur_core.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#include <opencv2/core.hpp>
 
 #include "platform/gfx/parallel.h"
 
@@ -9,25 +12,44 @@ namespace platform::gfx::detail {
 namespace {
 
 constexpr int kWeightBits = 14;
+// The sampled kernel serves deviations below 2: radius ceil(3 * sigma) <= 6.
+constexpr int kMaxTaps = 13;
 
-inline uint32_t Load(uint8_t v) { return uint32_t(v) << 8; }
-inline uint32_t Load(uint16_t v) { return v; }
+// Values in 8.8 as int32; int32 (not uint32) so that the conversions to float vectorise.
+inline int32_t Load(uint8_t v) { return int32_t(v) << 8; }
+inline int32_t Load(uint16_t v) { return v; }
 
+// From an 8.8 value held as a float.
 template <class Out>
-inline Out Store(uint32_t v88);
+inline Out Store(float v88);
 template <>
-inline uint8_t Store<uint8_t>(uint32_t v88) {
-    return uint8_t(std::min<uint32_t>(255, (v88 + 128) >> 8));
+inline uint8_t Store<uint8_t>(float v88) {
+    return uint8_t(std::min(255, int32_t(v88 * (1.0f / 256.0f) + 0.5f)));
 }
 template <>
-inline uint16_t Store<uint16_t>(uint32_t v88) {
-    return uint16_t(std::min<uint32_t>(65535, v88));
+inline uint16_t Store<uint16_t>(float v88) {
+    return uint16_t(std::min(65535, int32_t(v88 + 0.5f)));
 }
 
-std::vector<uint32_t>& ThreadSums(size_t count) {
-    thread_local std::vector<uint32_t> sums;
+std::vector<int32_t>& ThreadSums(size_t count) {
+    thread_local std::vector<int32_t> sums;
     if (sums.size() < count) sums.resize(count);
     return sums;
+}
+
+template <class In>
+void AddRow(int32_t* __restrict sums, const In* __restrict row, int n) {
+    for (int i = 0; i < n; ++i) sums[i] += Load(row[i]);
+}
+
+// Writes one output row from the running sums, then slides the window by one row.
+template <class In, class Out>
+void StepRow(int32_t* __restrict sums, Out* __restrict out, const In* __restrict add, const In* __restrict sub, int n,
+             float scale) {
+    for (int i = 0; i < n; ++i) {
+        out[i] = Store<Out>(float(sums[i]) * scale);
+        sums[i] += Load(add[i]) - Load(sub[i]);
+    }
 }
 
 // out(e) = scale * sum of fetch(e + lo .. e + hi) for e in [from, to), one running sum per
@@ -37,45 +59,31 @@ void ColumnBox(Fetch&& fetch, Target&& target, int from, int to, int rowLen, int
     ParallelRows(to - from, [&](int first, int end) {
         first += from;
         end += from;
-        std::vector<uint32_t>& sumsVec = ThreadSums(size_t(rowLen));
-        uint32_t* sums = sumsVec.data();
-        std::fill(sums, sums + rowLen, 0u);
-        for (int k = lo; k <= hi; ++k) {
-            const In* row = fetch(first + k);
-            for (int i = 0; i < rowLen; ++i) sums[i] += Load(row[i]);
-        }
-        for (int e = first; e < end; ++e) {
-            Out* out = target(e);
-            for (int i = 0; i < rowLen; ++i) out[i] = Store<Out>(uint32_t(float(sums[i]) * scale + 0.5f));
-            if (e + 1 == end) break;
-            const In* add = fetch(e + 1 + hi);
-            const In* sub = fetch(e + lo);
-            for (int i = 0; i < rowLen; ++i) sums[i] += Load(add[i]) - Load(sub[i]);
-        }
+        int32_t* sums = ThreadSums(size_t(rowLen)).data();
+        std::fill(sums, sums + rowLen, 0);
+        for (int k = lo; k <= hi; ++k) AddRow(sums, fetch(first + k), rowLen);
+        for (int e = first; e < end; ++e) StepRow(sums, target(e), fetch(e + 1 + hi), fetch(e + lo), rowLen, scale);
     }, 16);
 }
 
-// b[e] = scale * sum of a[clamp(e + lo .. e + hi)] for e in [from, to); a holds count pixels.
-void RowBox(const uint16_t* a, uint16_t* b, int count, int channels, int from, int to, int lo, int hi, float scale) {
-    uint32_t sum[4] = {0, 0, 0, 0};
-    const auto at = [count](int e) { return std::clamp(e, 0, count - 1); };
-    for (int k = lo; k <= hi; ++k) {
-        const uint16_t* p = a + at(from + k) * channels;
-        for (int c = 0; c < channels; ++c) sum[c] += p[c];
+// Floats: SSE2 has no 32-bit integer multiply to vectorise with. The kernel is symmetric, so
+// each weight takes the two rows at its distance at once. rows holds taps = 2 * radius + 1.
+template <class In, class Out>
+void KernelRow(float* __restrict acc, const In* const* rows, const uint32_t* weights, int radius,
+               Out* __restrict out, int n) {
+    constexpr float toUnit = 1.0f / float(1 << kWeightBits);
+    {
+        const In* __restrict centre = rows[radius];
+        const float w = float(weights[radius]) * toUnit;
+        for (int i = 0; i < n; ++i) acc[i] = float(Load(centre[i])) * w;
     }
-    for (int e = from; e < to; ++e) {
-        uint16_t* o = b + e * channels;
-        for (int c = 0; c < channels; ++c) o[c] = uint16_t(float(sum[c]) * scale + 0.5f);
-        const uint16_t* add = a + at(e + 1 + hi) * channels;
-        const uint16_t* sub = a + at(e + lo) * channels;
-        for (int c = 0; c < channels; ++c) sum[c] += uint32_t(add[c]) - sub[c];
+    for (int k = 1; k <= radius; ++k) {
+        const In* __restrict above = rows[radius - k];
+        const In* __restrict below = rows[radius + k];
+        const float w = float(weights[radius + k]) * toUnit;
+        for (int i = 0; i < n; ++i) acc[i] += float(Load(above[i]) + Load(below[i])) * w;
     }
-}
-
-uint16_t* SecondWorkRow(size_t count) {
-    thread_local std::vector<uint16_t> row;
-    if (row.size() < count) row.resize(count);
-    return row.data();
+    for (int i = 0; i < n; ++i) out[i] = Store<Out>(acc[i]);
 }
 
 }  // namespace
@@ -110,7 +118,8 @@ BlurPlan MakeBlurPlan(float sigma) {
     if (plan.radius == 0) return plan;
     std::vector<double> w(size_t(2 * plan.radius + 1));
     double total = 0;
-    for (int k = -plan.radius; k <= plan.radius; ++k) total += w[size_t(k + plan.radius)] = std::exp(-0.5 * k * k / (double(sigma) * sigma));
+    for (int k = -plan.radius; k <= plan.radius; ++k)
+        total += w[size_t(k + plan.radius)] = std::exp(-0.5 * k * k / (double(sigma) * sigma));
     // Integer weights that add up to exactly 1 << kWeightBits, so flat areas stay flat.
     uint32_t sum = 0;
     for (double v : w) sum += plan.weights.emplace_back(uint32_t(std::lround(v / total * (1 << kWeightBits))));
@@ -119,62 +128,15 @@ BlurPlan MakeBlurPlan(float sigma) {
     return plan;
 }
 
-uint16_t* WorkRow(size_t count) {
-    thread_local std::vector<uint16_t> row;
-    if (row.size() < count) row.resize(count);
-    return row.data();
-}
-
-const uint16_t* BlurWorkRowImpl(uint16_t* work, int n, int pad, int channels, const BlurPlan& plan) {
-    const int count = n + 2 * pad;
-    uint16_t* other = SecondWorkRow(size_t(count) * size_t(channels));
-    if (plan.boxes == 3) {
-        RowBox(work, other, count, channels, 0, count, plan.lo[0], plan.hi[0], plan.scale[0]);
-        RowBox(other, work, count, channels, 0, count, plan.lo[1], plan.hi[1], plan.scale[1]);
-        RowBox(work, other, count, channels, pad, pad + n, plan.lo[2], plan.hi[2], plan.scale[2]);
-        return other;
-    }
-    const int r = plan.radius;
-    const uint32_t* w = plan.weights.data();
-    for (int e = pad; e < pad + n; ++e) {
-        uint32_t acc[4] = {0, 0, 0, 0};
-        const uint16_t* p = work + (e - r) * channels;
-        for (int k = 0; k <= 2 * r; ++k, p += channels)
-            for (int c = 0; c < channels; ++c) acc[c] += p[c] * w[k];
-        for (int c = 0; c < channels; ++c) other[e * channels + c] = uint16_t((acc[c] + (1u << (kWeightBits - 1))) >> kWeightBits);
-    }
-    return other;
-}
-
-void BlurWorkRow(uint16_t* work, int n, int pad, int channels, const BlurPlan& plan) {
-    if (plan.Identity()) return;
-    const uint16_t* result = BlurWorkRowImpl(work, n, pad, channels, plan);
-    std::copy(result + pad * channels, result + (pad + n) * channels, work + pad * channels);
-}
-
-template <class In, class Out>
-void BlurRows(const In* src, ptrdiff_t srcStride, Out* dst, ptrdiff_t dstStride, int width, int height,
-              int channels, const BlurPlan& plan, Edge edge) {
-    const int pad = plan.reach;
-    ParallelRows(height, [&](int first, int end) {
-        const size_t count = size_t(width + 2 * pad) * size_t(channels);
-        for (int y = first; y < end; ++y) {
-            uint16_t* work = WorkRow(count);
-            const In* s = src + srcStride * y;
-            uint16_t* inner = work + pad * channels;
-            for (int i = 0; i < width * channels; ++i) inner[i] = uint16_t(Load(s[i]));
-            for (int p = 0; p < pad; ++p)
-                for (int c = 0; c < channels; ++c) {
-                    const bool extend = edge == Edge::Extend;
-                    work[p * channels + c] = extend ? inner[c] : 0;
-                    inner[(width + p) * channels + c] = extend ? inner[(width - 1) * channels + c] : 0;
-                }
-            const uint16_t* result = plan.Identity() ? work : BlurWorkRowImpl(work, width, pad, channels, plan);
-            Out* d = dst + dstStride * y;
-            const uint16_t* r = result + pad * channels;
-            for (int i = 0; i < width * channels; ++i) d[i] = Store<Out>(r[i]);
-        }
-    }, 8);
+void TransposePlane(const void* src, ptrdiff_t srcStride, void* dst, ptrdiff_t dstStride, int width, int height,
+                    int elementSize) {
+    const int type = CV_8UC(elementSize);
+    const cv::Mat in(height, width, type, const_cast<void*>(src), size_t(srcStride));
+    cv::Mat out(width, height, type, dst, size_t(dstStride));
+    ParallelRows(width, [&](int first, int end) {
+        cv::Mat part = out.rowRange(first, end);
+        cv::transpose(in.colRange(first, end), part);
+    }, 64);
 }
 
 template <class In, class Out>
@@ -189,23 +151,21 @@ void BlurColumns(const In* src, ptrdiff_t srcStride, Out* dst, ptrdiff_t dstStri
         return src + srcStride * y;
     };
     if (plan.boxes != 3) {
-        const int r = plan.radius;
+        const int taps = 2 * plan.radius + 1;
         ParallelRows(height, [&](int first, int end) {
-            std::vector<uint32_t>& accVec = ThreadSums(size_t(rowLen));
-            uint32_t* acc = accVec.data();
+            thread_local std::vector<float> accVec;
+            if (accVec.size() < size_t(rowLen)) accVec.resize(size_t(rowLen));
+            float* acc = accVec.data();
+            std::array<const In*, kMaxTaps> rows{};
             for (int y = first; y < end; ++y) {
-                std::fill(acc, acc + rowLen, 1u << (kWeightBits - 1));
-                for (int k = -r; k <= r; ++k) {
-                    const In* row = source(y + k);
-                    const uint32_t w = r == 0 ? 1u << kWeightBits : plan.weights[size_t(k + r)];
-                    for (int i = 0; i < rowLen; ++i) acc[i] += Load(row[i]) * w;
-                }
-                Out* out = dst + dstStride * y;
-                for (int i = 0; i < rowLen; ++i) out[i] = Store<Out>(acc[i] >> kWeightBits);
+                for (int k = 0; k < taps; ++k) rows[size_t(k)] = source(y + k - plan.radius);
+                KernelRow(acc, rows.data(), plan.weights.data(), plan.radius, dst + dstStride * y, rowLen);
             }
         }, 16);
         return;
     }
+    // Three boxes over the picture grown by the blur's reach, so that what the first boxes
+    // spread beyond the edge still reaches the last one.
     const int pad = plan.reach;
     const int rows = height + 2 * pad;
     const size_t planeSize = size_t(rows) * size_t(rowLen);
@@ -214,24 +174,26 @@ void BlurColumns(const In* src, ptrdiff_t srcStride, Out* dst, ptrdiff_t dstStri
     uint16_t* first = scratch.first.data();
     uint16_t* second = scratch.second.data();
     const auto planeRow = [rowLen, rows](uint16_t* plane) {
-        return [plane, rowLen, rows](int e) -> const uint16_t* { return plane + size_t(std::clamp(e, 0, rows - 1)) * rowLen; };
+        return [plane, rowLen, rows](int e) -> const uint16_t* {
+            return plane + size_t(std::clamp(e, 0, rows - 1)) * size_t(rowLen);
+        };
     };
-    ColumnBox<In, uint16_t>([&](int e) { return source(e - pad); }, [&](int e) { return first + size_t(e) * rowLen; },
-                            0, rows, rowLen, plan.lo[0], plan.hi[0], plan.scale[0]);
-    ColumnBox<uint16_t, uint16_t>(planeRow(first), [&](int e) { return second + size_t(e) * rowLen; }, 0, rows, rowLen,
-                                  plan.lo[1], plan.hi[1], plan.scale[1]);
+    ColumnBox<In, uint16_t>([&](int e) { return source(e - pad); },
+                            [&](int e) { return first + size_t(e) * size_t(rowLen); }, 0, rows, rowLen, plan.lo[0],
+                            plan.hi[0], plan.scale[0]);
+    ColumnBox<uint16_t, uint16_t>(planeRow(first), [&](int e) { return second + size_t(e) * size_t(rowLen); }, 0,
+                                  rows, rowLen, plan.lo[1], plan.hi[1], plan.scale[1]);
     ColumnBox<uint16_t, Out>(planeRow(second), [&](int e) { return dst + dstStride * (e - pad); }, pad, pad + height,
                              rowLen, plan.lo[2], plan.hi[2], plan.scale[2]);
 }
 
-#define KV_BLUR_INSTANCES(In, Out)                                                                                  \
-    template void BlurRows<In, Out>(const In*, ptrdiff_t, Out*, ptrdiff_t, int, int, int, const BlurPlan&, Edge); \
-    template void BlurColumns<In, Out>(const In*, ptrdiff_t, Out*, ptrdiff_t, int, int, int, const BlurPlan&, Edge, \
-                                       ColumnScratch&);
-KV_BLUR_INSTANCES(uint8_t, uint8_t)
-KV_BLUR_INSTANCES(uint8_t, uint16_t)
-KV_BLUR_INSTANCES(uint16_t, uint8_t)
-KV_BLUR_INSTANCES(uint16_t, uint16_t)
-#undef KV_BLUR_INSTANCES
+template void BlurColumns<uint8_t, uint8_t>(const uint8_t*, ptrdiff_t, uint8_t*, ptrdiff_t, int, int, int,
+                                            const BlurPlan&, Edge, ColumnScratch&);
+template void BlurColumns<uint8_t, uint16_t>(const uint8_t*, ptrdiff_t, uint16_t*, ptrdiff_t, int, int, int,
+                                             const BlurPlan&, Edge, ColumnScratch&);
+template void BlurColumns<uint16_t, uint8_t>(const uint16_t*, ptrdiff_t, uint8_t*, ptrdiff_t, int, int, int,
+                                             const BlurPlan&, Edge, ColumnScratch&);
+template void BlurColumns<uint16_t, uint16_t>(const uint16_t*, ptrdiff_t, uint16_t*, ptrdiff_t, int, int, int,
+                                              const BlurPlan&, Edge, ColumnScratch&);
 
 }  // namespace platform::gfx::detail

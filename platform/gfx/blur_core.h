@@ -40,22 +40,15 @@ struct ColumnScratch {
 };
 
 // Blurs along columns. Strides are in elements. In and Out are uint8_t (levels) or uint16_t
-// (8.8). channels is 1 or 4.
+// (8.8). channels is 1 or 4. Rows are blurred as the columns of the transposed picture
+// (TransposePlane), where every step works on whole rows at once.
 template <class In, class Out>
 void BlurColumns(const In* src, ptrdiff_t srcStride, Out* dst, ptrdiff_t dstStride, int width, int height,
                  int channels, const BlurPlan& plan, Edge edge, ColumnScratch& scratch);
 
-// Blurs along rows.
-template <class In, class Out>
-void BlurRows(const In* src, ptrdiff_t srcStride, Out* dst, ptrdiff_t dstStride, int width, int height,
-              int channels, const BlurPlan& plan, Edge edge);
-
-// One row in a work buffer: values [pad, pad + n) are the row, the pads either side are
-// filled by the caller. Blurs in place; afterwards [pad, pad + n) holds the result.
-// pad must be at least plan.reach.
-void BlurWorkRow(uint16_t* work, int n, int pad, int channels, const BlurPlan& plan);
-
-// Thread-local work row of at least count values.
-uint16_t* WorkRow(size_t count);
+// Transposes a picture of width x height elements of elementSize bytes (1, 2, 4 or 8) in
+// parallel bands; strides in bytes. dst is height wide and width high.
+void TransposePlane(const void* src, ptrdiff_t srcStride, void* dst, ptrdiff_t dstStride, int width, int height,
+                    int elementSize);
 
 }  // namespace platform::gfx::detail

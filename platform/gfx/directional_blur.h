@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gfx/blur_core.h"
 #include "platform/gfx/image.h"
 
 namespace platform::gfx {
 
-// The picture is sheared so that the blur lines become rows (or columns), blurred there and
-// sheared back; both shears interpolate linearly between the two nearest pixels, the taps
-// of the blur being bilinear samples along the line. Directions closer to the vertical run
-// on the transposed picture. Work planes are kept between calls.
+// The picture is sheared along x so that the blur lines become columns, blurred there and
+// sheared back; both shears interpolate linearly between the two nearest pixels, so the taps
+// of the blur are bilinear samples along the line. Directions closer to the horizontal run on
+// the transposed picture. Work planes are kept between calls.
 class DirectionalBlur {
 public:
     // sigma: standard deviation in pixels along the line. angleDegrees: the line's angle to
@@ -19,13 +20,13 @@ public:
     void Apply(ConstImageView src, ImageView dst, float sigma, float angleDegrees);
 
 private:
-    // Blurs along the lines (x, y) + m * (1, -tangent), |tangent| <= 1, with sigmaX the
-    // deviation measured along x.
-    void Sheared(ConstImageView src, ImageView dst, float sigmaX, double tangent);
+    // Blurs along the lines (x, y) + m * (-slope, 1), |slope| <= 1, with sigmaY the deviation
+    // measured along y.
+    void Sheared(ConstImageView src, ImageView dst, float sigmaY, double slope);
 
     std::vector<uint16_t> sheared_;
-    std::vector<int> columnShift_;
-    std::vector<uint32_t> columnFraction_;
+    std::vector<uint16_t> blurred_;
+    detail::ColumnScratch columns_;
     Surface turnedIn_;
     Surface turnedOut_;
 };

@@ -9,18 +9,12 @@
 namespace platform::gfx {
 namespace {
 
-using Vec4 = int32_t __attribute__((vector_size(16)));
-using Vec4u16 = uint16_t __attribute__((vector_size(8)));
 
-inline Vec4 Entry(const uint16_t* table, uint32_t index) {
-    Vec4u16 v;
-    std::memcpy(&v, table + 4 * size_t(index), sizeof v);
-    return __builtin_convertvector(v, Vec4);
-}
+// One entry = four lanes of single floats, blended in SSE registers.
+using Vec4 = float __attribute__((vector_size(16)));
+using Vec4i = int32_t __attribute__((vector_size(16)));
 
-inline Vec4 Mix(Vec4 a, Vec4 b, int32_t f) { return a + (((b - a) * f + 128) >> 8); }
-
-inline uint8_t ToLevel(int32_t v16) { return uint8_t((uint32_t(v16) * 255u + 32768u) >> 16); }
+inline Vec4 Mix(Vec4 a, Vec4 b, float f) { return a + (b - a) * f; }
 
 }  // namespace
 
@@ -33,13 +27,14 @@ bool Lut3D::Set(int n, const float* rgba) {
     Clear();
     if (n < 2 || n > kMaxSize || rgba == nullptr) return false;
     const size_t count = size_t(n) * size_t(n) * size_t(n);
-    table_.resize(count * 4);
+    table_.resize(count);
     for (size_t i = 0; i < count; ++i) {
+        Vec4 entry = {0, 0, 0, 0};
         for (int c = 0; c < 3; ++c) {
             const float v = rgba[4 * i + size_t(c)];
-            table_[4 * i + size_t(c)] = uint16_t(std::lround(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 65535.0f));
+            entry[c] = std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 255.0f;
         }
-        table_[4 * i + 3] = 0;
+        table_[i] = entry;
     }
     for (int level = 0; level < 256; ++level) {
         // Position on the grid in 1/256 of a cell.
@@ -53,7 +48,7 @@ bool Lut3D::Set(int n, const float* rgba) {
         offsetR_[size_t(level)] = cell * uint32_t(n) * uint32_t(n);
         offsetG_[size_t(level)] = cell * uint32_t(n);
         offsetB_[size_t(level)] = cell;
-        fraction_[size_t(level)] = fraction;
+        fraction_[size_t(level)] = float(fraction) / 256.0f;
     }
     size_ = n;
     return true;
@@ -66,7 +61,7 @@ void Lut3D::Apply(ConstImageView src, ImageView dst) const {
             for (int y = 0; y < src.height; ++y) std::memcpy(dst.Row(y), src.Row(y), size_t(src.width) * 4);
         return;
     }
-    const uint16_t* table = table_.data();
+    const Vec4* table = table_.data();
     const uint32_t stepG = uint32_t(size_);
     const uint32_t stepR = stepG * stepG;
     ParallelRows(src.height, [&](int first, int end) {
@@ -86,13 +81,14 @@ void Lut3D::Apply(ConstImageView src, ImageView dst) const {
                     r = std::min(255u, (r * 255 + a / 2) / a);
                 }
                 const uint32_t base = offsetR_[r] + offsetG_[g] + offsetB_[b];
-                const int32_t fr = fraction_[r], fg = fraction_[g], fb = fraction_[b];
-                const Vec4 c00 = Mix(Entry(table, base), Entry(table, base + 1), fb);
-                const Vec4 c01 = Mix(Entry(table, base + stepG), Entry(table, base + stepG + 1), fb);
-                const Vec4 c10 = Mix(Entry(table, base + stepR), Entry(table, base + stepR + 1), fb);
-                const Vec4 c11 = Mix(Entry(table, base + stepR + stepG), Entry(table, base + stepR + stepG + 1), fb);
-                const Vec4 v = Mix(Mix(c00, c01, fg), Mix(c10, c11, fg), fr);
-                uint8_t rr = ToLevel(v[0]), gg = ToLevel(v[1]), bb = ToLevel(v[2]);
+                const float fr = fraction_[r], fg = fraction_[g], fb = fraction_[b];
+                const Vec4 c00 = Mix(table[base], table[base + 1], fb);
+                const Vec4 c01 = Mix(table[base + stepG], table[base + stepG + 1], fb);
+                const Vec4 c10 = Mix(table[base + stepR], table[base + stepR + 1], fb);
+                const Vec4 c11 = Mix(table[base + stepR + stepG], table[base + stepR + stepG + 1], fb);
+                const Vec4 v = Mix(Mix(c00, c01, fg), Mix(c10, c11, fg), fr) + 0.5f;
+                const Vec4i level = __builtin_convertvector(v, Vec4i);
+                uint8_t rr = uint8_t(level[0]), gg = uint8_t(level[1]), bb = uint8_t(level[2]);
                 if (a != 255) {
                     rr = uint8_t((rr * a + 127) / 255);
                     gg = uint8_t((gg * a + 127) / 255);

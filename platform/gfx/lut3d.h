@@ -14,8 +14,8 @@ public:
     static constexpr int kMaxSize = 256;
 
     // Takes n x n x n entries of four floats (red, green, blue, alpha), entry (r, g, b) at
-    // b + n * g + n * n * r (blue varies fastest). Colours are clamped to 0..1 and kept as
-    // 16-bit levels; alpha is not used. False (and empty) for n outside 2..kMaxSize.
+    // b + n * g + n * n * r (blue varies fastest). Colours are clamped to 0..1; alpha is not
+    // used. False (and empty) for n outside 2..kMaxSize.
     bool Set(int n, const float* rgba);
     void Clear();
     bool Empty() const { return size_ == 0; }
@@ -27,13 +27,15 @@ public:
 
 private:
     int size_ = 0;
-    std::vector<uint16_t> table_;  // per entry red, green, blue, unused
+    // Per entry red, green, blue (levels 0..255 as floats) and an unused lane, 16-byte aligned.
+    using Entry = float __attribute__((vector_size(16)));
+    std::vector<Entry> table_;
     // Per 8-bit level: offset of the lower grid point along each axis (in entries) and the
     // distance to it in 1/256 of a cell (256 at the top level).
     std::array<uint32_t, 256> offsetR_{};
     std::array<uint32_t, 256> offsetG_{};
     std::array<uint32_t, 256> offsetB_{};
-    std::array<int32_t, 256> fraction_{};
+    std::array<float, 256> fraction_{};
 };
 
 }  // namespace platform::gfx
