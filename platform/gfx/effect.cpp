@@ -46,7 +46,8 @@ std::vector<Spec> BuildSpecs(EffectKind kind) {
     case EffectKind::Posterize: return {{1, 2, 16, {4}}, {1, 2, 16, {4}}, {1, 2, 16, {4}}};
     case EffectKind::Exposure: return {{1, -2, 2, {0}}};
     case EffectKind::Grayscale:
-    case EffectKind::Invert: return {};
+    case EffectKind::Invert:
+    case EffectKind::LookupTable3D: return {};
     case EffectKind::HighlightsShadows:
         return {{1, -1, 1, {0}}, {1, -1, 1, {0}}, {1, -1, 1, {0}}, kFlag, {1, 0, 10, {1.25f}}};
     case EffectKind::Sepia: return {{1, 0, 1, {0.5f}}, {1, 1, 2, {1}}};
@@ -65,7 +66,7 @@ uint64_t NextVersion() {
     return ++counter;
 }
 
-constexpr int kKinds = int(EffectKind::Turbulence) + 1;
+constexpr int kKinds = int(EffectKind::LookupTable3D) + 1;
 
 const std::vector<Spec>& Specs(EffectKind kind) {
     static const auto table = [] {
@@ -77,19 +78,6 @@ const std::vector<Spec>& Specs(EffectKind kind) {
 }
 
 }  // namespace
-
-bool IsEffectAvailable(EffectKind kind) {
-    switch (kind) {
-    case EffectKind::Sharpen:
-    case EffectKind::GaussianBlur:
-    case EffectKind::DirectionalBlur:
-    case EffectKind::Morphology:
-    case EffectKind::HighlightsShadows:
-    case EffectKind::DisplacementMap:
-    case EffectKind::Turbulence: return false;
-    default: return true;
-    }
-}
 
 Effect::Effect(EffectKind kind) : kind_(kind), version_(NextVersion()) {
     for (const Spec& s : Specs(kind)) values_.push_back(s.initial);
@@ -131,5 +119,11 @@ void Effect::SetInputEffect(uint32_t index, Effect* source) {
 }
 
 Effect* Effect::InputEffect(uint32_t index) const { return index < inputs_.size() ? inputs_[index] : nullptr; }
+
+void Effect::SetLookupTable(std::shared_ptr<const Lut3D> table) {
+    if (table_ == table) return;
+    table_ = std::move(table);
+    version_ = NextVersion();
+}
 
 }  // namespace platform::gfx

@@ -5,10 +5,12 @@
 // stands for, so that the effect family's value-to-property mapping reads the same here. The
 // pixels are done by the kernels the effect chain runs (effect_chain.h).
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "platform/gfx/image.h"
+#include "platform/gfx/lut3d.h"
 
 namespace platform::gfx {
 
@@ -35,11 +37,8 @@ enum class EffectKind {
     Vignette,
     DisplacementMap,
     Turbulence,
+    LookupTable3D,
 };
-
-// Whether the raster has a kernel for the kind yet. Effects of other kinds keep their
-// properties but leave pictures untouched.
-bool IsEffectAvailable(EffectKind kind);
 
 // Property indexes per kind.
 namespace props {
@@ -142,6 +141,11 @@ public:
     void SetInputEffect(uint32_t index, Effect* source);
     Effect* InputEffect(uint32_t index) const;
 
+    // The table of a LookupTable3D effect (its only property, an object rather than numbers);
+    // none leaves pictures untouched.
+    void SetLookupTable(std::shared_ptr<const Lut3D> table);
+    const std::shared_ptr<const Lut3D>& LookupTable() const { return table_; }
+
     // Changes with every accepted write, so compiled kernels know when to rebuild. Versions are
     // unique in the process: a new effect at a freed effect's address never repeats one.
     uint64_t Version() const { return version_; }
@@ -150,6 +154,7 @@ private:
     EffectKind kind_;
     std::vector<std::vector<float>> values_;
     std::vector<Effect*> inputs_;
+    std::shared_ptr<const Lut3D> table_;
     uint64_t version_;
 };
 

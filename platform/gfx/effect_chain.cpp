@@ -26,19 +26,21 @@ void EffectChain::BuildPlan(std::span<Effect* const> effects) {
     ColorOp op;
     for (Effect* e : effects) {
         key_.emplace_back(e, e->Version());
-        if (!IsEffectAvailable(e->Kind())) continue;
         if (BuildColorOp(*e, op)) {
             ops_.push_back(op);
         } else if (e->Kind() == EffectKind::Vignette) {
             closeRun();
             steps_.push_back({nullptr, e});
+        } else if (SpatialKernels::Handles(e->Kind())) {
+            closeRun();
+            steps_.push_back({nullptr, nullptr, e});
         }
     }
     closeRun();
     programs_.resize(runs.size());
     size_t next = 0;
     for (Step& s : steps_) {
-        if (s.vignette != nullptr) continue;
+        if (s.vignette != nullptr || s.spatial != nullptr) continue;
         const auto [first, end] = runs[next];
         programs_[next].Build(std::span(ops_).subspan(first, end - first));
         s.program = &programs_[next++];
@@ -50,8 +52,10 @@ void EffectChain::Apply(std::span<Effect* const> effects, ImageView image) {
     for (const Step& s : steps_) {
         if (s.program != nullptr)
             s.program->Run(image);
-        else
+        else if (s.vignette != nullptr)
             vignette_.Run(*s.vignette, image);
+        else
+            spatial_.Run(*s.spatial, image);
     }
 }
 

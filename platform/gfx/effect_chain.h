@@ -9,19 +9,20 @@
 
 #include "platform/gfx/color_program.h"
 #include "platform/gfx/effect.h"
+#include "platform/gfx/spatial_kernels.h"
 #include "platform/gfx/vignette.h"
 
 namespace platform::gfx {
 
 class EffectChain {
 public:
-    // Effects whose kind has no kernel yet (IsEffectAvailable) are passed over.
     void Apply(std::span<Effect* const> effects, ImageView image);
 
 private:
     struct Step {
         const ColorProgram* program = nullptr;
         const Effect* vignette = nullptr;
+        const Effect* spatial = nullptr;
     };
     bool SamePlan(std::span<Effect* const> effects) const;
     void BuildPlan(std::span<Effect* const> effects);
@@ -31,6 +32,7 @@ private:
     std::vector<ColorProgram> programs_;
     std::vector<Step> steps_;
     VignetteKernel vignette_;
+    SpatialKernels spatial_;
 };
 
 }  // namespace platform::gfx

@@ -114,7 +114,8 @@ void TurbulenceAlpha(uint8_t* plane, ptrdiff_t stride, int width, int height, co
     ParallelRows(height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             uint8_t* row = plane + stride * y;
-            for (int x = 0; x < width; ++x) row[x] = noise.Level(3, x, y, settings);
+            for (int x = 0; x < width; ++x)
+                row[x] = x < settings.areaWidth && y < settings.areaHeight ? noise.Level(3, x, y, settings) : 0;
         }
     }, 16);
 }

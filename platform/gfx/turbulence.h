@@ -3,6 +3,7 @@
 // (feDisplacementMap with both channel selectors on alpha).
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/gfx/image.h"
@@ -12,8 +13,11 @@ namespace platform::gfx {
 struct TurbulenceSettings {
     float baseFrequencyX = 0.01f;
     float baseFrequencyY = 0.01f;
-    float offsetX = 0;
+    float offsetX = 0;  // moves the noise: it is taken at (x + offsetX, y + offsetY)
     float offsetY = 0;
+    // The noise covers [0, areaWidth) x [0, areaHeight); beyond it the field is transparent.
+    float areaWidth = std::numeric_limits<float>::infinity();
+    float areaHeight = std::numeric_limits<float>::infinity();
     int octaves = 1;
     int32_t seed = 0;
     bool fractalSum = true;  // false: turbulence (sum of absolute noise)
@@ -37,7 +41,7 @@ private:
     std::array<std::array<std::array<double, 2>, kSize + kSize + 2>, 4> gradient_{};
 };
 
-// Fills an 8-bit plane with the alpha channel of the turbulence.
+// Fills an 8-bit plane with the alpha channel of the turbulence (0 outside its area).
 void TurbulenceAlpha(uint8_t* plane, ptrdiff_t stride, int width, int height, const TurbulenceSettings& settings);
 
 // Moves every pixel by scale * (A - 0.5) in x and in y, A being the turbulence alpha (0..1) at

@@ -288,6 +288,4 @@ TEST(GfxEffectKernels, PropertiesRefuseValuesOutsideTheirRange) {
     gfx::Effect table(Kind::TableTransfer);
     EXPECT_FALSE(table.SetValue(p::transfer_table::kRedTable, {}));
     EXPECT_EQ(table.Value(p::transfer_table::kRedTable).size(), 2u);
-    EXPECT_FALSE(gfx::IsEffectAvailable(Kind::GaussianBlur));
-    EXPECT_TRUE(gfx::IsEffectAvailable(Kind::Vignette));
 }

@@ -7,6 +7,7 @@
 #include "platform/gfx/blur.h"
 #include "platform/gfx/directional_blur.h"
 #include "platform/gfx/draw.h"
+#include "platform/gfx/effect_chain.h"
 #include "platform/gfx/highlights_shadows.h"
 #include "platform/gfx/morphology.h"
 #include "platform/gfx/sharpen.h"
@@ -218,4 +219,50 @@ TEST(Turbulence, SameSeedSameFieldAndDisplacementMoves) {
         differing += std::memcmp(out.Row(y), src.Row(y), 80 * 4) != 0;
     }
     EXPECT_GT(differing, 30);
+}
+
+TEST(EffectChain, RunsTheSpatialKernelsInPlaceInListOrder) {
+    namespace p = gfx::props;
+    using Kind = gfx::EffectKind;
+    const gfx::Surface original = Noise(64, 40, 5);
+    gfx::Surface frame = original, expected = original;
+    gfx::Effect blur(Kind::GaussianBlur), erode(Kind::Morphology), displace(Kind::DisplacementMap),
+        noise(Kind::Turbulence), lut(Kind::LookupTable3D);
+    blur.SetFloat(p::gaussian_blur::kStandardDeviation, 4);
+    erode.SetFloat(p::morphology::kWidth, 3);
+    erode.SetFloat(p::morphology::kHeight, 5);
+    displace.SetFloat(p::displacement_map::kScale, 20);
+    noise.SetVector2(p::turbulence::kSize, 64, 40);
+    displace.SetInputEffect(1, &noise);
+    gfx::Effect* list[] = {&blur, &erode, &displace, &lut};
+    gfx::EffectChain chain;
+    chain.Apply(list, frame.View());
+
+    gfx::GaussianBlur b;
+    b.Apply(expected.View(), expected.View(), 4);
+    gfx::Morphology m;
+    m.Erode(expected.View(), expected.View(), 3, 5);
+    gfx::Surface displaced(64, 40);
+    gfx::TurbulenceSettings settings;
+    settings.areaWidth = 64;
+    settings.areaHeight = 40;
+    gfx::TurbulenceDisplacement d;
+    d.Apply(expected.View(), displaced.View(), 20, settings);
+    for (int y = 0; y < 40; ++y) ASSERT_EQ(std::memcmp(frame.Row(y), displaced.Row(y), 64 * 4), 0) << y;
+
+    // A table joins the chain once set: an inverting one.
+    std::vector<float> table(8 * 4);
+    for (int i = 0; i < 8; ++i) {
+        table[4 * i + 0] = 1.0f - float(i / 4);
+        table[4 * i + 1] = 1.0f - float(i / 2 % 2);
+        table[4 * i + 2] = 1.0f - float(i % 2);
+        table[4 * i + 3] = 1.0f;
+    }
+    auto inverting = std::make_shared<gfx::Lut3D>();
+    ASSERT_TRUE(inverting->Set(2, table.data()));
+    lut.SetLookupTable(inverting);
+    gfx::Effect* only[] = {&lut};
+    frame = original;
+    chain.Apply(only, frame.View());
+    EXPECT_EQ(frame.Row(3)[4 * 9 + 1], 255 - original.Row(3)[4 * 9 + 1]);
 }

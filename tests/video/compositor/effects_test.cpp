@@ -154,10 +154,9 @@ TEST(EffectCatalogue, EnabledRule) {
     Value(skin, "Radius") = 5;
     EXPECT_FALSE(skin.isEnabled());
 
-    // Effects whose raster kernel is not there yet report themselves disabled.
     CD2DEffectBlur blur;
     Value(blur, "Amount") = 5;
-    EXPECT_EQ(blur.isEnabled(), gfx::IsEffectAvailable(Kind::GaussianBlur));
+    EXPECT_TRUE(blur.isEnabled());
 }
 
 TEST(EffectCatalogue, EqualityAndAssignment) {
@@ -276,7 +275,7 @@ TEST(EffectCatalogue, ValueToPropertyMapping) {
         ASSERT_NE(e->getEffectObject(), nullptr);
         EXPECT_EQ(e->getDeviceContext(), &canvas.context);
         c.set(*e);
-        EXPECT_EQ(e->isEnabled(), gfx::IsEffectAvailable(e->getEffectKind()));
+        EXPECT_TRUE(e->isEnabled());
         e->applyProperties();
         for (const auto& [index, values] : c.expected) {
             const auto got = e->getEffectObject()->Value(index);
@@ -376,7 +375,6 @@ TEST(EffectCollection, KernelsAreTheIdentityAtCatalogueDefaults) {
     // parameters at all): the enabled rule is what keeps them out of the chain until edited.
     const std::set<std::string> notIdentity = {"Discrete Transfer", "Posterize", "Sepia", "Grayscale", "Invert"};
     for (const CatalogueEntry& c : Catalogue()) {
-        if (!gfx::IsEffectAvailable(c.kind)) continue;
         SCOPED_TRACE(c.name);
         Canvas canvas(256, 2);
         for (int x = 0; x < 256; ++x)

@@ -19,7 +19,6 @@ bool CD2DEffect::anyValueChanged() const {
 }
 
 bool CD2DEffect::isEnabled() const {
-    if (!platform::gfx::IsEffectAvailable(kind_)) return false;
     return properties_.empty() ? enabled_ : anyValueChanged();
 }
 

@@ -17,7 +17,7 @@ public:
 
     void setEnabled(bool enabled) override { enabled_ = enabled; }
     // Without properties: the flag. With properties: some value differs from its default (the
-    // flag plays no part). Either way false while the raster has no kernel for the effect's kind.
+    // flag plays no part).
     bool isEnabled() const override;
     int32_t getPropertyCount() const override { return int32_t(properties_.size()); }
     std::vector<EffectProperty>& getProperties() override { return properties_; }
