@@ -3,6 +3,7 @@
 #include "video/compositor/effects/artistic_effects.h"
 #include "video/compositor/effects/color_effects.h"
 #include "video/compositor/effects/unsharp_effects.h"
+#include "video/compositor/lut/lut_effect.h"
 
 namespace vcapture {
 
@@ -29,8 +30,9 @@ CD2DEffectSkinBlur* AddPostEffects(IVideoEffects& effects) {
     effects.add(new CD2DEffectTemperatureAndTint());
     effects.add(new CD2DEffectVignette());
     effects.add(new CD2DEffectTurbulence());
-    // The LUT and Transition effects join here, between Turbulence and the Skin Smoother, when
-    // their classes are in the program.
+    effects.add(new CD2DEffectLUT());
+    // The Transition effect joins here, between the LUT and the Skin Smoother, when its class is
+    // in the program.
     auto* skin = new CD2DEffectSkinBlur();
     effects.add(skin);
     return skin;

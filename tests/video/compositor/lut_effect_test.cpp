@@ -32,10 +32,7 @@ protected:
         cv::imwrite((root_ / "luts" / "preview" / "Warm.jpg").string(), cv::Mat(18, 32, CV_8UC3, cv::Scalar(0, 0, 255)));
         folder_ = root_.string() + "/";
     }
-    void TearDown() override {
-        CD2DEffectLUT::setCanvasLoadingHook(nullptr);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { fs::remove_all(root_); }
     // f(red, green, blue levels) -> output BGR bytes.
     template <class F>
     void WriteLut(const std::string& name, F f) {
@@ -92,20 +89,13 @@ TEST_F(LutEffectTest, IdentityPropertiesAndItemList) {
 TEST_F(LutEffectTest, EnableLoadsCachesAndColoursTheChain) {
     CD2DEffectLUT lut(folder_);
     lut.createEffectObject(&context_);
-    int marks = 0;
-    static int* counter;
-    counter = &marks;
-    CD2DEffectLUT::setCanvasLoadingHook([](bool loading) { *counter += loading ? 1 : 100; });
-
     Select(lut, "Original");
     EXPECT_TRUE(lut.isEnabled());
     lut.applyProperties();
     EXPECT_FALSE(lut.isEnabled());  // nothing to apply
-    EXPECT_EQ(marks, 0);
 
     Select(lut, "Warm");
     EXPECT_TRUE(lut.isEnabled());
-    EXPECT_EQ(marks, 101);  // the canvas was marked loading, then cleared
     EXPECT_EQ(lut.currentKey(), "Warm");
     lut.applyProperties();
     gfx::Surface frame(4, 2);
@@ -121,7 +111,7 @@ TEST_F(LutEffectTest, EnableLoadsCachesAndColoursTheChain) {
     fs::copy_file(root_ / "luts" / "Cold.png", root_ / "luts" / "Warm.png");
     Select(lut, "Warm");
     EXPECT_TRUE(lut.isEnabled());
-    EXPECT_EQ(marks, 101);
+    EXPECT_EQ(lut.currentKey(), "Warm");
     Select(lut, "Cold");
     EXPECT_EQ(lut.cachedKeys(), (std::vector<std::string>{"Warm", "Cold"}));
     Select(lut, "Warm");

@@ -1,7 +1,6 @@
 #include "video/compositor/lut/lut_effect.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -10,7 +9,9 @@
 #include "app/app_folders.h"
 #include "platform/gfx/draw.h"
 #include "platform/sys/result_code.h"
+#include "video/compositor/canvas.h"
 #include "video/compositor/lut/loaded_image.h"
+#include "video/compositor/video_context.h"
 
 namespace vcapture {
 
@@ -23,10 +24,12 @@ constexpr const char* kOriginal = "Original";
 constexpr const char* kCustom = "custom";
 constexpr size_t kItems = 0, kSelected = 1, kCustomPath = 2;
 
-std::atomic<CD2DEffectLUT::CanvasLoadingHook> g_canvasLoading{nullptr};
-
+// The active scene's canvas shows its loading screen while a LUT file is read. The flag is
+// cleared on the scene active when the read ends: a context found earlier may have been
+// deleted meanwhile.
 void MarkCanvasLoading(bool loading) {
-    if (CD2DEffectLUT::CanvasLoadingHook hook = g_canvasLoading.load()) hook(loading);
+    if (CVideoContext* context = GetActiveContext())
+        if (CMMFCanvas* canvas = context->getCanvas()) canvas->setLoading(loading);
 }
 
 // Item names stay plain file names inside the "luts" folder.
@@ -48,8 +51,6 @@ uint32_t CreateLookupTable(const LutFile& lut, std::shared_ptr<const gfx::Lut3D>
     table = std::move(made);
     return 0;
 }
-
-void CD2DEffectLUT::setCanvasLoadingHook(CanvasLoadingHook hook) { g_canvasLoading.store(hook); }
 
 CD2DEffectLUT::CD2DEffectLUT() : CD2DEffectLUT(GetResourceFolder()) {}
 

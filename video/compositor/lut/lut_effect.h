@@ -19,11 +19,6 @@ uint32_t CreateLookupTable(const LutFile& lut, std::shared_ptr<const platform::g
 
 class CD2DEffectLUT : public CD2DEffect {
 public:
-    // Marks the active scene's canvas as loading (its frames show the loading screen) while a
-    // LUT file is read. The canvas installs it; without one nothing is marked.
-    using CanvasLoadingHook = void (*)(bool loading);
-    static void setCanvasLoadingHook(CanvasLoadingHook hook);
-
     // The resource folder of GetResourceFolder.
     CD2DEffectLUT();
     // A given resource folder ("" = unknown), ending with "/".
