@@ -10,6 +10,7 @@
 #include "broadcast/engine/encoder_holder.h"
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/engine_state.h"
+#include "broadcast/engine/mux_thread.h"
 #include "broadcast/engine/server.h"
 #include "broadcast/engine/settings_match.h"
 #include "platform/sys/clock.h"
@@ -37,7 +38,7 @@ struct Engine {
     uint32_t clockStart = 0;
 
     std::mutex hooksLock;
-    MuxThreadStarter muxStarter;
+    MuxThreadStarter muxStarter = &StartMuxThread;
     RestreamHooks restream;
 
     std::mutex callbackLock;

@@ -10,46 +10,16 @@
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/settings_match.h"
 #include "tests/broadcast/capturing_outputs.h"
+#include "tests/broadcast/engine_settings.h"
 #include "tests/broadcast/media_fixtures.h"
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
-
-void SetOptions(CStrDict& dict, std::initializer_list<std::pair<const char*, const char*>> pairs) {
-    for (const auto& [key, value] : pairs) AssignCString(dict.Set(key), value);
-}
-
-StreamSettings Settings(const char* url,
-                        std::initializer_list<std::pair<const char*, const char*>> videoOptions = {
-                            {"preset", "ultrafast"}, {"b", "500K"}}) {
-    StreamSettings settings;
-    settings.url = url;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    settings.frameRateNum = 3000;
-    settings.frameRateDen = 100;
-    settings.channels = 2;
-    settings.bitsPerSample = 16;
-    settings.sampleRate = 44100;
-    settings.videoCodec = "libx264";
-    SetOptions(settings.videoOptions, videoOptions);
-    settings.audioCodec = "libfdk_aac";
-    SetOptions(settings.audioOptions, {{"b", "128K"}});
-    return settings;
-}
-
-StreamFormat Format() {
-    StreamFormat format;
-    format.width = kWidth;
-    format.height = kHeight;
-    format.frameRateNum = 3000;
-    format.frameRateDen = 100;
-    format.channels = 2;
-    format.bitsPerSample = 16;
-    format.sampleRate = 44100;
-    return format;
-}
+using kvtest::Format;
+using kvtest::kHeight;
+using kvtest::kWidth;
+using kvtest::SetOptions;
+using kvtest::Settings;
 
 struct Event {
     int32_t kind;

@@ -1,0 +1,378 @@
+#include "broadcast/engine/mux_thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "broadcast/engine/encoder_holder.h"
+#include "broadcast/engine/engine_logger.h"
+#include "broadcast/engine/mux_destination.h"
+#include "broadcast/engine/mux_rules.h"
+#include "broadcast/engine/server.h"
+#include "broadcast/engine/websocket_io.h"
+#include "platform/sys/clock.h"
+
+namespace bcast {
+namespace {
+
+constexpr int32_t kOutputError = 7;
+constexpr int kMaxFailures = 100;
+constexpr int64_t kWaitingIdleMs = 3000;
+constexpr int kPeriodStartTries = 3000;
+constexpr uint32_t kFlushIntervalMs = 3600000;
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Every file the muxer opens itself (the slaves of "tee") goes through here: network protocols
+// only, with the time-out and the server certificate check.
+int OpenNetworkOnly(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
+                    AVDictionary** options) {
+    AVDictionary* merged = nullptr;
+    if (options) av_dict_copy(&merged, *options, 0);
+    for (const auto& [name, value] : NetworkOpenOptions()) av_dict_set(&merged, name.c_str(), value.c_str(), 0);
+    const int result = avio_open2(io, url, flags, &context->interrupt_callback, &merged);
+    if (options) {
+        av_dict_free(options);
+        *options = merged;
+    } else {
+        av_dict_free(&merged);
+    }
+    return result;
+}
+
+class MuxSession {
+public:
+    MuxSession(std::shared_ptr<server> configuration, int32_t id)
+        : configuration_(std::move(configuration)), id_(id) {}
+    ~MuxSession() { avformat_free_context(context_); }
+
+    void Run() {
+        if (configuration_) {
+            output_ = configuration_->ServerFindOutput(id_);
+            restream_ = configuration_->IsRestream();
+        }
+        if (output_) {
+            EngineTrace("Begin work server mux! id=%d", id_);
+            if (!restream_) EngineReportState(id_, 1);
+            destination_ = ChooseMuxDestination(output_->Url(), output_->FormatName(), restream_);
+            if (WaitForEncoders() && SetUp()) WriteLoop();
+        }
+        Finish();
+    }
+
+private:
+    bool Stopped() const { return configuration_->Stopped() || output_->Stopped(); }
+
+    bool WaitForEncoders() {
+        while (!Stopped()) {
+            audioHolder_ = configuration_->Input('a').Holder();
+            videoHolder_ = configuration_->Input('v').Holder();
+            if (audioHolder_ && videoHolder_) return true;
+            SleepMs(3);
+        }
+        return false;
+    }
+
+    // The output stream for the holder's first stream of the medium; null after logging why.
+    AVStream* AddStream(const EncoderHolder& holder, AVMediaType type) {
+        AVStream* source = nullptr;
+        for (unsigned i = 0; i < holder.Format()->nb_streams && !source; ++i)
+            if (holder.Format()->streams[i]->codecpar->codec_type == type) source = holder.Format()->streams[i];
+        const AVCodecContext* codec = holder.Codec();
+        AVStream* stream = source && codec ? avformat_new_stream(context_, codec->codec) : nullptr;
+        if (!stream) {
+            EngineErrorOutput(id_, kOutputError, "Failed allocating output stream");
+            unspecifiedError_ = true;
+            return nullptr;
+        }
+        if (avcodec_parameters_from_context(stream->codecpar, codec) < 0) {
+            EngineErrorOutput(id_, kOutputError,
+                              "Failed to copy context from input to output stream codec context");
+            return nullptr;
+        }
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = source->time_base;
+        return stream;
+    }
+
+    bool OpenDestination() {
+        const char* shown = destination_.shownName.c_str();
+        if (destination_.kind == DestinationKind::kWebSocket) {
+            std::string why;
+            websocket_ = WebSocketIo::Open(destination_.openUrl, OutputCaFile(), why);
+            if (!websocket_) {
+                EngineTraceOutput(id_, kOutputError, "WebSocket: %s", why.c_str());
+                EngineErrorOutput(id_, kOutputError, "Could not open output file '%s'", shown);
+                return false;
+            }
+            context_->pb = websocket_->Context();
+            context_->flags |= AVFMT_FLAG_CUSTOM_IO;
+            return true;
+        }
+        if (destination_.kind == DestinationKind::kTee) context_->io_open = &OpenNetworkOnly;
+        if (context_->oformat->flags & AVFMT_NOFILE) return true;
+        AVDictionary* options = nullptr;
+        for (const auto& [name, value] : destination_.options) av_dict_set(&options, name.c_str(), value.c_str(), 0);
+        const int result = avio_open2(&context_->pb, destination_.openUrl.c_str(), AVIO_FLAG_WRITE,
+                                      nullptr, &options);
+        av_dict_free(&options);
+        if (result < 0) {
+            char why[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(result, why, sizeof why);
+            EngineTraceOutput(id_, kOutputError, "Open failed: %s", why);
+            EngineErrorOutput(id_, kOutputError, "Could not open output file '%s'", shown);
+            return false;
+        }
+        return true;
+    }
+
+    bool SetUp() {
+        const char* format = destination_.formatName.empty() ? nullptr : destination_.formatName.c_str();
+        if (avformat_alloc_output_context2(&context_, nullptr, format, destination_.path.c_str()) < 0 ||
+            !context_) {
+            EngineErrorOutput(id_, kOutputError, "Could not create output context");
+            unspecifiedError_ = true;
+            return false;
+        }
+        audioOut_ = AddStream(*audioHolder_, AVMEDIA_TYPE_AUDIO);
+        if (!audioOut_) return false;
+        videoOut_ = AddStream(*videoHolder_, AVMEDIA_TYPE_VIDEO);
+        if (!videoOut_) return false;
+
+        EngineTrace("==========Output Information==========\n");
+        av_dump_format(context_, 0, destination_.shownName.c_str(), 1);
+        EngineTrace("======================================\n");
+
+        if (!OpenDestination()) return false;
+        AVDictionary* headerOptions = nullptr;
+        av_dict_set(&headerOptions, "async", "1", 0);
+        av_dict_set(&headerOptions, "vsync", "2", 0);
+        const int result = avformat_write_header(context_, &headerOptions);
+        av_dict_free(&headerOptions);
+        if (result < 0) {
+            EngineErrorOutput(id_, kOutputError, "Error occurred when opening output file '%s'",
+                              destination_.shownName.c_str());
+            return false;
+        }
+        headerWritten_ = true;
+        lastFlushTick_ = platform::sys::GetTickCount();
+        output_->MarkWritingStarted(lastFlushTick_);
+        if (!restream_) EngineReportState(id_, 2);
+        return true;
+    }
+
+    // After a start-of-period packet: drops the other medium's packets up to and including its
+    // own start-of-period packet. False when it does not come.
+    bool DiscardUntilPeriodStart(char kind) {
+        for (int tries = 0; tries < kPeriodStartTries && !Stopped(); ++tries) {
+            if (tries > 0) SleepMs(1);
+            const packet_t* front = kind == 'a' ? output_->PeekAudio() : output_->PeekVideo();
+            if (!front) continue;
+            auto taken = output_->TakeFront(kind);
+            if (taken && taken->mediaStamp == 0) {
+                (kind == 'a' ? lastAudioMedia_ : lastVideoMedia_) = 0;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A new streaming period starts its stamps at 0. An encoder can give several packets the
+    // stamp of one block, so only a return to 0 counts, not a repeated 0.
+    static bool PeriodStarts(int64_t mediaStamp, bool taken, int64_t& previous) {
+        const bool starts = mediaStamp == 0 && taken && previous != 0;
+        previous = mediaStamp;
+        return starts;
+    }
+
+    // Restamps the packet on the output's own time line. False ends the thread.
+    bool Restamp(packet_t& record, AVPacket& packet, bool video) {
+        if (!video) {
+            if (PeriodStarts(record.mediaStamp, audioTaken_, lastAudioMedia_)) {
+                flushRequested_ = true;
+                if (!DiscardUntilPeriodStart('v')) return false;
+            }
+            audioTaken_ = true;
+            if (packet.pts >= 0) {
+                packet.pts = packet.dts = nextAudio_;
+                lastAudio_ = nextAudio_;
+                nextAudio_ += packet.duration;
+            }
+            return true;
+        }
+        if (!videoTaken_)
+            idleLimitSeconds_ = IdleLimitSeconds(videoHolder_->Codec()->width,
+                                                 videoHolder_->Codec()->height, OutputRate());
+        if (PeriodStarts(record.mediaStamp, videoTaken_, lastVideoMedia_)) {
+            flushRequested_ = true;
+            if (!DiscardUntilPeriodStart('a')) return false;
+        }
+        videoTaken_ = true;
+        packet.pts = packet.dts = nextVideo_;
+        lastVideo_ = nextVideo_;
+        nextVideo_ += packet.duration;
+        return true;
+    }
+
+    double OutputRate() const {
+        const StreamSettings& settings = configuration_->Settings();
+        return settings.frameRateDen ? static_cast<double>(settings.frameRateNum) / settings.frameRateDen : 0.0;
+    }
+
+    // An empty poll: sleeps with back-off; false when the output has waited too long.
+    bool Idle() {
+        if (idleMs_ > idleLimitSeconds_ * 1000) return false;
+        backoff_ = std::min(backoff_ + 1, 4);
+        if (backoff_ > 0) {
+            SleepMs(backoff_);
+            idleMs_ += backoff_;
+        }
+        // A live stream may pause its input; a file output is done when its input stops.
+        return idleMs_ <= kWaitingIdleMs || destination_.formatName == "flv" || restream_;
+    }
+
+    // The backlog rule: true when the packet is to be dropped.
+    bool CutBacklog(bool video) {
+        if (!video) return skip_ > 0;
+        if (skip_ == 0) skip_ = BacklogSkipCount(output_->QueueSize('v'), BacklogDivisor(OutputRate()));
+        if (skip_ == 0) return false;
+        if (--skip_ > 0) return true;
+        flushRequested_ = true;
+        return false;
+    }
+
+    // Counts and writes one packet. False ends the thread.
+    bool Write(AVPacket& packet, bool video) {
+        auto& counters = output_->Counters();
+        ++counters[kCounterPackets];
+        const AVRational from = (video ? videoHolder_ : audioHolder_)->Stream()->time_base;
+        AVStream* to = video ? videoOut_ : audioOut_;
+        constexpr auto rounding = static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX);
+        packet.pts = av_rescale_q_rnd(packet.pts, from, to->time_base, rounding);
+        packet.dts = av_rescale_q_rnd(packet.dts, from, to->time_base, rounding);
+        packet.duration = av_rescale_q(packet.duration, from, to->time_base);
+        packet.pos = -1;
+        packet.stream_index = to->index;
+        const char tag = video ? 'V' : 'A';
+        if (packet.size < 1) {
+            EngineWarnOutput(id_, "(%c) Empty packet: pts:%lld", tag, static_cast<long long>(packet.pts));
+            if (++failures_ <= kMaxFailures) return true;
+            EngineErrorOutput(id_, kOutputError, "Too many empty packets. The muxing thread will be stopped.");
+            return false;
+        }
+        counters[video ? kCounterVideoBytes : kCounterAudioBytes] += static_cast<uint64_t>(packet.size);
+        counters[video ? kCounterIntervalVideoBytes : kCounterIntervalAudioBytes] +=
+            static_cast<uint64_t>(packet.size);
+        EngineTraceOutput(id_, 3, "(%c)Write 1 Packet. size:%5d\tpts:%lld\tdur:%lld num_frames=%d", tag,
+                          packet.size, static_cast<long long>(packet.pts),
+                          static_cast<long long>(packet.duration), static_cast<int>(counters[kCounterPackets]));
+        const int result = av_write_frame(context_, &packet);
+        if (result >= 0) {
+            failures_ = 0;
+            return true;
+        }
+        ++counters[kCounterFailedWrites];
+        char why[1024] = {};
+        av_strerror(result, why, sizeof why);
+        EngineTraceOutput(id_, kOutputError, "Error muxing packet: %s", why);
+        if (++failures_ <= kMaxFailures) return true;
+        EngineErrorOutput(id_, kOutputError, "Too many muxing errors. The muxing thread will be stopped.");
+        return false;
+    }
+
+    void WriteLoop() {
+        const AVRational audioBase = audioHolder_->Stream()->time_base;
+        const AVRational videoBase = videoHolder_->Stream()->time_base;
+        while (true) {
+            // Always the medium that is behind: audio first while both stand equal.
+            const bool video = av_compare_ts(lastAudio_, audioBase, lastVideo_, videoBase) > 0;
+            std::unique_ptr<packet_t> record = output_->TakeFront(video ? 'v' : 'a');
+            AVPacket* packet = record ? record->Restore() : nullptr;
+            if (packet && !Restamp(*record, *packet, video)) return;
+            if (Stopped()) return;
+            if (!packet) {
+                if (!Idle()) return;
+                continue;
+            }
+            idleMs_ = 0;
+            backoff_ = -2;
+            // Paused: the packet still moved the time line, so the stamps jump on resume.
+            if (!output_->WritingEnabled()) continue;
+            if (CutBacklog(video)) continue;
+            const uint32_t now = platform::sys::GetTickCount();
+            if (flushRequested_ || now - lastFlushTick_ > kFlushIntervalMs) {
+                flushRequested_ = false;
+                lastFlushTick_ = now;
+                av_write_frame(context_, nullptr);
+            }
+            if (!Write(*packet, video)) return;
+        }
+    }
+
+    void Finish() {
+        if (headerWritten_) av_write_trailer(context_);
+        if (context_) {
+            if (websocket_) {
+                websocket_->Close();
+                context_->pb = nullptr;
+            } else if (!(context_->oformat->flags & AVFMT_NOFILE)) {
+                avio_closep(&context_->pb);
+            }
+            avformat_free_context(context_);
+            context_ = nullptr;
+        }
+        websocket_.reset();
+        if (unspecifiedError_) EngineTraceOutput(id_, kOutputError, "Unspecified muxer error");
+        if (configuration_) configuration_->ServerRemoveOutput(id_);
+        const int32_t shownId = restream_ ? 0 : id_;
+        EngineTraceOutput(id_, 6, "End work mux:id=%d", shownId);
+        std::printf("End work mux:id=%d\n", shownId);
+        std::fflush(stdout);
+        if (!restream_) {
+            EngineReportState(id_, 5);
+            EngineReportState(id_, 6);
+        }
+    }
+
+    std::shared_ptr<server> configuration_;
+    std::shared_ptr<srvmux> output_;
+    const int32_t id_;
+    bool restream_ = false;
+    MuxDestination destination_;
+    std::shared_ptr<EncoderHolder> audioHolder_;
+    std::shared_ptr<EncoderHolder> videoHolder_;
+    AVFormatContext* context_ = nullptr;
+    std::unique_ptr<WebSocketIo> websocket_;
+    AVStream* audioOut_ = nullptr;
+    AVStream* videoOut_ = nullptr;
+    bool headerWritten_ = false;
+    bool unspecifiedError_ = false;
+
+    int64_t lastAudio_ = 0, nextAudio_ = 0, lastVideo_ = 0, nextVideo_ = 0;
+    bool audioTaken_ = false, videoTaken_ = false;
+    int64_t lastAudioMedia_ = 0, lastVideoMedia_ = 0;
+    int64_t idleMs_ = 0;
+    int backoff_ = 0;
+    int64_t idleLimitSeconds_ = kDefaultIdleLimitSeconds;
+    int64_t skip_ = 0;
+    bool flushRequested_ = false;
+    uint32_t lastFlushTick_ = 0;
+    int failures_ = 0;
+};
+
+}  // namespace
+
+int MuxThread(std::shared_ptr<server> configuration, int32_t id) {
+    MuxSession(std::move(configuration), id).Run();
+    return 0;
+}
+
+void StartMuxThread(std::shared_ptr<server> configuration, int32_t id) {
+    std::thread([configuration = std::move(configuration), id]() mutable {
+        MuxThread(std::move(configuration), id);
+    }).detach();
+}
+
+}  // namespace bcast

@@ -1,0 +1,46 @@
+#include "broadcast/engine/websocket_io.h"
+
+namespace bcast {
+namespace {
+constexpr int kBufferSize = 32 * 1024;
+}
+
+std::unique_ptr<WebSocketIo> WebSocketIo::Open(const std::string& url, const std::string& caFile,
+                                               std::string& error) {
+    std::unique_ptr<WebSocketIo> io(new WebSocketIo);
+    platform::net::WebSocketOptions options;
+    options.caFile = caFile;
+    if (!io->client_.Connect(url, options)) {
+        error = io->client_.LastError();
+        return nullptr;
+    }
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (buffer) io->io_ = avio_alloc_context(buffer, kBufferSize, 1, io.get(), nullptr, &Write, nullptr);
+    if (!io->io_) {
+        av_free(buffer);
+        error = "out of memory";
+        return nullptr;
+    }
+    // A live stream cannot seek back: the muxer then writes nothing that needs it.
+    io->io_->seekable = 0;
+    return io;
+}
+
+WebSocketIo::~WebSocketIo() {
+    Close();
+    if (io_) av_freep(&io_->buffer);
+    avio_context_free(&io_);
+}
+
+void WebSocketIo::Close() {
+    if (io_ && client_.Connected()) avio_flush(io_);
+    client_.Close();
+}
+
+int WebSocketIo::Write(void* opaque, uint8_t* data, int size) {
+    auto* self = static_cast<WebSocketIo*>(opaque);
+    if (size <= 0) return 0;
+    return self->client_.SendBinary(data, static_cast<size_t>(size)) ? size : AVERROR(EIO);
+}
+
+}  // namespace bcast

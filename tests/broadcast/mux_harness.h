@@ -1,0 +1,116 @@
+#pragma once
+// The engine with its real mux threads, as the output tests drive it: opens outputs, feeds
+// synthetic frames and a sine at 30 frames per second, and records the status events.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "broadcast/engine/engine.h"
+#include "broadcast/engine/engine_hooks.h"
+#include "broadcast/engine/mux_destination.h"
+#include "broadcast/engine/mux_thread.h"
+#include "tests/broadcast/engine_settings.h"
+#include "tests/broadcast/media_fixtures.h"
+
+namespace kvtest {
+
+class MuxHarness : public ::testing::Test {
+protected:
+    struct Event {
+        int32_t kind;
+        int32_t id;
+        int32_t code;
+        std::string text;
+    };
+
+    void SetUp() override {
+        bcast::EngineSetFormat(Format());
+        bcast::EngineSetRestreamMode(false);
+        bcast::SetMuxThreadStarter(&bcast::StartMuxThread);
+        bcast::SetOutputCaFile("");
+        bcast::EngineSetStatusCallback(&MuxHarness::OnStatus, this);
+    }
+    void TearDown() override {
+        bcast::EngineStopAll();
+        // Mux threads are detached: each must be gone before the next test starts.
+        for (int32_t id : opened_) EXPECT_TRUE(WaitState(id, 6, 10000)) << "output " << id;
+        bcast::EngineSetStatusCallback(nullptr, nullptr);
+        bcast::SetOutputCaFile("");
+    }
+
+    int32_t Open(const std::string& url, const std::string& formatName = "") {
+        StreamSettings settings = Settings(url.c_str());
+        if (!formatName.empty()) settings.formatName = formatName;
+        const int32_t id = bcast::EngineOpenOutput(settings);
+        if (id > 0) opened_.insert(id);
+        return id;
+    }
+
+    // Frames first .. first + count - 1 with their audio, stamped as the streamer stamps them.
+    void Feed(int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            const int64_t stamp = i * 100 / 3;
+            const auto frame = MakeFrame(kWidth, kHeight, i);
+            bcast::EnginePushVideo(frame.data(), frame.size(), stamp);
+            QueueAudio(i, stamp);
+        }
+    }
+    void FeedVideo(int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            const auto frame = MakeFrame(kWidth, kHeight, i);
+            bcast::EnginePushVideo(frame.data(), frame.size(), i * 100 / 3);
+        }
+    }
+    void QueueAudio(int frame, int64_t stamp) {
+        const auto block = MakeSineBlock(static_cast<int64_t>(frame) * 1470, 1470, 1000.0, 44100);
+        auto* copy = static_cast<uint8_t*>(std::malloc(block.size()));
+        std::memcpy(copy, block.data(), block.size());
+        bcast::EngineQueueData('a', copy, block.size(), stamp);
+    }
+
+    bool WaitState(int32_t id, int32_t state, int timeoutMs) {
+        return WaitFor(timeoutMs, [&] { return HasEvent(4, id, state, ""); });
+    }
+    bool WaitError(int32_t id, const std::string& text, int timeoutMs) {
+        return WaitFor(timeoutMs, [&] { return HasEvent(3, id, 7, text); });
+    }
+    bool HasEvent(int32_t kind, int32_t id, int32_t code, const std::string& text) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const Event& e : events_)
+            if (e.kind == kind && e.id == id && e.code == code && (kind == 4 || e.text == text)) return true;
+        return false;
+    }
+    std::vector<Event> Events() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return events_;
+    }
+    template <typename Condition>
+    static bool WaitFor(int timeoutMs, Condition condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+private:
+    static void OnStatus(int32_t kind, const StreamStatusEvent& event, void* context) {
+        auto* self = static_cast<MuxHarness*>(context);
+        std::lock_guard<std::mutex> guard(self->lock_);
+        self->events_.push_back({kind, event.outputId, event.code, event.text ? event.text : ""});
+    }
+
+    std::mutex lock_;
+    std::vector<Event> events_;
+    std::set<int32_t> opened_;
+};
+
+}  // namespace kvtest

@@ -1,0 +1,204 @@
+#include "broadcast/engine/mux_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "broadcast/engine/mux_destination.h"
+#include "broadcast/engine/mux_rules.h"
+#include "broadcast/url_mask.h"
+#include "tests/broadcast/mux_harness.h"
+#include "tests/broadcast/process_fixtures.h"
+
+namespace {
+
+using Options = std::vector<std::pair<std::string, std::string>>;
+
+TEST(StreamUrlMask, HidesKeysAndUserInfoOfEveryUrl) {
+    const struct {
+        const char* url;
+        const char* masked;
+    } cases[] = {
+        {"rtmp://live.example.com/app/abc123", "rtmp://live.example.com/app/******"},
+        {"rtmps://user:secret@host:443/app/key", "rtmps://***********@host:443/app/***"},
+        {"rtmp://host", "rtmp://host"},
+        {"tee:[f=flv]rtmp://a/app/k1|[f=flv:onfail=ignore]rtmp://b/live/key22",
+         "tee:[f=flv]rtmp://a/app/**|[f=flv:onfail=ignore]rtmp://b/live/*****"},
+        {"wss://host/ingest/streamkey?x=1", "wss://host/ingest/***************"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bcast::MaskStreamUrl(c.url), c.masked) << c.url;
+}
+
+TEST(MuxDestination, ContainerPathAndOpenOptionsFollowTheUrl) {
+    bcast::SetOutputCaFile("");
+    const Options network{{"rw_timeout", "5000000"},
+                          {"protocol_whitelist", bcast::kNetworkProtocols},
+                          {"tls_verify", "1"}};
+    const Options fileOnly{{"rw_timeout", "5000000"}};
+    Options cams = network;
+    cams.emplace_back("rtmp_app", "cams/room/key");
+    cams.emplace_back("rtmp_playpath", "");
+    const struct {
+        const char* url;
+        const char* formatName;
+        bool restream;
+        bcast::DestinationKind kind;
+        const char* format;
+        const char* path;
+        const char* open;
+        Options options;
+        const char* shown;
+    } cases[] = {
+        {"rtmp://h/live/key", "", false, bcast::DestinationKind::kStream, "flv", "rtmp://h/live/key",
+         "rtmp://h/live/key", network, "rtmp://h/live/***"},
+        {"RTMPS://h:443/cams/room/key", "", false, bcast::DestinationKind::kStream, "flv",
+         "RTMPS://h:443/cams/room/key", "RTMPS://h", cams, "RTMPS://h:443/cams/room/***"},
+        {"tee:[f=flv]rtmp://a/b/c", "", false, bcast::DestinationKind::kTee, "tee", "[f=flv]rtmp://a/b/c",
+         "[f=flv]rtmp://a/b/c", network, "[f=flv]rtmp://a/b/*"},
+        {"/v/rec.mp4", "", false, bcast::DestinationKind::kFile, "", "/v/rec.mp4", "/v/rec.mp4", fileOnly,
+         "/v/rec.mp4"},
+        {"/v/rec.bin", "matroska", false, bcast::DestinationKind::kFile, "matroska", "/v/rec.bin",
+         "/v/rec.bin", fileOnly, "/v/rec.bin"},
+        {"", "flv", false, bcast::DestinationKind::kFile, "", "default.mp4", "default.mp4", fileOnly,
+         "default.mp4"},
+        {"ws://h/in/key", "", false, bcast::DestinationKind::kWebSocket, "flv", "ws://h/in/key",
+         "ws://h/in/key", fileOnly, "ws://h/in/***"},
+        {"file:/tmp/x.flv", "", true, bcast::DestinationKind::kFile, "", "file:/tmp/x.flv",
+         "file:/tmp/x.flv", network, "file:/tmp/*****"},
+    };
+    for (const auto& c : cases) {
+        const auto d = bcast::ChooseMuxDestination(c.url, c.formatName, c.restream);
+        EXPECT_EQ(d.kind, c.kind) << c.url;
+        EXPECT_EQ(d.formatName, c.format) << c.url;
+        EXPECT_EQ(d.path, c.path) << c.url;
+        EXPECT_EQ(d.openUrl, c.open) << c.url;
+        EXPECT_EQ(d.options, c.options) << c.url;
+        EXPECT_EQ(d.shownName, c.shown) << c.url;
+    }
+    bcast::SetOutputCaFile("/etc/test-ca.pem");
+    EXPECT_EQ(bcast::NetworkOpenOptions().back(), (std::pair<std::string, std::string>{"ca_file", "/etc/test-ca.pem"}));
+    bcast::SetOutputCaFile("");
+}
+
+TEST(MuxRules, IdleLimitAndBacklogCut) {
+    EXPECT_EQ(bcast::IdleLimitSeconds(1280, 720, 30.0), 18);
+    EXPECT_EQ(bcast::IdleLimitSeconds(1920, 1080, 60.0), 4);
+    EXPECT_EQ(bcast::IdleLimitSeconds(0, 720, 30.0), bcast::kDefaultIdleLimitSeconds);
+    EXPECT_EQ(bcast::BacklogDivisor(30.0), 30);
+    EXPECT_EQ(bcast::BacklogDivisor(2997.0 / 100), 29);
+    EXPECT_EQ(bcast::BacklogDivisor(60000.0 / 1001), 59);
+    EXPECT_EQ(bcast::BacklogDivisor(0.5), 0);
+    EXPECT_EQ(bcast::BacklogSkipCount(125, 30), 120);
+    EXPECT_EQ(bcast::BacklogSkipCount(119, 30), 0);
+    EXPECT_EQ(bcast::BacklogSkipCount(150, 29), 145);
+    EXPECT_EQ(bcast::BacklogSkipCount(500, 0), 0);
+}
+
+class MuxFile : public kvtest::MuxHarness {
+protected:
+    kvtest::ScratchFolder folder_;
+};
+
+TEST_F(MuxFile, Mp4RecordingIsValidAndEndsAfterItsInputStops) {
+    const std::string path = folder_.File("rec.mp4");
+    const int32_t id = Open(path);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitState(id, 2, 10000));
+    Feed(0, 90);  // 3 s
+    const auto fed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitState(id, 6, 15000));
+    const auto ended = std::chrono::duration<double>(std::chrono::steady_clock::now() - fed).count();
+    EXPECT_GT(ended, 3.0);
+    EXPECT_LT(ended, 10.0);
+
+    const auto probed = kvtest::Probe(path);
+    ASSERT_TRUE(probed.readable) << "no trailer: ffprobe cannot read " << path;
+    const auto* video = probed.Find("video");
+    const auto* audio = probed.Find("audio");
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(video->codec, "h264");
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(audio->codec, "aac");
+    EXPECT_EQ(audio->sampleRate, 44100);
+    EXPECT_EQ(audio->channels, 2);
+    EXPECT_NEAR(probed.duration, 3.0, 0.3);
+}
+
+TEST_F(MuxFile, PauseKeepsTheTimeLineRunning) {
+    const std::string path = folder_.File("paused.mp4");
+    const int32_t id = Open(path);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitState(id, 2, 10000));
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); };
+    Feed(0, 30);
+    settle();
+    ASSERT_TRUE(bcast::EngineSetOutputWriting(id, false));
+    Feed(30, 30);
+    settle();
+    ASSERT_TRUE(bcast::EngineSetOutputWriting(id, true));
+    Feed(60, 30);
+    settle();
+    bcast::EngineRemoveOutput(id);
+    ASSERT_TRUE(WaitState(id, 6, 10000));
+
+    const auto times = kvtest::PacketTimes(path, "video");
+    ASSERT_GT(times.size(), 40u);
+    EXPECT_LT(times.size(), 70u);
+    double largestGap = 0.0;
+    for (size_t i = 1; i < times.size(); ++i) largestGap = std::max(largestGap, times[i] - times[i - 1]);
+    EXPECT_NEAR(largestGap, 1.0, 0.2);  // the paused second
+    EXPECT_NEAR(times.back() - times.front(), 3.0, 0.25);
+}
+
+TEST_F(MuxFile, BacklogOfQueuedVideoIsCutToWholeSeconds) {
+    // FLV waits through idle spells; the muxer waits for audio while 150 video packets queue up.
+    const std::string path = folder_.File("backlog.flv");
+    const int32_t id = Open(path);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitState(id, 2, 10000));
+    FeedVideo(0, 150);
+    ASSERT_TRUE(WaitFor(15000, [&] {
+        StreamStats stats;
+        return bcast::EngineGetOutputStats(id, stats) && stats.videoQueued == 150;
+    }));
+    for (int i = 0; i < 200; ++i) QueueAudio(i, i * 100 / 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    bcast::EngineRemoveOutput(id);
+    ASSERT_TRUE(WaitState(id, 6, 10000));
+
+    // One video packet taken leaves 149 queued: 120 are skipped (the first 119 dropped, the 120th
+    // written after a flush) and the rest written.
+    const auto video = kvtest::PacketTimes(path, "video");
+    ASSERT_EQ(video.size(), 150u - 119u);
+    EXPECT_NEAR(video.front(), 119.0 / 30.0, 0.05);
+}
+
+TEST_F(MuxFile, FullDeviceEndsTheOutputAfterTooManyFailedWrites) {
+    const int32_t id = Open("/dev/full", "flv");
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitState(id, 2, 10000));
+    Feed(0, 120);
+    EXPECT_TRUE(WaitError(id, "Too many muxing errors. The muxing thread will be stopped.", 15000));
+    EXPECT_TRUE(WaitState(id, 5, 5000));
+    EXPECT_TRUE(WaitState(id, 6, 5000));
+    EXPECT_EQ(bcast::EngineCountOutputs(), 0);
+}
+
+TEST_F(MuxFile, TeeSlavesCannotWriteLocalFiles) {
+    const std::string path = folder_.File("slave.flv");
+    const int32_t id = Open("tee:[f=flv]" + path);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(WaitFor(10000, [&] {
+        for (const auto& e : Events())
+            if (e.kind == 3 && e.id == id && e.text.rfind("Error occurred when opening output file '", 0) == 0)
+                return true;
+        return false;
+    }));
+    EXPECT_TRUE(WaitState(id, 6, 5000));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include "tests/broadcast/process_fixtures.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace kvtest {
+namespace {
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+}  // namespace
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& stdoutPath) {
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int result = posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) pid_ = -1;
+    return result == 0;
+}
+
+int ChildProcess::Wait(int timeoutMs) {
+    if (pid_ <= 0) return -1;
+    for (int waited = 0; waited <= timeoutMs; waited += 10) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        SleepMs(10);
+    }
+    return -1;
+}
+
+void ChildProcess::Kill() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kv_mux_XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+int FreeTcpPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+int ReadPortFile(const std::string& path, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        std::ifstream file(path);
+        int port = 0;
+        if (file >> port && port > 0) return port;
+        SleepMs(20);
+    }
+    return 0;
+}
+
+bool WaitForListener(int port, int timeoutMs) {
+    // Read from the kernel's socket table: a test connection would use up a one-client listener.
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X 00000000:0000 0A", port);
+    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        while (std::getline(table, line))
+            if (line.find(wanted) != std::string::npos) return true;
+        SleepMs(20);
+    }
+    return false;
+}
+
+std::string ToolPath(const std::string& name) {
+    const char* source = std::getenv("KV_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/tools/" + name;
+}
+
+std::string RunCapture(const std::vector<std::string>& argv, int timeoutMs) {
+    ScratchFolder folder;
+    const std::string out = folder.File("stdout");
+    ChildProcess child;
+    if (!child.Start(argv, out) || child.Wait(timeoutMs) < 0) return {};
+    std::ifstream file(out);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+const ProbedStream* ProbedFile::Find(const std::string& type) const {
+    for (const auto& stream : streams)
+        if (stream.type == type) return &stream;
+    return nullptr;
+}
+
+ProbedFile Probe(const std::string& path) {
+    ProbedFile probed;
+    const auto json = nlohmann::json::parse(
+        RunCapture({"/usr/bin/ffprobe", "-v", "error", "-show_format", "-show_streams", "-of", "json", path}),
+        nullptr, false);
+    if (json.is_discarded() || !json.contains("format")) return probed;
+    probed.readable = true;
+    probed.duration = std::atof(json["format"].value("duration", "0").c_str());
+    for (const auto& s : json.value("streams", nlohmann::json::array())) {
+        ProbedStream stream;
+        stream.codec = s.value("codec_name", "");
+        stream.type = s.value("codec_type", "");
+        stream.sampleRate = std::atoi(s.value("sample_rate", "0").c_str());
+        stream.channels = s.value("channels", 0);
+        stream.width = s.value("width", 0);
+        stream.height = s.value("height", 0);
+        probed.streams.push_back(stream);
+    }
+    return probed;
+}
+
+std::vector<double> PacketTimes(const std::string& path, const std::string& type) {
+    const std::string select = type == "video" ? "v:0" : "a:0";
+    const auto json = nlohmann::json::parse(
+        RunCapture({"/usr/bin/ffprobe", "-v", "error", "-select_streams", select, "-show_entries",
+                    "packet=pts_time", "-of", "json", path}),
+        nullptr, false);
+    std::vector<double> times;
+    if (json.is_discarded()) return times;
+    for (const auto& packet : json.value("packets", nlohmann::json::array()))
+        times.push_back(std::atof(packet.value("pts_time", "0").c_str()));
+    return times;
+}
+
+}  // namespace kvtest

@@ -1,0 +1,72 @@
+#pragma once
+// Loopback fixtures for the output tests: child processes (listeners, forwarders, sinks) that are
+// always ended with the test, a scratch folder, free ports, and ffprobe read-backs.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+// A child in its own process group, its output discarded. The group is killed when the object
+// goes, so nothing outlives the test.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess() { Kill(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Start(const std::vector<std::string>& argv, const std::string& stdoutPath = "/dev/null");
+    // The exit status, or -1 when it did not end within `timeoutMs`.
+    int Wait(int timeoutMs);
+    void Kill();
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A fresh folder under the system's temporary folder, removed when the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::filesystem::path& Path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreeTcpPort();
+// Waits for a fixture's port file; 0 when it does not appear within `timeoutMs`.
+int ReadPortFile(const std::string& path, int timeoutMs = 5000);
+// Waits until something accepts connections on 127.0.0.1:port.
+bool WaitForListener(int port, int timeoutMs = 5000);
+
+// The path of a fixture script in tests/tools/.
+std::string ToolPath(const std::string& name);
+// Runs a program to its end (bounded) and returns its standard output.
+std::string RunCapture(const std::vector<std::string>& argv, int timeoutMs = 20000);
+
+struct ProbedStream {
+    std::string codec;
+    std::string type;
+    int sampleRate = 0;
+    int channels = 0;
+    int width = 0;
+    int height = 0;
+};
+struct ProbedFile {
+    bool readable = false;
+    double duration = 0.0;
+    std::vector<ProbedStream> streams;
+    const ProbedStream* Find(const std::string& type) const;
+};
+ProbedFile Probe(const std::string& path);
+// Presentation times (seconds) of the packets of the first stream of the type ("video", "audio").
+std::vector<double> PacketTimes(const std::string& path, const std::string& type);
+
+}  // namespace kvtest
