@@ -69,7 +69,7 @@ MuxDestination ChooseMuxDestination(const std::string& url, const std::string& o
 
     d.openUrl = d.path;
     d.options.emplace_back("rw_timeout", kReadWriteTimeout);
-    if (d.kind == DestinationKind::kStream || restream) d.options = NetworkOpenOptions();
+    if (d.StreamFlag() || restream) d.options = NetworkOpenOptions();
 
     char protocol[8] = {}, authorization[100] = {}, host[256] = {}, path[1024] = {};
     int port = -1;

@@ -268,7 +268,9 @@ private:
         EngineTraceOutput(id_, 3, "(%c)Write 1 Packet. size:%5d\tpts:%lld\tdur:%lld num_frames=%d", tag,
                           packet.size, static_cast<long long>(packet.pts),
                           static_cast<long long>(packet.duration), static_cast<int>(counters[kCounterPackets]));
-        const int result = av_write_frame(context_, &packet);
+        int result = av_write_frame(context_, &packet);
+        // Writes go through the I/O buffer: a destination that fails shows in its error state.
+        if (result >= 0 && context_->pb && context_->pb->error < 0) result = context_->pb->error;
         if (result >= 0) {
             failures_ = 0;
             return true;

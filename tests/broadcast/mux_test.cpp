@@ -27,7 +27,7 @@ TEST(StreamUrlMask, HidesKeysAndUserInfoOfEveryUrl) {
         {"rtmp://host", "rtmp://host"},
         {"tee:[f=flv]rtmp://a/app/k1|[f=flv:onfail=ignore]rtmp://b/live/key22",
          "tee:[f=flv]rtmp://a/app/**|[f=flv:onfail=ignore]rtmp://b/live/*****"},
-        {"wss://host/ingest/streamkey?x=1", "wss://host/ingest/***************"},
+        {"wss://host/ingest/streamkey?x=1", "wss://host/ingest/*************"},
     };
     for (const auto& c : cases) EXPECT_EQ(bcast::MaskStreamUrl(c.url), c.masked) << c.url;
 }

@@ -49,10 +49,16 @@ def main():
             return
         try:
             client = context.wrap_socket(conn, server_side=True)
+            # Under TLS 1.3 a client may still refuse our certificate after the handshake: only
+            # a client that sends data gets through to the one-client target.
+            first = client.recv(65536)
+            if not first:
+                raise OSError("closed")
         except (OSError, ssl.SSLError):
             conn.close()
             continue
         upstream = socket.create_connection(("127.0.0.1", target_port), timeout=TIME_LIMIT)
+        upstream.sendall(first)
         threading.Thread(target=pump, args=(client, upstream), daemon=True).start()
         threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
 
