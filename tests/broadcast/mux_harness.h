@@ -45,8 +45,10 @@ protected:
         bcast::SetOutputCaFile("");
     }
 
-    int32_t Open(const std::string& url, const std::string& formatName = "") {
-        StreamSettings settings = Settings(url.c_str());
+    using VideoOptions = std::initializer_list<std::pair<const char*, const char*>>;
+    int32_t Open(const std::string& url, const std::string& formatName = "",
+                 VideoOptions videoOptions = {{"preset", "ultrafast"}, {"b", "500K"}}) {
+        StreamSettings settings = Settings(url.c_str(), videoOptions);
         if (!formatName.empty()) settings.formatName = formatName;
         const int32_t id = bcast::EngineOpenOutput(settings);
         if (id > 0) opened_.insert(id);

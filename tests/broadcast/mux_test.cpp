@@ -176,11 +176,16 @@ TEST_F(MuxFile, BacklogOfQueuedVideoIsCutToWholeSeconds) {
     EXPECT_NEAR(video.front(), 119.0 / 30.0, 0.05);
 }
 
-TEST_F(MuxFile, DISABLED_FullDeviceEndsTheOutputAfterTooManyFailedWrites) {
+TEST_F(MuxFile, FullDeviceEndsTheOutputAfterTooManyFailedWrites) {
     const int32_t id = Open("/dev/full", "flv");
     ASSERT_GT(id, 0);
     ASSERT_TRUE(WaitState(id, 2, 10000));
-    Feed(0, 100);  // below the backlog cut, and far more than the I/O buffer holds
+    // The file layer buffers 256 KiB before the first write reaches the device: eight seconds
+    // of input, in batches that stay below the backlog cut.
+    for (int batch = 0; batch < 4; ++batch) {
+        Feed(batch * 60, 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     EXPECT_TRUE(WaitError(id, "Too many muxing errors. The muxing thread will be stopped.", 15000));
     EXPECT_TRUE(WaitState(id, 5, 5000));
     EXPECT_TRUE(WaitState(id, 6, 5000));
