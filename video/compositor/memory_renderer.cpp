@@ -52,21 +52,12 @@ void CMMFMemoryRenderer::setFrameCallback(FrameCallback callback, void* user) {
     user_ = user;
 }
 
-bool CMMFMemoryRenderer::deliver(CMMFCanvas& canvas) {
+bool CMMFMemoryRenderer::framesWanted() const {
     const FramesWantedPredicate predicate = predicate_.load();
-    const bool wanted = !predicate || predicate() > 0;
-    if (!wanted && !canvas.snapshotPending()) return false;
-    platform::gfx::Surface* target = canvas.target();
-    platform::gfx::Surface* readBack = canvas.readBack();
-    if (!target || !readBack) return false;
-    if (target->Size() != readBack->Size()) return false;
-    const int32_t width = readBack->Width();
-    const int32_t height = readBack->Height();
-    // The target is converted straight into the read-back picture's memory, whose rows are
-    // wide enough for the packed BGR rows of 3 x width bytes: one parallel pass, no copy.
-    uint8_t* bgr = readBack->Data();
-    platform::gfx::ReadBackBgr(target->View(), bgr, ptrdiff_t(width) * 3);
+    return !predicate || predicate() > 0;
+}
 
+void CMMFMemoryRenderer::handOver(const uint8_t* bgr, int32_t width, int32_t height) {
     FrameCallback callback;
     void* user;
     {
@@ -82,6 +73,26 @@ bool CMMFMemoryRenderer::deliver(CMMFCanvas& canvas) {
         const FrameReadyInfo info{kPixelLayoutBgr24, bgr, 3, 3 * width * height, 3 * width, width, height};
         callback(&info, user);
     }
+}
+
+void CMMFMemoryRenderer::deliverFallback(const uint8_t* bgr, int32_t width, int32_t height) {
+    if (framesWanted()) handOver(bgr, width, height);
+}
+
+bool CMMFMemoryRenderer::deliver(CMMFCanvas& canvas) {
+    const bool wanted = framesWanted();
+    if (!wanted && !canvas.snapshotPending()) return false;
+    platform::gfx::Surface* target = canvas.target();
+    platform::gfx::Surface* readBack = canvas.readBack();
+    if (!target || !readBack) return false;
+    if (target->Size() != readBack->Size()) return false;
+    const int32_t width = readBack->Width();
+    const int32_t height = readBack->Height();
+    // The target is converted straight into the read-back picture's memory, whose rows are
+    // wide enough for the packed BGR rows of 3 x width bytes: one parallel pass, no copy.
+    uint8_t* bgr = readBack->Data();
+    platform::gfx::ReadBackBgr(target->View(), bgr, ptrdiff_t(width) * 3);
+    handOver(bgr, width, height);
     const std::string snapshot = canvas.takeSnapshotPath();
     if (!snapshot.empty()) {
         // A path OpenCV cannot write (unknown extension, missing folder) is not reported.

@@ -68,8 +68,15 @@ public:
     // Canvas thread: reads the canvas back as packed BGR and hands it to the callback when frames
     // are wanted, and writes the canvas's pending snapshot. False when the renderer was skipped.
     bool deliver(CMMFCanvas& canvas);
+    // Canvas thread, for a canvas without pictures: hands the given (black) BGR frame to the
+    // callback when frames are wanted.
+    void deliverFallback(const uint8_t* bgr, int32_t width, int32_t height);
 
 private:
+    bool framesWanted() const;
+    // Calls the callback (when set) with the frame and records its size.
+    void handOver(const uint8_t* bgr, int32_t width, int32_t height);
+
     int32_t pixelLayout_ = kPixelLayoutBgr24;
     void* buffer_ = nullptr;
     int32_t bufferSize_ = 0;

@@ -2,6 +2,7 @@
 
 #include "video/compositor/effects/artistic_effects.h"
 #include "video/compositor/effects/color_effects.h"
+#include "video/compositor/effects/effect_transition.h"
 #include "video/compositor/effects/unsharp_effects.h"
 #include "video/compositor/lut/lut_effect.h"
 
@@ -31,8 +32,7 @@ CD2DEffectSkinBlur* AddPostEffects(IVideoEffects& effects) {
     effects.add(new CD2DEffectVignette());
     effects.add(new CD2DEffectTurbulence());
     effects.add(new CD2DEffectLUT());
-    // The Transition effect joins here, between the LUT and the Skin Smoother, when its class is
-    // in the program.
+    effects.add(new CEffectTransition());
     auto* skin = new CD2DEffectSkinBlur();
     effects.add(skin);
     return skin;

@@ -8,6 +8,7 @@
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/source_registry.h"
 #include "video/compositor/video_threads.h"
+#include "video/compositor/window_renderer.h"
 
 namespace vcapture {
 
@@ -116,8 +117,10 @@ ICaptureSource* CVideoContext::createSource(int32_t kind) {
 }
 
 IVideoRenderer* CVideoContext::createRenderer(int32_t kind) {
-    if (deleted_ || kind != kRendererMemory) return nullptr;
-    return renderers_->add(new CMMFMemoryRenderer());
+    if (deleted_) return nullptr;
+    if (kind == kRendererWindow) return renderers_->add(new CMMFWindowRenderer(canvas_.get()));
+    if (kind == kRendererMemory) return renderers_->add(new CMMFMemoryRenderer());
+    return nullptr;
 }
 
 bool CVideoContext::takeSnapshot(const char* path) {
@@ -228,7 +231,10 @@ void ActivateContextSources(CMMFCanvas* canvas, bool on, CVideoContext* context)
     }
 }
 
-void DeleteMarkedContexts() {
+void WalkContextList(PassContexts& pass) {
+    pass.active.clear();
+    pass.starting = nullptr;
+    pass.stopping = nullptr;
     CAutoLock lock(ContextListLock());
     std::vector<CVideoContext*>& list = State().list;
     for (size_t i = 0; i < list.size();) {
@@ -236,9 +242,14 @@ void DeleteMarkedContexts() {
         if (context && context->isMarked()) {
             delete context;  // nulls its own entry
             list.erase(list.begin() + ptrdiff_t(i));
-        } else {
-            ++i;
+            continue;
         }
+        if (context) {
+            if (context->isActive()) pass.active.push_back(context);
+            if (!pass.starting && context->isStarting()) pass.starting = context;
+            if (!pass.stopping && context->isStopping()) pass.stopping = context;
+        }
+        ++i;
     }
 }
 
@@ -251,5 +262,12 @@ int32_t ContextCount() { return State().count.load(); }
 
 ICaptureSource* GetNotifierSource() { return State().notifier; }
 CMMFLayer* GetNotifierLayer() { return State().notifierLayer; }
+
+namespace {
+std::atomic<bool> g_notifierPlaying{false};
+}
+
+void SetNotifierPlaying(bool playing) { g_notifierPlaying.store(playing); }
+bool NotifierPlaying() { return g_notifierPlaying.load(); }
 
 }  // namespace vcapture

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/auto_lock.h"
 #include "app/informer.h"
@@ -28,7 +29,7 @@ public:
     virtual void deleteContext() = 0;
     // Kinds 1..10; null for other kinds and for kinds whose source code is not in the program.
     virtual ICaptureSource* createSource(int32_t kind) = 0;
-    // 2: a memory renderer. 1 (window renderer) and other kinds: null.
+    // 1: a window renderer (unbound), 2: a memory renderer; other kinds: null.
     virtual IVideoRenderer* createRenderer(int32_t kind) = 0;
     virtual CVideoSources* getSources() = 0;
     virtual IVideoRenderers* getRenderers() = 0;
@@ -89,8 +90,15 @@ CVideoContext* GetActiveContext();
 // source gets setActive; activation starts the sources that do not run, deactivation stops the
 // running webcams (other sources keep running; their delivery rule holds their frames back).
 void ActivateContextSources(CMMFCanvas* canvas, bool on, CVideoContext* context);
-// Canvas thread, under CanvasLock: destroys the marked contexts and drops their entries.
-void DeleteMarkedContexts();
+// What one pass of the canvas thread works on, taken in one walk of the context list.
+struct PassContexts {
+    std::vector<CVideoContext*> active;  // in list order
+    CVideoContext* starting = nullptr;   // the first context that is starting
+    CVideoContext* stopping = nullptr;   // the first context that is stopping
+};
+// Canvas thread, under CanvasLock: destroys the marked contexts, drops their entries and fills
+// the pass's contexts (the vector is reused from pass to pass).
+void WalkContextList(PassContexts& pass);
 // The number of entries in the context list (entries of destroyed contexts included until the
 // canvas thread drops them).
 int32_t ContextListSize();
@@ -102,5 +110,9 @@ int32_t ContextCount();
 // its layer (in no canvas's list).
 ICaptureSource* GetNotifierSource();
 CMMFLayer* GetNotifierLayer();
+// Set by the notifier while it shows a notification: the pass then draws its layer over every
+// scene.
+void SetNotifierPlaying(bool playing);
+bool NotifierPlaying();
 
 }  // namespace vcapture

@@ -11,6 +11,7 @@
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
 #include "video/compositor/canvas.h"
+#include "video/compositor/frame_pass.h"
 #include "video/compositor/video_context.h"
 
 namespace vcapture {
@@ -106,11 +107,13 @@ private:
     }
 
     static void CanvasLoop(const StopToken& stop, Event& tick) {
+        FramePass pass(stop.StopEvent());
         for (;;) {
             // A time-out counts as a tick: the canvas keeps composing when the clock stalls.
+            // A pass that overran the clock finds the tick already set and starts at once:
+            // late ticks are dropped, never queued.
             if (Event::WaitAny({&stop.StopEvent(), &tick}, 500) == 0) break;
-            CAutoLock lock(CanvasLock());
-            DeleteMarkedContexts();
+            pass.run();
             g_passes.fetch_add(1);
         }
         g_logfile.PrintA("Canvas thread stopped");

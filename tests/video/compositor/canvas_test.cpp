@@ -24,7 +24,7 @@ TEST_F(CanvasFixture, PostEffectsInTheirOrderWithTheSkinSmootherLast) {
         "Blur",            "Gamma",            "Discrete Transfer", "Linear Transfer", "Table Transfer",
         "Hue Rotation",    "Directional Blur", "Morphology",    "Posterize",    "Exposure",
         "Grayscale",       "Highlights & Shadows", "Invert",    "Sepia",        "Temperature & Tint",
-        "Vignette",        "Turbulence",       "LUT",           "Skin Smoother",
+        "Vignette",        "Turbulence",       "LUT",           "Transition",   "Skin Smoother",
     };
     vcapture::IVideoEffects& effects = *canvas->getEffects();
     ASSERT_EQ(effects.size(), int32_t(std::size(expected)));

@@ -118,14 +118,17 @@ TEST_F(ContextFixture, FactoryMakesSourcesWithTheirLayers) {
     EXPECT_EQ(other->createSource(3)->getIndex(), plugin->getIndex() + 1);
 }
 
-TEST_F(ContextFixture, FactoryMakesMemoryRenderersOnly) {
+TEST_F(ContextFixture, FactoryMakesWindowAndMemoryRenderers) {
     CVideoContext* context = make();
     EXPECT_EQ(context->createRenderer(0), nullptr);
-    EXPECT_EQ(context->createRenderer(1), nullptr);  // the window renderer is not in the program yet
+    EXPECT_EQ(context->createRenderer(3), nullptr);
+    vcapture::IVideoRenderer* window = context->createRenderer(1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getKind(), vcapture::kRendererNone);  // until a window is bound
     vcapture::IVideoRenderer* renderer = context->createRenderer(2);
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(renderer->getKind(), vcapture::kRendererMemory);
-    EXPECT_EQ(context->getRenderers()->size(), 1);
+    EXPECT_EQ(context->getRenderers()->size(), 2);
 }
 
 TEST_F(ContextFixture, ZOrderMovesLayersAndSourcesTogether) {

@@ -1,0 +1,268 @@
+// The canvas thread composing real scenes: read-back, post-effects, pacing, deletion and
+// snapshots, observed through memory renderers while the threads run.
+#include "video/compositor/frame_pass.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "compositor_test_support.h"
+#include "video/compositor/effects/effect_transition.h"
+#include "video/compositor/memory_renderer.h"
+#include "video/compositor/render_device.h"
+#include "video/compositor/video_threads.h"
+
+using kvtest::ScopedCreators;
+using kvtest::Solid;
+using vcapture::CMMFMemoryRenderer;
+using vcapture::CVideoContext;
+using vcapture::FrameReadyInfo;
+using Bgr = std::array<uint8_t, 3>;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(10);
+
+// The frames a memory renderer receives on the canvas thread.
+class FrameLog {
+public:
+    static void OnFrame(const FrameReadyInfo* frame, void* user) {
+        auto* log = static_cast<FrameLog*>(user);
+        std::lock_guard<std::mutex> lock(log->lock_);
+        ++log->count_;
+        log->width_ = frame->width;
+        log->stride_ = frame->stride;
+        log->last_.assign(frame->pixels, frame->pixels + frame->size);
+        log->changed_.notify_all();
+    }
+    int count() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return count_;
+    }
+    // Waits (bounded) for a frame the test accepts; calls `between` while waiting.
+    bool waitFor(const std::function<bool(const FrameLog&)>& accept, const std::function<void()>& between = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        std::unique_lock<std::mutex> lock(lock_);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (count_ > 0 && accept(*this)) return true;
+            lock.unlock();
+            if (between) between();
+            lock.lock();
+            changed_.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    Bgr at(int x, int y) const {
+        const uint8_t* p = last_.data() + y * stride_ + 3 * x;
+        return {p[0], p[1], p[2]};
+    }
+    int width() const { return width_; }
+    size_t size() const { return last_.size(); }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int count_ = 0;
+    int width_ = 0;
+    int stride_ = 0;
+    std::vector<uint8_t> last_;
+};
+
+// A 64 x 36 scene set up for composition: red on the left half, blue on the right.
+struct SceneFixture : ::testing::Test {
+    static constexpr int kW = 64;
+    static constexpr int kH = 36;
+    ScopedCreators creators;
+    CVideoContext* context = new CVideoContext();
+    vcapture::CMMFCanvas* canvas = context->getCanvas();
+    std::vector<std::pair<vcapture::CMMFLayer*, std::vector<uint8_t>>> layers;
+    FrameLog frames;
+
+    void SetUp() override {
+        canvas->setSize({kW, kH});
+        ASSERT_EQ(vcapture::SetUpRenderDevice(canvas), 0);
+        addLayer(0, {0, 0, 255, 0});
+        addLayer(kW / 2, {255, 0, 0, 0});
+        auto* memory = static_cast<CMMFMemoryRenderer*>(context->createRenderer(2));
+        memory->setFrameCallback(&FrameLog::OnFrame, &frames);
+    }
+    void TearDown() override { context->deleteContext(); }
+
+    void addLayer(int x, std::array<uint8_t, 4> bgr) {
+        vcapture::CMMFLayer* layer = context->createSource(3)->getLayer();
+        layer->setPosition({x, 0});
+        layer->setSize({kW / 2, kH});
+        layers.emplace_back(layer, Solid(8, 8, bgr, 3));
+    }
+    // What a source thread does: hands its layer a new frame.
+    void feed() {
+        for (auto& [layer, pixels] : layers) layer->sendFrame(pixels.data(), 8, 8, vcapture::kPixelBgr24, nullptr);
+    }
+    bool waitForHalves(Bgr left, Bgr right) {
+        return frames.waitFor(
+            [&](const FrameLog& f) { return f.at(0, 0) == left && f.at(kW - 1, kH - 1) == right; },
+            [&] { feed(); });
+    }
+};
+
+TEST_F(SceneFixture, SolidLayersReadBackAsExactBgr) {
+    ASSERT_TRUE(waitForHalves({0, 0, 255}, {255, 0, 0}));
+    frames.waitFor([&](const FrameLog& f) {
+        EXPECT_EQ(f.width(), kW);
+        EXPECT_EQ(f.size(), size_t(3 * kW * kH));
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) wrong += f.at(x, y) != (x < kW / 2 ? Bgr{0, 0, 255} : Bgr{255, 0, 0});
+        EXPECT_EQ(wrong, 0);
+        return true;
+    });
+}
+
+TEST_F(SceneFixture, EnabledInvertChangesTheReadBackByItsFormula) {
+    ASSERT_TRUE(waitForHalves({0, 0, 255}, {255, 0, 0}));
+    {
+        CAutoLock lock(vcapture::CanvasLock());
+        for (vcapture::IVideoEffect* effect : capture::CollectionRange(*canvas->getEffects()))
+            if (std::string_view(effect->getName()) == "Invert") effect->setEnabled(true);
+    }
+    // Every colour channel becomes 255 minus itself.
+    EXPECT_TRUE(waitForHalves({255, 255, 0}, {0, 255, 255}));
+    {
+        CAutoLock lock(vcapture::CanvasLock());
+        for (vcapture::IVideoEffect* effect : capture::CollectionRange(*canvas->getEffects()))
+            effect->setEnabled(false);
+    }
+    EXPECT_TRUE(waitForHalves({0, 0, 255}, {255, 0, 0}));
+}
+
+TEST_F(SceneFixture, LoadingScreenDimsTheFrameAndWritesLoading) {
+    canvas->setSize({320, 180});
+    ASSERT_TRUE(frames.waitFor([](const FrameLog& f) { return f.width() == 320; }, [&] { feed(); }));
+    canvas->setLoading(true);
+    // The left half is no longer pure red, and white text sits at half height.
+    EXPECT_TRUE(frames.waitFor(
+        [](const FrameLog& f) {
+            if (f.width() != 320 || f.at(5, 5)[2] >= 255 || f.at(5, 5)[2] == 0) return false;
+            for (int y = 90; y < 110; ++y)
+                for (int x = 100; x < 220; ++x)
+                    if (f.at(x, y) == Bgr{255, 255, 255}) return true;
+            return false;
+        },
+        [&] { feed(); }));
+    canvas->setLoading(false);
+}
+
+TEST_F(SceneFixture, SnapshotIsWrittenOnceEvenWhenNoFramesAreWanted) {
+    auto* memory = static_cast<CMMFMemoryRenderer*>(context->getRenderers()->at(0));
+    memory->setFramesWantedPredicate([] { return int32_t(0); });
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "kv_frame_pass_snapshot.png";
+    std::filesystem::remove(path);
+    context->takeSnapshot(path.string().c_str());
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(canvas->snapshotPending());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the write is finished before the path empties
+    std::filesystem::remove(path);
+    const uint64_t passes = vcapture::CanvasPassCount();
+    while (vcapture::CanvasPassCount() < passes + 5 && std::chrono::steady_clock::now() < deadline + kPatience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // A path the image writer cannot handle is dropped without ending the composition.
+    context->takeSnapshot("/nonexistent-folder/x.unknown");
+    const int before = frames.count();
+    memory->setFramesWantedPredicate(nullptr);
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (frames.count() < before + 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(frames.count(), before + 2);
+    EXPECT_FALSE(canvas->snapshotPending());
+}
+
+// Passes over about two seconds follow the frame rate: ticks that came while a pass ran are
+// dropped, so there are never more passes than ticks.
+TEST_F(SceneFixture, PassesFollowTheFrameRate) {
+    for (float rate : {30.0f, 25.0f}) {
+        canvas->setFrameRate(rate);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const uint64_t before = vcapture::CanvasPassCount();
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double passes = double(vcapture::CanvasPassCount() - before);
+        const double expected = seconds * 1000.0 / double(uint32_t(1000.0f / rate));
+        EXPECT_LE(passes, expected * 1.15 + 2) << rate;
+        EXPECT_GE(passes, expected * 0.3) << rate;  // a loaded machine slows the clock, never speeds it
+    }
+    canvas->setFrameRate(30.0f);
+}
+
+TEST(FramePass, MarkedContextIsDestroyedOnTheCanvasThread) {
+    static std::thread::id destroyedOn;
+    struct Probe : vcapture::ICaptureSource {
+        explicit Probe(vcapture::CMMFLayer& layer) : ICaptureSource(nullptr, 3), layer_(&layer) {}
+        ~Probe() override {
+            destroyedOn = std::this_thread::get_id();
+            layer_->removeFromCanvas();
+        }
+        vcapture::CMMFLayer* getLayer() override { return layer_; }
+        double getFrameRate() const override { return 0.0; }
+        vcapture::CMMFLayer* layer_;
+    };
+    const vcapture::SourceCreator old = vcapture::RegisterSourceCreator(
+        3, [](CVideoContext&, vcapture::CMMFLayer& layer) -> vcapture::ICaptureSource* { return new Probe(layer); });
+    CVideoContext* keeper = new CVideoContext();  // keeps the threads running
+    CVideoContext* doomed = new CVideoContext();
+    doomed->createSource(3);
+    const int32_t count = vcapture::ContextCount();
+    doomed->deleteContext();
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (vcapture::ContextCount() == count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(vcapture::ContextCount(), count - 1);
+    EXPECT_NE(destroyedOn, std::thread::id());
+    EXPECT_NE(destroyedOn, std::this_thread::get_id());
+    keeper->deleteContext();
+    vcapture::RegisterSourceCreator(3, old);
+}
+
+// Switching scenes: an entering scene without sources takes over on the next pass; one with
+// sources plays the leaving scene's transition, whose frames reach the entering scene's
+// renderers, and then takes over.
+TEST_F(SceneFixture, SceneChangesCompleteWithAndWithoutTransition) {
+    ASSERT_TRUE(waitForHalves({0, 0, 255}, {255, 0, 0}));
+    CVideoContext* empty = new CVideoContext();
+    empty->setActive(false, false);
+    empty->setActive(true, true);
+    context->setActive(false, true);
+    const auto settled = [&](CVideoContext* on, CVideoContext* off) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!(on->isActive() && !off->isActive()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return on->isActive() && !off->isActive();
+    };
+    EXPECT_TRUE(settled(empty, context));
+
+    {
+        CAutoLock lock(vcapture::CanvasLock());
+        auto* transition = vcapture::FindTransition(*empty->getCanvas()->getEffects());
+        ASSERT_NE(transition, nullptr);
+        transition->getProperties()[1].text = "Cross-Fade";
+    }
+    const int before = frames.count();
+    context->setActive(true, true);
+    empty->setActive(false, true);
+    EXPECT_TRUE(settled(context, empty));
+    // The thirteen transition frames at 30 fps, besides the frames composed after it.
+    EXPECT_GE(frames.count() - before, 13);
+    empty->deleteContext();
+}
+
+}  // namespace
