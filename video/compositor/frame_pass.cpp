@@ -23,17 +23,13 @@ using platform::gfx::RectF;
 constexpr uint32_t kOpaqueBlack = 0xFF000000;
 // Passes a scene change may wait for its transition before it completes without one.
 constexpr uint32_t kMaxTransitionMisses = 20;
-// The loading screen blurs the frame; while the raster has no blur kernel it dims it instead.
 constexpr float kLoadingBlurDeviation = 20.0f;
-constexpr float kLoadingDimOpacity = 0.5f;
 
 // Draws the picture over the cleared target, at the origin and the picture's own size.
-void DrawOverBlack(ImageView target, const platform::gfx::Surface& picture, float opacity = 1.0f) {
+void DrawOverBlack(ImageView target, const platform::gfx::Surface& picture) {
     platform::gfx::Clear(target, kOpaqueBlack);
     const RectF rect = RectF::FromSize(picture.Width(), picture.Height());
-    platform::gfx::DrawOptions options;
-    options.opacity = opacity;
-    platform::gfx::DrawImage(target, rect, picture.View(), rect, options);
+    platform::gfx::DrawImage(target, rect, picture.View(), rect);
 }
 
 // Initialises the layer when it is not yet; draws it when it is.
@@ -195,12 +191,9 @@ void FramePass::postPass(CMMFCanvas& canvas) {
     platform::gfx::Surface& target = *canvas.target();
     if (platform::gfx::Surface* copy = canvas.copyPicture()) {
         platform::gfx::CopyImage(target.View(), copy->View());
-        const bool blur = platform::gfx::IsEffectAvailable(loadingBlur_.Kind());
-        if (blur) {
-            platform::gfx::Effect* effects[] = {&loadingBlur_};
-            loadingChain_.Apply(effects, copy->View());
-        }
-        DrawOverBlack(target.View(), *copy, blur ? 1.0f : kLoadingDimOpacity);
+        platform::gfx::Effect* effects[] = {&loadingBlur_};
+        loadingChain_.Apply(effects, copy->View());
+        DrawOverBlack(target.View(), *copy);
     }
     const int width = target.Width();
     const int height = target.Height();

@@ -141,14 +141,14 @@ TEST_F(SceneFixture, EnabledInvertChangesTheReadBackByItsFormula) {
     EXPECT_TRUE(waitForHalves({0, 0, 255}, {255, 0, 0}));
 }
 
-TEST_F(SceneFixture, LoadingScreenDimsTheFrameAndWritesLoading) {
+TEST_F(SceneFixture, LoadingScreenBlursTheFrameAndWritesLoading) {
     canvas->setSize({320, 180});
     ASSERT_TRUE(frames.waitFor([](const FrameLog& f) { return f.width() == 320; }, [&] { feed(); }));
     canvas->setLoading(true);
-    // The left half is no longer pure red, and white text sits at half height.
+    // The red layer is blurred into its surroundings, and white text sits at half height.
     EXPECT_TRUE(frames.waitFor(
         [](const FrameLog& f) {
-            if (f.width() != 320 || f.at(5, 5)[2] >= 255 || f.at(5, 5)[2] == 0) return false;
+            if (f.width() != 320 || f.at(20, 18) == Bgr{0, 0, 255} || f.at(20, 18) == Bgr{0, 0, 0}) return false;
             for (int y = 90; y < 110; ++y)
                 for (int x = 100; x < 220; ++x)
                     if (f.at(x, y) == Bgr{255, 255, 255}) return true;
