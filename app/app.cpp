@@ -1,0 +1,214 @@
+#include "app/app.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <thread>
+
+#include "app/app_folders.h"
+#include "app/cache_cleaning.h"
+#include "app/files.h"
+#include "app/kv_except.h"
+#include "app/logfile.h"
+#include "app/main_loop.h"
+#include "app/process_stats.h"
+#include "app/registry.h"
+#include "app/system_helpers.h"
+#include "audio/audio_driver.h"
+#include "audio/audio_output.h"
+#include "platform/sys/folders.h"
+#include "platform/sys/process.h"
+#include "platform/sys/resources.h"
+#include "platform/sys/result_code.h"
+#include "platform/audio/virtual_microphone.h"
+#include "platform/ui/message_box.h"
+
+namespace kestrava {
+
+namespace {
+
+std::atomic<CApp*> g_app{nullptr};
+std::atomic<bool> g_quitSignalled{false};
+
+constexpr char kAudioDriverQuestion[] =
+    "Kestrava Audio Mixer driver not found.\r\n\r\nYou should uninstall Kestrava, restart your computer, and "
+    "then install Kestrava again.\r\n\r\nDo you want to continue without Kestrava Audio Mixer?";
+
+// Runs a neighbour's step, logging what it throws under the given prefix; start-up goes on.
+void Guarded(const std::function<void()>& step, const char* prefix, const char* unknown) {
+    if (!step) return;
+    try {
+        step();
+    } catch (const CKVExcept& e) {
+        g_logfile.PrintW("%s%s", prefix, e.Message());
+    } catch (...) {
+        g_logfile.PrintW("%s", unknown);
+    }
+}
+
+std::string RunningVersionText() { return FileVersionText(GetFileVersion(nullptr)); }
+
+}  // namespace
+
+CApp::CApp(IAppView& view, AppServices services, platform::sys::IClock& clock)
+    : project_(clock), view_(view), services_(std::move(services)), clock_(clock) {
+    try {
+        driverOutput_ = std::make_unique<CAudioOutput>("Kestrava");
+    } catch (const CKVExcept& e) {
+        g_logfile.PrintW("Error loading audio driver: %s", e.Message());
+    }
+    g_app = this;
+}
+
+CApp::~CApp() {
+    if (driverOutput_) {
+        driverOutput_->Close();
+        driverOutput_.reset();
+    }
+    {
+        CAutoLock lock(recentsLock_);
+        project_.DeleteScenes();
+    }
+    if (services_.destroySplash) services_.destroySplash();
+    // Only the running instance owns these: a second start that ends at once must not remove
+    // the first one's id or overwrite its options.
+    if (ownsInstance_) {
+        ClearStaleProcessId();
+        options_.Save();
+    }
+    options_.saveAtExit = false;
+    view_.StopUiThread();
+    // Held to the end, so a new instance cannot start while this one still writes its state.
+    instance_.Close();
+    g_app = nullptr;
+}
+
+CApp* CApp::Instance() { return g_app; }
+
+void CApp::Quit() { quit_.Set(); }
+
+void CApp::RequestQuitFromSignal() { g_quitSignalled = true; }
+
+int64_t CApp::OnAction(uint32_t, void*, void*) { return 0; }
+
+int64_t CApp::OnCommand(uint32_t, void*, void*) { return 0; }
+
+void CApp::AcquireInstance() {
+    if (!instance_.Open(kInstanceMutexName)) throw CKVExcept("Couldn't create app mutex.");
+    if (!instance_.TryLock()) {
+        instance_.Close();
+        throw CKVExcept("Kestrava is already running.");
+    }
+    ownsInstance_ = true;
+}
+
+void CApp::CheckAudioDriver() {
+    const uint32_t answer = acapture::CAudioDriver::Instance().query();
+    if (answer == platform::audio::VirtualMicrophone::kProbeAnswer) return;
+    g_logfile.PrintW("Failed to open audio driver, error 0x%08X", platform::sys::ResultFromErrno(ENOENT));
+    const int reply = platform::ui::MessageBox(platform::ui::kNoWindow, kAudioDriverQuestion, "Kestrava",
+                                               platform::ui::MB_YESNO | platform::ui::MB_ICONQUESTION);
+    if (reply != platform::ui::IDYES) throw CKVExcept("Kestrava Audio Mixer driver not found.");
+}
+
+void CApp::ReplaceStaleInstance() {
+    const pid_t self = platform::sys::CurrentProcessId();
+    if (const auto stored = ReadRegistryDword(kRegProcessId)) {
+        const pid_t pid = static_cast<pid_t>(*stored);
+        // A crashed run's id may meanwhile belong to any process, this one included: only a
+        // running copy of this very executable is ended.
+        if (pid > 0 && pid != self) {
+            const std::filesystem::path image = platform::sys::ImagePathOf(pid);
+            if (!image.empty() && image == platform::sys::ExecutablePath()) {
+                platform::sys::KillProcess(pid);
+                DeleteRegistryValue(kRegProcessId);
+            }
+        }
+    }
+    WriteRegistryDword(kRegProcessId, static_cast<uint32_t>(self));
+}
+
+void CApp::InitializeResources() {
+    g_logfile.PrintW("Initializing resources");
+    const std::string dataFolder = GetUserDataFolder();
+    if (platform::sys::FindResource("LOADING_GIF", "GIF").empty()) {
+        g_logfile.PrintW("No \"LOADING_GIF\" resource: \"loading.gif\" not written");
+    } else {
+        g_logfile.PrintW("Saving \"loading.gif\" resource to file");
+        if (dataFolder.empty() ||
+            !SaveResourceToFile("LOADING_GIF", "GIF", std::filesystem::path(dataFolder) / "loading.gif"))
+            g_logfile.PrintW("Error saving \"loading.gif\"");
+    }
+    g_logfile.PrintW("Resources initialized");
+}
+
+void CApp::SetupWorkspaceUnlessShift() {
+    if (services_.isShiftHeld && services_.isShiftHeld()) return;
+    if (services_.setupWorkspace) services_.setupWorkspace();
+}
+
+int CApp::Run() {
+    AcquireInstance();
+    CheckAudioDriver();
+    if (services_.showSplash) services_.showSplash();
+    CleanCacheFiles(RunningVersionText());
+    g_logfile.PrintW("Starting UI");
+    ReplaceStaleInstance();
+    // The toolkit needs no separate initialisation here; the lines keep the log's shape.
+    g_logfile.PrintW("Initializing common controls");
+    g_logfile.PrintW("Common controls inited");
+    Guarded(services_.loadPlugins, "Error loading plugins: ", "Unknown error while loading plugins");
+    InitializeResources();
+    SetupWorkspaceUnlessShift();
+    if (services_.updateChatClient) services_.updateChatClient();
+    if (!view_.StartUiThread()) return 0;
+    if (services_.sendAnalytics) services_.sendAnalytics("session", "start", RunningVersionText());
+    view_.SetActionHandler(&CApp::OnAction, this);
+    view_.SetCommandHandler(&CApp::OnCommand, this);
+
+    quit_.Reset();
+    if (services_.destroySplash) services_.destroySplash();
+    g_logfile.PrintW("Kestrava started");
+    GetCpuLoad(false);
+    RunMainLoop();
+    ShutDown();
+    return 0;
+}
+
+void CApp::WriteStreamStatistics(int64_t now) {
+    CAutoLock lock(streamsLock_);
+    diagnostics_.WriteStreamStatistics(now, streams_);
+}
+
+void CApp::RunMainLoop() {
+    MainLoopTasks tasks;
+    tasks.initChatNotifier = services_.initChatNotifier;
+    tasks.hasBroadcaster = [this] {
+        CAutoLock lock(streamsLock_);
+        return streams_ != nullptr;
+    };
+    tasks.checkForUpdate = services_.checkForUpdate;
+    if (services_.sendAnalytics) tasks.sendPing = [this] { services_.sendAnalytics("session", "ping", ""); };
+    tasks.sendQueuedAnalytics = services_.sendQueuedAnalytics;
+    tasks.updateRecentThumbnails = services_.updateRecentThumbnails;
+    tasks.writeMemoryReport = [this](int64_t now) { diagnostics_.WriteMemoryReport(now); };
+    tasks.writeStreamStatistics = [this](int64_t now) { WriteStreamStatistics(now); };
+
+    CMainLoop loop(clock_, std::move(tasks));
+    loop.Start();
+    loop.Run(quit_, [this] {
+        if (g_quitSignalled.exchange(false)) Quit();
+    });
+}
+
+void CApp::ShutDown() {
+    Guarded(services_.releasePlugins, "Error releasing plugins: ", "Unknown error while releasing plugins");
+    if (services_.sendAnalytics) services_.sendAnalytics("session", "normalExit", "");
+    view_.SetActionHandler(nullptr, nullptr);
+    view_.SetCommandHandler(nullptr, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (services_.stopAnalytics) services_.stopAnalytics();
+}
+
+CKestrava::~CKestrava() = default;
+
+}  // namespace kestrava

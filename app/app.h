@@ -1,0 +1,83 @@
+#pragma once
+// The application object: one per process. It owns the project, the options, the driver audio
+// output and the link to the user interface; Run performs the start-up, runs the main loop on
+// the process's first thread until the quit event is set, and shuts the core down; the
+// destructor finishes the shut-down.
+#include <atomic>
+#include <memory>
+
+#include "app/app_services.h"
+#include "app/app_view.h"
+#include "app/auto_lock.h"
+#include "app/diagnostics.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/event.h"
+#include "platform/sys/named_mutex.h"
+#include "project/app_options.h"
+#include "project/project.h"
+
+class CAudioOutput;
+
+namespace kestrava {
+
+inline constexpr char kInstanceMutexName[] = "__KESTRAVA_APP_RUNNING_INSTANCE__";
+
+class CApp {
+public:
+    CApp(IAppView& view, AppServices services = {},
+         platform::sys::IClock& clock = platform::sys::SystemClock::Instance());
+    virtual ~CApp();
+    CApp(const CApp&) = delete;
+    CApp& operator=(const CApp&) = delete;
+
+    // Start-up, main loop, first half of the shut-down; 0 when it returns normally. Start-up
+    // failures are thrown as CKVExcept.
+    int Run();
+    // Ends the main loop at its next step; safe from any thread.
+    void Quit();
+    // Asks the main loop to quit from a signal handler (only an atomic store).
+    static void RequestQuitFromSignal();
+
+    CProject& Project() { return project_; }
+    CAppOptions& Options() { return options_; }
+    bool OwnsInstance() const { return ownsInstance_; }
+
+    // The one application object, null outside its lifetime.
+    static CApp* Instance();
+
+    static int64_t OnAction(uint32_t code, void* context, void* record);
+    static int64_t OnCommand(uint32_t code, void* context, void* record);
+
+private:
+    void AcquireInstance();
+    void CheckAudioDriver();
+    void ReplaceStaleInstance();
+    void InitializeResources();
+    void SetupWorkspaceUnlessShift();
+    void RunMainLoop();
+    void ShutDown();
+    void WriteStreamStatistics(int64_t now);
+
+    platform::sys::NamedMutex instance_;
+    bool ownsInstance_ = false;
+    platform::sys::Event quit_{true, false};
+    CProject project_;
+    IAppView& view_;
+    std::unique_ptr<CAudioOutput> driverOutput_;
+    CAppOptions options_;
+    AppServices services_;
+    platform::sys::IClock& clock_;
+    CDiagnostics diagnostics_;
+    IStreamStatsSource* streams_ = nullptr;  // the broadcaster, while one exists
+    CriticalSection streamsLock_;
+    CriticalSection recentsLock_;
+};
+
+// The program's concrete application object.
+class CKestrava final : public CApp {
+public:
+    using CApp::CApp;
+    ~CKestrava() override;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,27 @@
+#pragma once
+// The neighbours the start-up, the main loop and the shut-down call at their fixed places. A
+// service that is not set is skipped: analytics and the update check stay off unless their
+// server addresses are configured.
+#include <functional>
+#include <string>
+
+namespace kestrava {
+
+struct AppServices {
+    std::function<void()> showSplash;
+    std::function<void()> destroySplash;
+    std::function<void()> loadPlugins;
+    std::function<void()> releasePlugins;
+    std::function<bool()> isShiftHeld;
+    std::function<void()> setupWorkspace;
+    std::function<void()> updateChatClient;
+    std::function<void()> initChatNotifier;
+    std::function<void()> checkForUpdate;
+    // (category, action, label; empty label = none)
+    std::function<void(const std::string&, const std::string&, const std::string&)> sendAnalytics;
+    std::function<void()> sendQueuedAnalytics;
+    std::function<void()> stopAnalytics;  // waits for the sender's threads (bounded)
+    std::function<void()> updateRecentThumbnails;
+};
+
+}  // namespace kestrava

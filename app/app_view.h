@@ -1,0 +1,23 @@
+#pragma once
+// What the application object needs of the user interface's front: starting and stopping the UI
+// thread and the two handlers through which every window reaches the core.
+#include <cstdint>
+
+namespace kestrava {
+
+// (code, context, record) -> result; the record stays the caller's.
+using ViewHandler = int64_t (*)(uint32_t code, void* context, void* record);
+
+class IAppView {
+public:
+    virtual ~IAppView() = default;
+    // Builds the main window on the GUI thread and runs its loop; false when it cannot.
+    virtual bool StartUiThread() = 0;
+    // Ends the UI within a bounded wait.
+    virtual void StopUiThread() = 0;
+    // A null handler unregisters: the UI's calls then answer 0.
+    virtual void SetActionHandler(ViewHandler handler, void* context) = 0;
+    virtual void SetCommandHandler(ViewHandler handler, void* context) = 0;
+};
+
+}  // namespace kestrava

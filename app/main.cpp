@@ -1,0 +1,15 @@
+// kestrava: the live video mixer.
+#include <string>
+
+#include "app/program_entry.h"
+#include "app/run_kestrava.h"
+
+int main(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    InstallQuitSignals();
+    return KestravaMain(commandLine, RunKestrava);
+}

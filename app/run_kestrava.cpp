@@ -1,0 +1,31 @@
+#include "app/run_kestrava.h"
+
+#include <csignal>
+
+#include "app/app.h"
+#include "app/gui_thread_view.h"
+#include "app/logfile.h"
+#include "app/splash.h"
+#include "platform/x11/keyboard.h"
+
+namespace {
+
+void OnQuitSignal(int) { kestrava::CApp::RequestQuitFromSignal(); }
+
+}  // namespace
+
+int RunKestrava() {
+    kestrava::CGuiThreadView view;
+    kestrava::AppServices services;
+    services.showSplash = ShowSplash;
+    services.destroySplash = DestroySplash;
+    services.isShiftHeld = platform::x11::IsShiftHeld;
+    kestrava::CKestrava app(view, std::move(services));
+    g_logfile.PrintW("Running app");
+    return app.Run();
+}
+
+void InstallQuitSignals() {
+    std::signal(SIGTERM, OnQuitSignal);
+    std::signal(SIGINT, OnQuitSignal);
+}

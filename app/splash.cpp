@@ -1,0 +1,35 @@
+#include "app/splash.h"
+
+
+#include "app/logfile.h"
+#include "platform/sys/resources.h"
+#include "platform/ui/dpi.h"
+#include "platform/ui/splash_window.h"
+
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 500;
+
+// Shown and removed by the thread that runs the start-up and the destructor.
+bool g_splashShown = false;
+
+}  // namespace
+
+void ShowSplash() {
+    if (g_splashShown) return;
+    g_logfile.PrintW("Displaying splash screen");
+    g_splashShown = true;
+    const int scale = platform::ui::ComputeDpiScale();
+    const int width = platform::ui::MulDiv(kWidth, scale, 100);
+    const int height = platform::ui::MulDiv(kHeight, scale, 100);
+    if (!platform::ui::ShowSplashWindow(width, height, platform::sys::FindResource("IDI_SPLASH", "PNG")))
+        g_logfile.PrintW("Error returned while displaying splash screen");
+}
+
+void DestroySplash() {
+    if (!g_splashShown) return;
+    g_logfile.PrintW("Destroying splash screen");
+    platform::ui::DestroySplashWindow();
+    g_splashShown = false;
+}
