@@ -26,6 +26,8 @@ namespace kestrava {
 
 namespace {
 
+constexpr uint32_t kActionQuit = 1;
+
 std::atomic<CApp*> g_app{nullptr};
 std::atomic<bool> g_quitSignalled{false};
 
@@ -84,11 +86,18 @@ CApp::~CApp() {
 
 CApp* CApp::Instance() { return g_app; }
 
-void CApp::Quit() { quit_.Set(); }
+void CApp::Quit() {
+    CAutoLock lock(streamsLock_);
+    WriteRegistryString(kRegLastProject, project_.GetPath());
+    quit_.Set();
+}
 
 void CApp::RequestQuitFromSignal() { g_quitSignalled = true; }
 
-int64_t CApp::OnAction(uint32_t, void*, void*) { return 0; }
+int64_t CApp::OnAction(uint32_t code, void* context, void*) {
+    if (code == kActionQuit && context) static_cast<CApp*>(context)->Quit();
+    return 0;
+}
 
 int64_t CApp::OnCommand(uint32_t, void*, void*) { return 0; }
 

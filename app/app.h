@@ -33,7 +33,8 @@ public:
     // Start-up, main loop, first half of the shut-down; 0 when it returns normally. Start-up
     // failures are thrown as CKVExcept.
     int Run();
-    // Ends the main loop at its next step; safe from any thread.
+    // Stores the project's path as "Last Project" and ends the main loop at its next step; safe
+    // from any thread.
     void Quit();
     // Asks the main loop to quit from a signal handler (only an atomic store).
     static void RequestQuitFromSignal();
@@ -45,6 +46,7 @@ public:
     // The one application object, null outside its lifetime.
     static CApp* Instance();
 
+    // The view's handlers; the dispatch of every other code joins with the action table.
     static int64_t OnAction(uint32_t code, void* context, void* record);
     static int64_t OnCommand(uint32_t code, void* context, void* record);
 

@@ -3,10 +3,11 @@
 #include <csignal>
 
 #include "app/app.h"
-#include "app/gui_thread_view.h"
+#include "app/view_front.h"
 #include "app/logfile.h"
 #include "app/splash.h"
 #include "platform/x11/keyboard.h"
+#include "view/view.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ void OnQuitSignal(int) { kestrava::CApp::RequestQuitFromSignal(); }
 }  // namespace
 
 int RunKestrava() {
-    kestrava::CGuiThreadView view;
+    ui::CView uiView;
+    kestrava::CViewFront view(uiView);
     kestrava::AppServices services;
     services.showSplash = ShowSplash;
     services.destroySplash = DestroySplash;

@@ -1,0 +1,15 @@
+#include "app/view_front.h"
+
+#include "view/view.h"
+
+namespace kestrava {
+
+bool CViewFront::StartUiThread() { return view_.StartUiThread(); }
+
+void CViewFront::StopUiThread() { view_.StopUiThread(); }
+
+void CViewFront::SetActionHandler(ViewHandler handler, void* context) { view_.SetActionHandler(handler, context); }
+
+void CViewFront::SetCommandHandler(ViewHandler handler, void* context) { view_.SetCommandHandler(handler, context); }
+
+}  // namespace kestrava

@@ -1,0 +1,23 @@
+#pragma once
+// The application's link to the user interface's front object.
+#include "app/app_view.h"
+
+namespace ui {
+class CView;
+}
+
+namespace kestrava {
+
+class CViewFront final : public IAppView {
+public:
+    explicit CViewFront(ui::CView& view) : view_(view) {}
+    bool StartUiThread() override;
+    void StopUiThread() override;
+    void SetActionHandler(ViewHandler handler, void* context) override;
+    void SetCommandHandler(ViewHandler handler, void* context) override;
+
+private:
+    ui::CView& view_;
+};
+
+}  // namespace kestrava

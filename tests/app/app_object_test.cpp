@@ -1,0 +1,136 @@
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/kv_except.h"
+#include "app/registry.h"
+#include "app_test_home.h"
+#include "platform/sys/process.h"
+#include "platform/ui/scripted_message_box.h"
+
+namespace {
+
+constexpr uint32_t kActionQuit = 1;
+
+// Records the order of the start-up's calls and quits through the registered action handler.
+class FakeView : public kestrava::IAppView {
+public:
+    explicit FakeView(std::vector<std::string>& calls) : calls_(calls) {}
+    bool StartUiThread() override {
+        calls_.push_back("ui");
+        return startWorks;
+    }
+    void StopUiThread() override { calls_.push_back("stop ui"); }
+    void SetActionHandler(kestrava::ViewHandler handler, void* context) override {
+        calls_.push_back(handler ? "action handler" : "no action handler");
+        context_ = context;
+        action_ = handler;
+    }
+    void SetCommandHandler(kestrava::ViewHandler handler, void*) override {
+        calls_.push_back(handler ? "command handler" : "no command handler");
+    }
+    int64_t Action(uint32_t code) { return action_ ? action_(code, context_, nullptr) : 0; }
+    bool HasAction() const { return action_.load() != nullptr; }
+
+    bool startWorks = true;
+
+private:
+    std::vector<std::string>& calls_;
+    std::atomic<kestrava::ViewHandler> action_{nullptr};
+    void* context_ = nullptr;
+};
+
+kestrava::AppServices RecordingServices(std::vector<std::string>& calls, bool shift) {
+    kestrava::AppServices services;
+    services.showSplash = [&calls] { calls.push_back("splash"); };
+    services.destroySplash = [&calls] { calls.push_back("no splash"); };
+    services.loadPlugins = [&calls] {
+        calls.push_back("plugins");
+        throw CKVExcept("no plug-in folder");  // logged; the start goes on
+    };
+    services.isShiftHeld = [shift] { return shift; };
+    services.setupWorkspace = [&calls] { calls.push_back("workspace"); };
+    services.updateChatClient = [&calls] { calls.push_back("chat"); };
+    services.releasePlugins = [&calls] { calls.push_back("release plugins"); };
+    return services;
+}
+
+class AppObject : public ::testing::Test {
+protected:
+    AppTestHome home_;
+    platform::ui::ScriptedMessageBox boxes_;
+    std::vector<std::string> calls_;
+};
+
+}  // namespace
+
+TEST_F(AppObject, StartUpInOrderAndQuitThroughTheActionHandler) {
+    boxes_.SetFallbackAnswer(platform::ui::IDYES);
+    FakeView view(calls_);
+    {
+        kestrava::CKestrava app(view, RecordingServices(calls_, false));
+        std::thread quitter([&] {
+            while (!view.HasAction()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            view.Action(kActionQuit);
+        });
+        EXPECT_EQ(app.Run(), 0);
+        quitter.join();
+        EXPECT_EQ(ReadRegistryDword(kRegProcessId), static_cast<uint32_t>(platform::sys::CurrentProcessId()));
+        EXPECT_TRUE(ReadRegistryString(kRegLastProject).size() > 0);
+    }
+    EXPECT_EQ(calls_, (std::vector<std::string>{"splash", "plugins", "workspace", "chat", "ui", "action handler",
+                                                "command handler", "no splash", "release plugins",
+                                                "no action handler", "no command handler", "no splash",
+                                                "stop ui"}));
+    EXPECT_FALSE(ReadRegistryDword(kRegProcessId).has_value());
+    EXPECT_TRUE(std::filesystem::exists(home_.DataFolder() / "options.xml"));
+}
+
+TEST_F(AppObject, ShiftSkipsTheWorkspaceAndFailedUiEndsWithoutMainLoop) {
+    boxes_.SetFallbackAnswer(platform::ui::IDYES);
+    FakeView view(calls_);
+    view.startWorks = false;
+    {
+        kestrava::CKestrava app(view, RecordingServices(calls_, true));
+        EXPECT_EQ(app.Run(), 0);
+    }
+    EXPECT_EQ(calls_, (std::vector<std::string>{"splash", "plugins", "chat", "ui", "no splash", "stop ui"}));
+}
+
+TEST_F(AppObject, NoToTheDriverQuestionEndsTheStart) {
+    boxes_.SetFallbackAnswer(platform::ui::IDNO);
+    FakeView view(calls_);
+    kestrava::CKestrava app(view, RecordingServices(calls_, false));
+    try {
+        app.Run();
+        FAIL() << "no exception";
+    } catch (const CKVExcept& e) {
+        EXPECT_STREQ(e.Message(), "Kestrava Audio Mixer driver not found.");
+    }
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].caption, "Kestrava");
+    EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(AppObject, StaleIdOfAnotherProgramIsLeftAlive) {
+    boxes_.SetFallbackAnswer(platform::ui::IDYES);
+    const pid_t parent = getppid();  // ctest or a shell: not this executable
+    WriteRegistryDword(kRegProcessId, static_cast<uint32_t>(parent));
+    FakeView view(calls_);
+    view.startWorks = false;
+    {
+        kestrava::CKestrava app(view, RecordingServices(calls_, false));
+        app.Run();
+        EXPECT_EQ(ReadRegistryDword(kRegProcessId), static_cast<uint32_t>(platform::sys::CurrentProcessId()));
+    }
+    EXPECT_EQ(kill(parent, 0), 0);
+}
