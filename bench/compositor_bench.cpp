@@ -4,13 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/ratio_reporter.h"
 #include "platform/gfx/draw.h"
 #include "video/compositor/capture_source.h"
 #include "video/compositor/layer.h"
@@ -86,33 +86,10 @@ void OpenCV_LayerAndReadBack(benchmark::State& st) {
 BENCHMARK(OpenCV_LayerAndReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Ours_LayerAndReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints our frame time beside OpenCV's as a ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) ms_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto ours = ms_.find("Ours_LayerAndReadBack/real_time");
-        const auto ref = ms_.find("OpenCV_LayerAndReadBack/real_time");
-        if (ours != ms_.end() && ref != ms_.end())
-            std::printf("\none %dx%d layer plus BGR read-back: ours %.3f ms, OpenCV %.3f ms, ratio %.2f\n", kW, kH,
-                        ours->second, ref->second, ours->second / ref->second);
-    }
-
-private:
-    std::map<std::string, double> ms_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    char heading[64];
+    std::snprintf(heading, sizeof heading, "ms per %dx%d frame", kW, kH);
+    return kvbench::RunWithRatios(argc, argv, heading, {"LayerAndReadBack"});
 }

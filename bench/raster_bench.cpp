@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <numbers>
 #include <random>
 #include <string>
@@ -14,6 +13,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/ratio_reporter.h"
 #include "platform/gfx/convert.h"
 #include "platform/gfx/draw.h"
 #include "platform/gfx/effect_chain.h"
@@ -167,8 +167,6 @@ void OpenCV_ColourChain(benchmark::State& st) {
     }
 }
 
-const char* const kPairs[] = {"FullFrameDraw", "ScaledDraw", "BgrReadBack", "LayerAndReadBack", "ColourChain"};
-
 #define KV_PAIR(name)                                                       \
     BENCHMARK(Ours_##name)->Unit(benchmark::kMillisecond)->UseRealTime();   \
     BENCHMARK(OpenCV_##name)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -178,36 +176,11 @@ KV_PAIR(BgrReadBack)
 KV_PAIR(LayerAndReadBack)
 KV_PAIR(ColourChain)
 
-// Keeps every run's time and prints the pairs as ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) ms_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nms per %dx%d frame (workers: %d)\n", kW, kH, gfx::WorkerCap());
-        for (const char* name : kPairs) {
-            const std::string suffix = std::string(name) + "/real_time";
-            const auto ours = ms_.find("Ours_" + suffix), ref = ms_.find("OpenCV_" + suffix);
-            if (ours == ms_.end() || ref == ms_.end()) continue;
-            std::printf("  %-18s ours %7.3f ms   OpenCV %7.3f ms   ratio %5.2f\n", name, ours->second, ref->second,
-                        ours->second / ref->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> ms_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    char heading[64];
+    std::snprintf(heading, sizeof heading, "ms per %dx%d frame (workers: %d)", kW, kH, gfx::WorkerCap());
+    return kvbench::RunWithRatios(argc, argv, heading,
+                                  {"FullFrameDraw", "ScaledDraw", "BgrReadBack", "LayerAndReadBack", "ColourChain"});
 }

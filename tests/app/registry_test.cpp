@@ -4,35 +4,17 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <optional>
 #include <regex>
 #include <string>
+
+#include "tests/fixtures/scratch_config_home.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Every test gets its own store under a fresh XDG_CONFIG_HOME.
-class RegistryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
-        char pattern[] = "/tmp/kv-app-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_)
-            setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path root_;
-    std::optional<std::string> saved_;
-};
+using RegistryTest = kvtest::ScratchConfigHomeTest;
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/sys/folders.h"
+#include "tests/fixtures/scratch_config_home.h"
 
 extern char** environ;
 
@@ -24,26 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Points XDG_CONFIG_HOME at a fresh folder for one test.
-class RegistryStoreTest : public ::testing::Test {
+// Every test gets its own store under a fresh XDG_CONFIG_HOME.
+class RegistryStoreTest : public kvtest::ScratchConfigHomeTest {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        if (old) saved_ = old;
-        char pattern[] = "/tmp/kv-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_)
-            setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
     fs::path StoreFile() const { return root_ / "Kestrava" / "registry"; }
 
     void WriteRaw(const std::string& bytes) {
@@ -58,8 +42,6 @@ protected:
         return s.str();
     }
 
-    fs::path root_;
-    std::optional<std::string> saved_;
 };
 
 fs::path HelperPath() { return platform::sys::ExecutableFolder() / "registry_helper"; }
