@@ -47,44 +47,42 @@ inline std::string Run(const std::vector<std::string>& args) {
     return out;
 }
 
-// A null sink of the private server for the life of the object; what plays on it is heard on
-// its monitor "<name>.monitor".
-class NullSink {
+// One module of the private server, loaded for the life of the object.
+class ServerModule {
 public:
-    explicit NullSink(std::string name) : name_(std::move(name)) {
-        module_ = Run({"pactl", "load-module", "module-null-sink", "sink_name=" + name_});
-        while (!module_.empty() && (module_.back() == '\n' || module_.back() == ' ')) module_.pop_back();
-    }
-    ~NullSink() {
+    ~ServerModule() {
         if (!module_.empty()) Run({"pactl", "unload-module", module_});
     }
+    ServerModule(const ServerModule&) = delete;
+    ServerModule& operator=(const ServerModule&) = delete;
     bool Loaded() const { return !module_.empty() && module_.find_first_not_of("0123456789") == std::string::npos; }
     const std::string& Name() const { return name_; }
+
+protected:
+    ServerModule(std::string name, const std::vector<std::string>& loadCommand) : name_(std::move(name)) {
+        module_ = Run(loadCommand);
+        while (!module_.empty() && (module_.back() == '\n' || module_.back() == ' ')) module_.pop_back();
+    }
 
 private:
     std::string name_;
     std::string module_;
 };
 
-// A pipe source of the private server, reading the given FIFO (the server makes it), for the
-// life of the object.
-class PipeSource {
+// A null sink; what plays on it is heard on its monitor "<name>.monitor".
+class NullSink : public ServerModule {
 public:
-    PipeSource(std::string name, const std::filesystem::path& fifo, const std::string& description) : name_(name) {
-        module_ = Run({"pactl", "load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo.string(),
-                       "format=s16le", "rate=44100", "channels=2",
-                       "source_properties=device.description=" + description});
-        while (!module_.empty() && (module_.back() == '\n' || module_.back() == ' ')) module_.pop_back();
-    }
-    ~PipeSource() {
-        if (!module_.empty()) Run({"pactl", "unload-module", module_});
-    }
-    bool Loaded() const { return !module_.empty() && module_.find_first_not_of("0123456789") == std::string::npos; }
-    const std::string& Name() const { return name_; }
+    explicit NullSink(std::string name)
+        : ServerModule(name, {"pactl", "load-module", "module-null-sink", "sink_name=" + name}) {}
+};
 
-private:
-    std::string name_;
-    std::string module_;
+// A pipe source reading the given FIFO (the server makes it).
+class PipeSource : public ServerModule {
+public:
+    PipeSource(std::string name, const std::filesystem::path& fifo, const std::string& description)
+        : ServerModule(name, {"pactl", "load-module", "module-pipe-source", "source_name=" + name,
+                              "file=" + fifo.string(), "format=s16le", "rate=44100", "channels=2",
+                              "source_properties=device.description=" + description}) {}
 };
 
 // 16-bit stereo ramp whose samples are never 0, so silence inserted around it is told apart,
