@@ -59,6 +59,7 @@ CApp::CApp(IAppView& view, AppServices services, platform::sys::IClock& clock)
         g_logfile.PrintW("Error loading audio driver: %s", e.Message());
     }
     g_app = this;
+    InitOutputFolders();
 }
 
 CApp::~CApp() {
@@ -100,6 +101,20 @@ int64_t CApp::OnAction(uint32_t code, void* context, void*) {
 }
 
 int64_t CApp::OnCommand(uint32_t, void*, void*) { return 0; }
+
+void CApp::InitOutputFolders() {
+    // A stored value is the user's choice, an empty one included.
+    std::string stored;
+    if (!options_.GetValue("snap_path", stored)) options_.ValueRef("snap_path") = DefaultSnapshotFolder();
+    if (!options_.GetValue("rec_path", stored)) options_.ValueRef("rec_path") = DefaultRecordingFolder();
+}
+
+// Replacing the client is the chat service's; without one configured nothing runs.
+void CApp::UpdateChatClient() {
+    g_logfile.PrintW("Updating chat client");
+    if (services_.updateChatClient) services_.updateChatClient();
+    g_logfile.PrintW("Finished updating chat client");
+}
 
 void CApp::AcquireInstance() {
     if (!instance_.Open(kInstanceMutexName)) throw CKVExcept("Couldn't create app mutex.");
@@ -168,7 +183,7 @@ int CApp::Run() {
     Guarded(services_.loadPlugins, "Error loading plugins: ", "Unknown error while loading plugins");
     InitializeResources();
     SetupWorkspaceUnlessShift();
-    if (services_.updateChatClient) services_.updateChatClient();
+    UpdateChatClient();
     if (!view_.StartUiThread()) return 0;
     if (services_.sendAnalytics) services_.sendAnalytics("session", "start", RunningVersionText());
     view_.SetActionHandler(&CApp::OnAction, this);

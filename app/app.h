@@ -51,6 +51,8 @@ public:
     static int64_t OnCommand(uint32_t code, void* context, void* record);
 
 private:
+    void InitOutputFolders();
+    void UpdateChatClient();
     void AcquireInstance();
     void CheckAudioDriver();
     void ReplaceStaleInstance();

@@ -59,3 +59,7 @@ std::string GetLibsFolder() {
     static KeptFolder folder("libs", "../../libs", "ERROR: Can't locate libs folder");
     return folder.Get();
 }
+
+std::string DefaultSnapshotFolder() { return (platform::sys::PicturesFolder() / "Kestrava").string(); }
+
+std::string DefaultRecordingFolder() { return (platform::sys::VideosFolder() / "Kestrava").string(); }

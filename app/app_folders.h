@@ -1,6 +1,6 @@
 #pragma once
-// The program's three folders: the per-user data folder (writable), and the resource and library
-// folders beside the executable (read-only).
+// The program's folders: the per-user data folder (writable), the resource and library folders
+// beside the executable (read-only), and the default output folders.
 #include <filesystem>
 #include <string>
 
@@ -16,6 +16,11 @@ std::string GetResourceFolder();
 // The executable's folder + "libs/", else the development tree's "libs/"; kept and logged the
 // same way ("ERROR: Can't locate libs folder").
 std::string GetLibsFolder();
+
+// Where snapshots and recordings go unless the options name other folders: the user's Pictures
+// and Videos folders + "/Kestrava", without a trailing "/". Not created here.
+std::string DefaultSnapshotFolder();
+std::string DefaultRecordingFolder();
 
 // The first existing folder of exeFolder/primary and exeFolder/development, normalised and with a
 // trailing "/"; empty when neither exists.

@@ -1,10 +1,10 @@
 #include "app/splash.h"
 
-
 #include "app/logfile.h"
 #include "platform/sys/resources.h"
 #include "platform/ui/dpi.h"
 #include "platform/ui/splash_window.h"
+#include "view/theme.h"
 
 namespace {
 
@@ -20,10 +20,12 @@ void ShowSplash() {
     if (g_splashShown) return;
     g_logfile.PrintW("Displaying splash screen");
     g_splashShown = true;
-    const int scale = platform::ui::ComputeDpiScale();
-    const int width = platform::ui::MulDiv(kWidth, scale, 100);
-    const int height = platform::ui::MulDiv(kHeight, scale, 100);
-    if (!platform::ui::ShowSplashWindow(width, height, platform::sys::FindResource("IDI_SPLASH", "PNG")))
+    // The screen may have changed since the scale was first taken.
+    ui::UpdateDpiScale();
+    const int width = platform::ui::MulDiv(kWidth, ui::g_dpiScale, 100);
+    const int height = platform::ui::MulDiv(kHeight, ui::g_dpiScale, 100);
+    const auto picture = platform::sys::FindResource(ui::MakeScaledResourceName("IDI_SPLASH"), "PNG");
+    if (!platform::ui::ShowSplashWindow(width, height, picture))
         g_logfile.PrintW("Error returned while displaying splash screen");
 }
 

@@ -1,7 +1,8 @@
 # Embeds files as executable resources found by (name, type).
 #
 # A manifest lists one resource a line: NAME TYPE PATH, PATH relative to the manifest's folder
-# or absolute; "#" starts a comment. TYPE ICON names an SVG drawn at 100 % that is rendered at
+# or absolute, or "@BUILD@/..." for a file drawn at build time in the build tree (by a custom
+# command of the directory that calls kv_embed_resources); "#" starts a comment. TYPE ICON names an SVG drawn at 100 % that is rendered at
 # build time (rsvg-convert) to the six DPI scales, giving the PNG resources NAME_100 ... NAME_400. kv_embed_resources(<target> <manifest>) assembles the files
 # into <target> with .incbin (no giant generated arrays to compile) plus the lookup table that
 # platform/sys/resources.cpp reads.
@@ -28,11 +29,16 @@ function(kv_embed_resources target manifest)
     set(name "${CMAKE_MATCH_1}")
     set(type "${CMAKE_MATCH_2}")
     set(path "${CMAKE_MATCH_3}")
-    if(NOT IS_ABSOLUTE "${path}")
-      set(path "${base}/${path}")
-    endif()
-    if(NOT EXISTS "${path}")
-      message(FATAL_ERROR "${manifest}: missing resource file ${path}")
+    if(path MATCHES "^@BUILD@/(.+)$")
+      set(path "${CMAKE_BINARY_DIR}/${CMAKE_MATCH_1}")
+      list(APPEND rendered "${path}")
+    else()
+      if(NOT IS_ABSOLUTE "${path}")
+        set(path "${base}/${path}")
+      endif()
+      if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "${manifest}: missing resource file ${path}")
+      endif()
     endif()
     if(type STREQUAL "ICON")
       _kv_render_icon(${target} "${name}" "${path}" entries)
@@ -72,7 +78,7 @@ function(kv_embed_resources target manifest)
   set_source_files_properties("${out}/resources.S" PROPERTIES OBJECT_DEPENDS "${files}")
   target_sources(${target} PRIVATE "${out}/resources.S" "${out}/resource_table.cpp")
   if(rendered)
-    target_sources(${target} PRIVATE ${rendered})  # ties the rendering commands to the target
+    target_sources(${target} PRIVATE ${rendered})  # ties the drawing commands to the target
   endif()
 endfunction()
 

@@ -121,6 +121,22 @@ TEST_F(AppObject, NoToTheDriverQuestionEndsTheStart) {
     EXPECT_TRUE(calls_.empty());
 }
 
+TEST_F(AppObject, OutputFoldersGetDefaultsOnlyWhenMissing) {
+    {
+        CAppOptions stored;
+        stored.ValueRef("snap_path") = "/srv/shots";
+        ASSERT_TRUE(stored.Save());
+        stored.saveAtExit = false;
+    }
+    FakeView view(calls_);
+    kestrava::CKestrava app(view, RecordingServices(calls_, false));
+    std::string value;
+    ASSERT_TRUE(app.Options().GetValue("snap_path", value));
+    EXPECT_EQ(value, "/srv/shots");
+    ASSERT_TRUE(app.Options().GetValue("rec_path", value));
+    EXPECT_EQ(value, (home_.Root() / "Videos/Kestrava").string());
+}
+
 TEST_F(AppObject, StaleIdOfAnotherProgramIsLeftAlive) {
     boxes_.SetFallbackAnswer(platform::ui::IDYES);
     const pid_t parent = getppid();  // ctest or a shell: not this executable

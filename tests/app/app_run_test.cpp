@@ -82,7 +82,8 @@ TEST_F(AppRun, StartAndQuitLogInOrder) {
          {"Kestrava starting: v", "Initializing Gdiplus", "Gdiplus initialized", "Creating app object",
           "Running app", "Failed to open audio driver, error 0x80070002", "Displaying splash screen",
           "Cleaning program cache files", "Starting UI", "Initializing common controls", "Common controls inited",
-          "Initializing resources", "Resources initialized", "Destroying splash screen", "Kestrava started",
+          "Initializing resources", "Saving \"loading.gif\" resource to file", "Resources initialized",
+          "Updating chat client", "Finished updating chat client", "Destroying splash screen", "Kestrava started",
           "Memory usage:\r\n\r\n", "Kestrava finished"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing in order: " << line << "\n" << log;
@@ -91,6 +92,7 @@ TEST_F(AppRun, StartAndQuitLogInOrder) {
     EXPECT_NE(ReadFile(home_.Root() / "boxes").find("Kestrava|Kestrava Audio Mixer driver not found."),
               std::string::npos);
     EXPECT_TRUE(fs::exists(home_.DataFolder() / "options.xml"));
+    EXPECT_EQ(ReadFile(home_.DataFolder() / "loading.gif").substr(0, 6), "GIF89a");
 }
 
 TEST_F(AppRun, SecondInstanceEndsAndLeavesTheFirstAlone) {

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "platform/gfx/gif_decoder.h"
+#include "platform/sys/resources.h"
+
+namespace {
+
+cv::Mat DecodePng(const char* name) {
+    const auto bytes = platform::sys::FindResource(name, "PNG");
+    if (bytes.empty()) return {};
+    return cv::imdecode(cv::Mat(1, int(bytes.size()), CV_8UC1, const_cast<uint8_t*>(bytes.data())),
+                        cv::IMREAD_UNCHANGED);
+}
+
+}  // namespace
+
+TEST(Resources, SplashPictureAtEveryScaleKeepsItsThreeToFiveShape) {
+    struct Scale {
+        const char* name;
+        int width, height;
+    };
+    for (const auto& [name, width, height] : {Scale{"IDI_SPLASH_100", 300, 500}, Scale{"IDI_SPLASH_150", 450, 750},
+                                              Scale{"IDI_SPLASH_200", 600, 1000}, Scale{"IDI_SPLASH_400", 1200, 2000}}) {
+        const cv::Mat picture = DecodePng(name);
+        EXPECT_EQ(picture.cols, width) << name;
+        EXPECT_EQ(picture.rows, height) << name;
+    }
+}
+
+TEST(Resources, LoadingAnimationIsALoopOfTwelveFrames) {
+    platform::gfx::GifDecoder gif;
+    ASSERT_TRUE(gif.OpenMemory(platform::sys::FindResource("loading_gif", "gif")));
+    EXPECT_EQ(gif.CanvasSize().width, 320);
+    EXPECT_EQ(gif.CanvasSize().height, 180);
+    ASSERT_EQ(gif.FrameCount(), 12);
+    platform::gfx::AnimationFrame first, second;
+    ASSERT_TRUE(gif.DecodeFrame(0, first));
+    ASSERT_TRUE(gif.DecodeFrame(1, second));
+    EXPECT_EQ(first.delayMs, 80);
+    // The spinner moves: consecutive frames differ.
+    const size_t bytes = size_t(first.pixels.Stride()) * first.pixels.Height();
+    EXPECT_NE(std::memcmp(first.pixels.Data(), second.pixels.Data(), bytes), 0);
+}
