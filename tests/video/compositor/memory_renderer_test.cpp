@@ -1,6 +1,7 @@
 #include "video/compositor/memory_renderer.h"
 
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,7 +22,10 @@ using vcapture::FrameReadyInfo;
 
 namespace {
 
+// Counts the frames of the test's own compositions: the real canvas thread composes the same
+// scene meanwhile, and its deliveries are not the test's.
 struct Received {
+    const std::thread::id owner = std::this_thread::get_id();
     int calls = 0;
     FrameReadyInfo info{};
     std::vector<uint8_t> pixels;
@@ -29,6 +33,7 @@ struct Received {
 
 void OnFrame(const FrameReadyInfo* frame, void* user) {
     auto* received = static_cast<Received*>(user);
+    if (std::this_thread::get_id() != received->owner) return;
     ++received->calls;
     received->info = *frame;
     received->pixels.assign(frame->pixels, frame->pixels + frame->size);
