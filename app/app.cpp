@@ -93,6 +93,30 @@ void CApp::Quit() {
     quit_.Set();
 }
 
+kestrava::CScene& CApp::ActiveScene() {
+    kestrava::CScene* scene = project_.GetActiveScene();
+    if (!scene) KV_THROW_AT("Tried to access non-existing scene index %d", project_.GetActiveSceneIndex());
+    return *scene;
+}
+
+ISceneVideo* CApp::GetActiveVideoContext() { return ActiveScene().videoContext; }
+
+acapture::CAudioContext* CApp::GetActiveAudioContext() { return ActiveScene().audioContext; }
+
+int CApp::ConfirmSaveChanges() {
+    if (!project_.changed) return platform::ui::IDNO;
+    if (options_.flags & CAppOptions::kAutosave) {
+        project_.Save(false, std::nullopt);
+        return platform::ui::IDYES;
+    }
+    const std::string question =
+        "Project file \"" + project_.GetPath() + "\" was changed.\r\nDo you want to save changes?";
+    const int answer = platform::ui::MessageBox(platform::ui::kNoWindow, question, "Kestrava",
+                                                platform::ui::MB_YESNOCANCEL | platform::ui::MB_ICONQUESTION);
+    if (answer == platform::ui::IDYES) project_.Save(false, std::nullopt);
+    return answer;
+}
+
 void CApp::RequestQuitFromSignal() { g_quitSignalled = true; }
 
 int64_t CApp::OnAction(uint32_t code, void* context, void*) {

@@ -39,6 +39,16 @@ public:
     // Asks the main loop to quit from a signal handler (only an atomic store).
     static void RequestQuitFromSignal();
 
+    // The active scene's contexts; throw CKVExcept (with file and line) when the active index
+    // names no scene.
+    ISceneVideo* GetActiveVideoContext();
+    acapture::CAudioContext* GetActiveAudioContext();
+
+    // Before the project is replaced or the program ends: IDNO when nothing changed; with
+    // "autosave" on, saves without asking (IDYES); else asks and saves on IDYES. Returns the
+    // answer (IDYES, IDNO or IDCANCEL).
+    int ConfirmSaveChanges();
+
     CProject& Project() { return project_; }
     CAppOptions& Options() { return options_; }
     bool OwnsInstance() const { return ownsInstance_; }
@@ -51,6 +61,7 @@ public:
     static int64_t OnCommand(uint32_t code, void* context, void* record);
 
 private:
+    kestrava::CScene& ActiveScene();
     void InitOutputFolders();
     void UpdateChatClient();
     void AcquireInstance();

@@ -137,6 +137,53 @@ TEST_F(AppObject, OutputFoldersGetDefaultsOnlyWhenMissing) {
     EXPECT_EQ(value, (home_.Root() / "Videos/Kestrava").string());
 }
 
+TEST_F(AppObject, ActiveContextsOrTheMissingSceneWithItsIndex) {
+    FakeView view(calls_);
+    kestrava::CKestrava app(view, RecordingServices(calls_, false));
+    EXPECT_EQ(app.GetActiveVideoContext(), app.Project().GetActiveScene()->videoContext);
+    EXPECT_EQ(app.GetActiveAudioContext(), app.Project().GetActiveScene()->audioContext);
+    app.Project().activeSceneIndex = 5;
+    try {
+        app.GetActiveAudioContext();
+        FAIL() << "no exception";
+    } catch (const CKVExcept& e) {
+        EXPECT_EQ(std::string(e.Message()).rfind("Tried to access non-existing scene index 5\nFile: ", 0), 0u);
+    }
+}
+
+TEST_F(AppObject, ConfirmSaveChangesAsksOnlyForAChangedProjectWithoutAutosave) {
+    struct Case {
+        bool changed, autosave;
+        int answer;       // the user's, when asked
+        bool asked, saved;
+        int result;
+    };
+    for (const Case c : {Case{false, false, platform::ui::IDYES, false, false, platform::ui::IDNO},
+                         Case{true, true, platform::ui::IDNO, false, true, platform::ui::IDYES},
+                         Case{true, false, platform::ui::IDYES, true, true, platform::ui::IDYES},
+                         Case{true, false, platform::ui::IDNO, true, false, platform::ui::IDNO},
+                         Case{true, false, platform::ui::IDCANCEL, true, false, platform::ui::IDCANCEL}}) {
+        AppTestHome home;
+        platform::ui::ScriptedMessageBox boxes;
+        boxes.SetFallbackAnswer(c.answer);
+        FakeView view(calls_);
+        kestrava::CKestrava app(view, RecordingServices(calls_, false));
+        app.Project().changed = c.changed;
+        if (c.autosave) app.Options().flags |= CAppOptions::kAutosave;
+        const std::string path = app.Project().GetPath();
+        std::filesystem::remove(path);
+
+        EXPECT_EQ(app.ConfirmSaveChanges(), c.result) << c.answer;
+        ASSERT_EQ(boxes.Boxes().size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(boxes.Boxes()[0].caption, "Kestrava");
+            EXPECT_EQ(boxes.Boxes()[0].text,
+                      "Project file \"" + path + "\" was changed.\r\nDo you want to save changes?");
+        }
+        EXPECT_EQ(std::filesystem::exists(path), c.saved) << c.answer;
+    }
+}
+
 TEST_F(AppObject, StaleIdOfAnotherProgramIsLeftAlive) {
     boxes_.SetFallbackAnswer(platform::ui::IDYES);
     const pid_t parent = getppid();  // ctest or a shell: not this executable
