@@ -89,7 +89,8 @@ std::vector<LayerSpec> FourLayers() {
 
 class BenchSource : public vcapture::ICaptureSource {
 public:
-    explicit BenchSource(vcapture::CMMFLayer& layer) : ICaptureSource(nullptr, vcapture::kKindExternal), layer_(&layer) {}
+    explicit BenchSource(vcapture::CMMFLayer& layer)
+        : ICaptureSource(nullptr, vcapture::kKindExternal), layer_(&layer) {}
     vcapture::CMMFLayer* getLayer() override { return layer_; }
 
 private:
@@ -122,7 +123,8 @@ public:
             vcapture::CMMFLayer::init(layer);
             layer->sendImage(spec.picture, nullptr, vcapture::kPixelBgra32);
         }
-        auto* renderer = static_cast<vcapture::CMMFMemoryRenderer*>(context_->createRenderer(vcapture::kRendererMemory));
+        auto* renderer =
+            static_cast<vcapture::CMMFMemoryRenderer*>(context_->createRenderer(vcapture::kRendererMemory));
         renderer->setFrameCallback(&OnFrame, &frames_);
         if (!colourEffects) return;
         CAutoLock lock(vcapture::CanvasLock());
@@ -196,8 +198,8 @@ public:
             out->next = outputs;
             outputs = out;
         }
-        if (avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_) < 0)
-            return;
+        const AVFilter* sink = avfilter_get_by_name("buffersink");
+        if (avfilter_graph_create_filter(&sink_, sink, "out", nullptr, nullptr, graph_) < 0) return;
         AVFilterInOut* inputs = avfilter_inout_alloc();
         inputs->name = av_strdup("out");
         inputs->filter_ctx = sink_;
@@ -217,7 +219,8 @@ public:
     bool Run() {
         for (size_t i = 0; i < sources_.size(); ++i) {
             frames_[i]->pts = pts_;
-            if (av_buffersrc_add_frame_flags(sources_[i], frames_[i].get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0) return false;
+            if (av_buffersrc_add_frame_flags(sources_[i], frames_[i].get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+                return false;
         }
         ++pts_;
         if (av_buffersink_get_frame(sink_, out_.get()) < 0) return false;

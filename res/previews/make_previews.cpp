@@ -148,7 +148,8 @@ bool DrawEffect(vcapture::CD2DEffect& effect, const gfx::Surface& sample, gfx::D
     gfx::Effect softening(gfx::EffectKind::GaussianBlur);
     gfx::Effect* object = &softening;
     if (std::string(effect.getName()) == "Skin Smoother") {
-        softening.SetFloat(gfx::props::gaussian_blur::kStandardDeviation, float(effect.getProperties()[0].value) / 4.0f);
+        const float deviation = float(effect.getProperties()[0].value) / 4.0f;
+        softening.SetFloat(gfx::props::gaussian_blur::kStandardDeviation, deviation);
     } else {
         if (!effect.isEnabled()) return false;
         effect.applyProperties();
@@ -206,7 +207,8 @@ int main(int argc, char** argv) {
         if (group.empty() || category == vcapture::kCategoryLut) continue;  // LUT previews are rendered live
         if (category == vcapture::kCategoryTransitions) {
             for (const std::string& item : effect->getProperties()[0].items)
-                ok = DrawTransition(item, day, night, context, canvas) && Write(out / group / (item + ".jpg"), canvas) && ok;
+                ok = DrawTransition(item, day, night, context, canvas) &&
+                     Write(out / group / (item + ".jpg"), canvas) && ok;
             continue;
         }
         auto* d2d = dynamic_cast<vcapture::CD2DEffect*>(effect);

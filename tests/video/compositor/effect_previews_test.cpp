@@ -1,6 +1,7 @@
 // The gallery pictures drawn into the run-time resource folder at build time, found by the
 // effect commands. The test program runs beside the application for that folder.
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,9 @@ namespace {
 // Distinct BGR colours among a sample of the picture's pixels: a real picture has many.
 size_t Colours(const PreviewImage& picture) {
     std::set<uint32_t> seen;
-    for (size_t i = 0; i + 4 <= picture.pixels.size(); i += 4 * 97)
-        seen.insert(uint32_t(picture.pixels[i]) | uint32_t(picture.pixels[i + 1]) << 8 | uint32_t(picture.pixels[i + 2]) << 16);
+    const std::vector<uint8_t>& p = picture.pixels;
+    for (size_t i = 0; i + 4 <= p.size(); i += 4 * 97)
+        seen.insert(uint32_t(p[i]) | uint32_t(p[i + 1]) << 8 | uint32_t(p[i + 2]) << 16);
     return seen.size();
 }
 
