@@ -47,6 +47,7 @@ void Run(benchmark::State& state, Work&& work) {
     }
 }
 
+// The blur effects' largest amount: a deviation of 20 pixels.
 void BM_GaussianBlurDeviation20(benchmark::State& state) {
     gfx::GaussianBlur blur;
     Run(state, [&](const gfx::Surface& s, gfx::Surface& d) { blur.Apply(s.View(), d.View(), 20.0f); });
@@ -99,7 +100,15 @@ void BM_Lut33(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_GaussianBlurDeviation20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DirectionalBlur)->Arg(0)->Arg(30)->Arg(90)->Arg(135)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirectionalBlur)
+    ->Arg(0)
+    ->Arg(30)
+    ->Arg(45)
+    ->Arg(60)
+    ->Arg(90)
+    ->Arg(135)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Morphology100x100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sharpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HighlightsShadows)->Unit(benchmark::kMillisecond)->UseRealTime();

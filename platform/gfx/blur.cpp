@@ -33,11 +33,10 @@ void GaussianBlur::Run(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst, pt
     if (turnedDone_.size() < plane) turnedDone_.resize(plane);
     const ptrdiff_t across = ptrdiff_t(rowBytes);
     const ptrdiff_t down = ptrdiff_t(height) * channels;
-    detail::BlurColumns<uint8_t, uint16_t>(src, srcStride, columnsDone_.data(), across, width, height, channels, plan, e,
-                                           columns_);
+    detail::BlurColumns<uint8_t, uint16_t>(src, srcStride, columnsDone_.data(), across, width, height, channels, plan, e);
     detail::TransposePlane(columnsDone_.data(), across * 2, turned_.data(), down * 2, width, height, 2 * channels);
     detail::BlurColumns<uint16_t, uint8_t>(turned_.data(), down, turnedDone_.data(), down, height, width, channels,
-                                           plan, e, columns_);
+                                           plan, e);
     detail::TransposePlane(turnedDone_.data(), down, dst, dstStride, height, width, channels);
 }
 

@@ -28,7 +28,6 @@ private:
     void Run(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst, ptrdiff_t dstStride, int width, int height,
              int channels, float sigma, BlurEdge edge);
 
-    detail::ColumnScratch columns_;
     std::vector<uint16_t> columnsDone_;
     std::vector<uint16_t> turned_;
     std::vector<uint8_t> turnedDone_;

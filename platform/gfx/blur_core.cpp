@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "platform/gfx/parallel.h"
+#include "platform/gfx/vector_clones.h"
 
 namespace platform::gfx::detail {
 namespace {
@@ -31,46 +32,88 @@ inline uint16_t Store<uint16_t>(float v88) {
     return uint16_t(std::min(65535, int32_t(v88 + 0.5f)));
 }
 
-std::vector<int32_t>& ThreadSums(size_t count) {
-    thread_local std::vector<int32_t> sums;
-    if (sums.size() < count) sums.resize(count);
-    return sums;
-}
-
 template <class In>
-void AddRow(int32_t* __restrict sums, const In* __restrict row, int n) {
+KV_VECTOR_CLONES void AddRow(int32_t* __restrict sums, const In* __restrict row, int n) {
     for (int i = 0; i < n; ++i) sums[i] += Load(row[i]);
 }
 
 // Writes one output row from the running sums, then slides the window by one row.
 template <class In, class Out>
-void StepRow(int32_t* __restrict sums, Out* __restrict out, const In* __restrict add, const In* __restrict sub, int n,
-             float scale) {
+KV_VECTOR_CLONES void StepRow(int32_t* __restrict sums, Out* __restrict out, const In* __restrict add,
+                               const In* __restrict sub, int n, float scale) {
     for (int i = 0; i < n; ++i) {
         out[i] = Store<Out>(float(sums[i]) * scale);
         sums[i] += Load(add[i]) - Load(sub[i]);
     }
 }
 
-// out(e) = scale * sum of fetch(e + lo .. e + hi) for e in [from, to), one running sum per
-// element of the row. fetch(e) returns a row of rowLen values.
-template <class In, class Out, class Fetch, class Target>
-void ColumnBox(Fetch&& fetch, Target&& target, int from, int to, int rowLen, int lo, int hi, float scale) {
-    ParallelRows(to - from, [&](int first, int end) {
-        first += from;
-        end += from;
-        int32_t* sums = ThreadSums(size_t(rowLen)).data();
-        std::fill(sums, sums + rowLen, 0);
-        for (int k = lo; k <= hi; ++k) AddRow(sums, fetch(first + k), rowLen);
-        for (int e = first; e < end; ++e) StepRow(sums, target(e), fetch(e + 1 + hi), fetch(e + lo), rowLen, scale);
-    }, 16);
+constexpr int kStrip = kColumnStrip;
+
+template <class In>
+const In* ZeroRow() {
+    alignas(64) static const In zeros[kStrip] = {};
+    return zeros;
+}
+
+// The three boxes of one strip of n <= kStrip elements, fused: the first box's rows go to a
+// ring that the second box reads, whose rows go to a ring that the third box reads. source(y)
+// is the strip's row y for any y (outside the picture: zeros or the edge row); out(y) is the
+// strip's output row y, 0 <= y < height. Only the rows the next box needs are made, so the
+// picture never has to be padded.
+template <class In, class Out, class Source, class Target>
+void BoxStrip(Source&& source, Target&& out, int height, int n, const BlurPlan& plan) {
+    const int* lo = plan.lo;
+    const int* hi = plan.hi;
+    // A ring holds the window of its reader plus the row the window slides onto.
+    const int ring1Rows = hi[1] - lo[1] + 2;
+    const int ring2Rows = hi[2] - lo[2] + 2;
+    thread_local std::vector<int32_t> sumsVec;
+    thread_local std::vector<uint16_t> ringVec;
+    sumsVec.resize(3 * size_t(kStrip));
+    ringVec.resize(size_t(ring1Rows + ring2Rows) * kStrip);
+    int32_t* sum1 = sumsVec.data();
+    int32_t* sum2 = sum1 + kStrip;
+    int32_t* sum3 = sum2 + kStrip;
+    uint16_t* ring1 = ringVec.data();
+    uint16_t* ring2 = ring1 + size_t(ring1Rows) * kStrip;
+
+    const int first1 = lo[1] + lo[2];  // the first row of the first box the others need
+    const int first2 = lo[2];
+    const auto row1 = [&](int y) { return ring1 + size_t((y - first1) % ring1Rows) * kStrip; };
+    const auto row2 = [&](int y) { return ring2 + size_t((y - first2) % ring2Rows) * kStrip; };
+
+    std::fill(sum1, sum1 + n, 0);
+    for (int k = lo[0]; k <= hi[0]; ++k) AddRow(sum1, source(first1 + k), n);
+    int next1 = first1;
+    const auto make1 = [&] {
+        uint16_t* row = row1(next1);
+        StepRow(sum1, row, source(next1 + 1 + hi[0]), source(next1 + lo[0]), n, plan.scale[0]);
+        ++next1;
+        return row;
+    };
+    std::fill(sum2, sum2 + n, 0);
+    while (next1 <= first2 + hi[1]) AddRow(sum2, make1(), n);
+    int next2 = first2;
+    const auto make2 = [&] {
+        make1();  // the row the window slides onto
+        uint16_t* row = row2(next2);
+        StepRow(sum2, row, row1(next2 + 1 + hi[1]), row1(next2 + lo[1]), n, plan.scale[1]);
+        ++next2;
+        return row;
+    };
+    std::fill(sum3, sum3 + n, 0);
+    while (next2 <= hi[2]) AddRow(sum3, make2(), n);
+    for (int y = 0; y < height; ++y) {
+        make2();
+        StepRow(sum3, out(y), row2(y + 1 + hi[2]), row2(y + lo[2]), n, plan.scale[2]);
+    }
 }
 
 // Floats: SSE2 has no 32-bit integer multiply to vectorise with. The kernel is symmetric, so
 // each weight takes the two rows at its distance at once. rows holds taps = 2 * radius + 1.
 template <class In, class Out>
-void KernelRow(float* __restrict acc, const In* const* rows, const uint32_t* weights, int radius,
-               Out* __restrict out, int n) {
+KV_VECTOR_CLONES void KernelRow(float* __restrict acc, const In* const* rows, const uint32_t* weights, int radius,
+                                 Out* __restrict out, int n) {
     constexpr float toUnit = 1.0f / float(1 << kWeightBits);
     {
         const In* __restrict centre = rows[radius];
@@ -141,59 +184,44 @@ void TransposePlane(const void* src, ptrdiff_t srcStride, void* dst, ptrdiff_t d
 
 template <class In, class Out>
 void BlurColumns(const In* src, ptrdiff_t srcStride, Out* dst, ptrdiff_t dstStride, int width, int height,
-                 int channels, const BlurPlan& plan, Edge edge, ColumnScratch& scratch) {
+                 int channels, const BlurPlan& plan, Edge edge, const StripRows& rowsOf) {
     const int rowLen = width * channels;
-    if (scratch.zeros.size() < size_t(rowLen)) scratch.zeros.assign(size_t(rowLen), 0);
-    const In* zeros = reinterpret_cast<const In*>(scratch.zeros.data());
-    const auto source = [&](int y) -> const In* {
-        if (y < 0) return edge == Edge::Extend ? src : zeros;
-        if (y >= height) return edge == Edge::Extend ? src + srcStride * (height - 1) : zeros;
-        return src + srcStride * y;
-    };
-    if (plan.boxes != 3) {
-        const int taps = 2 * plan.radius + 1;
-        ParallelRows(height, [&](int first, int end) {
-            thread_local std::vector<float> accVec;
-            if (accVec.size() < size_t(rowLen)) accVec.resize(size_t(rowLen));
-            float* acc = accVec.data();
-            std::array<const In*, kMaxTaps> rows{};
-            for (int y = first; y < end; ++y) {
-                for (int k = 0; k < taps; ++k) rows[size_t(k)] = source(y + k - plan.radius);
-                KernelRow(acc, rows.data(), plan.weights.data(), plan.radius, dst + dstStride * y, rowLen);
+    const int strips = (rowLen + kStrip - 1) / kStrip;
+    ParallelRows(strips, [&](int firstStrip, int endStrip) {
+        for (int strip = firstStrip; strip < endStrip; ++strip) {
+            const int x = strip * kStrip;
+            const int n = std::min(kStrip, rowLen - x);
+            // The strip's rows [top, bottom) as a picture of its own.
+            const auto [top, bottom] = rowsOf ? rowsOf(x, x + n) : std::pair<int, int>(0, height);
+            if (bottom <= top) continue;
+            const auto source = [&, zeros = ZeroRow<In>()](int y) -> const In* {
+                y += top;
+                if (edge == Edge::Transparent && (y < top || y >= bottom)) return zeros;
+                return src + srcStride * std::clamp(y, top, bottom - 1) + x;
+            };
+            const auto target = [&](int y) { return dst + dstStride * (top + y) + x; };
+            if (plan.boxes == 3) {
+                BoxStrip<In, Out>(source, target, bottom - top, n, plan);
+                continue;
             }
-        }, 16);
-        return;
-    }
-    // Three boxes over the picture grown by the blur's reach, so that what the first boxes
-    // spread beyond the edge still reaches the last one.
-    const int pad = plan.reach;
-    const int rows = height + 2 * pad;
-    const size_t planeSize = size_t(rows) * size_t(rowLen);
-    if (scratch.first.size() < planeSize) scratch.first.resize(planeSize);
-    if (scratch.second.size() < planeSize) scratch.second.resize(planeSize);
-    uint16_t* first = scratch.first.data();
-    uint16_t* second = scratch.second.data();
-    const auto planeRow = [rowLen, rows](uint16_t* plane) {
-        return [plane, rowLen, rows](int e) -> const uint16_t* {
-            return plane + size_t(std::clamp(e, 0, rows - 1)) * size_t(rowLen);
-        };
-    };
-    ColumnBox<In, uint16_t>([&](int e) { return source(e - pad); },
-                            [&](int e) { return first + size_t(e) * size_t(rowLen); }, 0, rows, rowLen, plan.lo[0],
-                            plan.hi[0], plan.scale[0]);
-    ColumnBox<uint16_t, uint16_t>(planeRow(first), [&](int e) { return second + size_t(e) * size_t(rowLen); }, 0,
-                                  rows, rowLen, plan.lo[1], plan.hi[1], plan.scale[1]);
-    ColumnBox<uint16_t, Out>(planeRow(second), [&](int e) { return dst + dstStride * (e - pad); }, pad, pad + height,
-                             rowLen, plan.lo[2], plan.hi[2], plan.scale[2]);
+            const int taps = 2 * plan.radius + 1;
+            float acc[kStrip];
+            std::array<const In*, kMaxTaps> rows{};
+            for (int y = 0; y < bottom - top; ++y) {
+                for (int k = 0; k < taps; ++k) rows[size_t(k)] = source(y + k - plan.radius);
+                KernelRow(acc, rows.data(), plan.weights.data(), plan.radius, target(y), n);
+            }
+        }
+    }, 1);
 }
 
-template void BlurColumns<uint8_t, uint8_t>(const uint8_t*, ptrdiff_t, uint8_t*, ptrdiff_t, int, int, int,
-                                            const BlurPlan&, Edge, ColumnScratch&);
-template void BlurColumns<uint8_t, uint16_t>(const uint8_t*, ptrdiff_t, uint16_t*, ptrdiff_t, int, int, int,
-                                             const BlurPlan&, Edge, ColumnScratch&);
-template void BlurColumns<uint16_t, uint8_t>(const uint16_t*, ptrdiff_t, uint8_t*, ptrdiff_t, int, int, int,
-                                             const BlurPlan&, Edge, ColumnScratch&);
-template void BlurColumns<uint16_t, uint16_t>(const uint16_t*, ptrdiff_t, uint16_t*, ptrdiff_t, int, int, int,
-                                              const BlurPlan&, Edge, ColumnScratch&);
+#define KV_BLUR_COLUMNS(In, Out)                                                                          \
+    template void BlurColumns<In, Out>(const In*, ptrdiff_t, Out*, ptrdiff_t, int, int, int, const BlurPlan&, Edge, \
+                                       const StripRows&);
+KV_BLUR_COLUMNS(uint8_t, uint8_t)
+KV_BLUR_COLUMNS(uint8_t, uint16_t)
+KV_BLUR_COLUMNS(uint16_t, uint8_t)
+KV_BLUR_COLUMNS(uint16_t, uint16_t)
+#undef KV_BLUR_COLUMNS
 
 }  // namespace platform::gfx::detail

@@ -12,6 +12,8 @@
 // soft border of the blur effects) or copies of the nearest edge pixel.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace platform::gfx::detail {
@@ -32,19 +34,20 @@ struct BlurPlan {
 
 BlurPlan MakeBlurPlan(float sigma);
 
-// Scratch of the column pass: two 8.8 planes of the picture grown by the blur's reach.
-struct ColumnScratch {
-    std::vector<uint16_t> first;
-    std::vector<uint16_t> second;
-    std::vector<uint16_t> zeros;
-};
+// Elements per column strip. The column pass runs each strip from the top of the picture to
+// its bottom with its work rows held in the first cache levels.
+constexpr int kColumnStrip = 512;
+
+// For the strip of row elements [first, end): the rows [top, bottom) that may hold anything
+// but zeros. The rows outside are taken as zeros and not written.
+using StripRows = std::function<std::pair<int, int>(int first, int end)>;
 
 // Blurs along columns. Strides are in elements. In and Out are uint8_t (levels) or uint16_t
 // (8.8). channels is 1 or 4. Rows are blurred as the columns of the transposed picture
-// (TransposePlane), where every step works on whole rows at once.
+// (TransposePlane). rowsOf (transparent edge only) confines each strip to its rows.
 template <class In, class Out>
 void BlurColumns(const In* src, ptrdiff_t srcStride, Out* dst, ptrdiff_t dstStride, int width, int height,
-                 int channels, const BlurPlan& plan, Edge edge, ColumnScratch& scratch);
+                 int channels, const BlurPlan& plan, Edge edge, const StripRows& rowsOf = {});
 
 // Transposes a picture of width x height elements of elementSize bytes (1, 2, 4 or 8) in
 // parallel bands; strides in bytes. dst is height wide and width high.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gfx/parallel.h"
+#include "platform/gfx/vector_clones.h"
 
 namespace platform::gfx {
 
@@ -31,6 +32,21 @@ void DirectionalBlur::Apply(ConstImageView src, ImageView dst, float sigma, floa
     Transpose(turnedOut_.View(), dst);
 }
 
+namespace {
+
+// out[i] = a[i] * wa + a[i + 4] * wb with wa + wb = 256: the 8.8 two-tap lerp between
+// neighbouring pixels.
+KV_VECTOR_CLONES void LerpRow(uint16_t* __restrict out, const uint8_t* __restrict a, uint16_t wa, uint16_t wb, int n) {
+    for (int i = 0; i < n; ++i) out[i] = uint16_t(a[i] * wa + a[i + 4] * wb);
+}
+
+// The same between 8.8 values, back to levels; wa + wb = 1 / 256.
+KV_VECTOR_CLONES void UnshearRow(uint8_t* __restrict out, const uint16_t* __restrict a, float wa, float wb, int n) {
+    for (int i = 0; i < n; ++i) out[i] = uint8_t(std::min(255.0f, float(a[i]) * wa + float(a[i + 4]) * wb + 0.5f));
+}
+
+}  // namespace
+
 void DirectionalBlur::Sheared(ConstImageView src, ImageView dst, float sigmaY, double slope) {
     const int width = src.width;
     const int height = src.height;
@@ -42,19 +58,27 @@ void DirectionalBlur::Sheared(ConstImageView src, ImageView dst, float sigmaY, d
     }
     // The line through (x, y) is the sheared column x + y * slope. Row y moves by
     // shift(y) + fraction(y) / 256 pixels; the sheared picture starts at column `left`.
-    const auto shiftOf = [slope](int y, int& shift, uint32_t& fraction) {
+    const double span = (height - 1) * slope;
+    const int left = int(std::floor(std::min(0.0, span))) - 1;
+    const int shearedWidth = int(std::ceil(width - 1 + std::max(0.0, span))) + 1 - left + 1;
+    shifts_.resize(size_t(height));
+    fractions_.resize(size_t(height));
+    for (int y = 0; y < height; ++y) {
         const double offset = y * slope;
-        shift = int(std::floor(offset));
+        int shift = int(std::floor(offset));
         int f = int(std::lround((offset - shift) * 256.0));
         if (f == 256) {
             ++shift;
             f = 0;
         }
-        fraction = uint32_t(f);
-    };
-    const double span = (height - 1) * slope;
-    const int left = int(std::floor(std::min(0.0, span))) - 1;
-    const int shearedWidth = int(std::ceil(width - 1 + std::max(0.0, span))) + 1 - left + 1;
+        shifts_[size_t(y)] = shift;
+        fractions_[size_t(y)] = uint16_t(f);
+    }
+    // Row y holds pixels in the sheared columns [shift - left, shift - left + width]; the rest
+    // is zero. Rows are written, and blurred, only across the column strips they touch.
+    constexpr int kStripPixels = detail::kColumnStrip / 4;
+    const auto firstStrip = [&](int y) { return (shifts_[size_t(y)] - left) / kStripPixels; };
+    const auto lastStrip = [&](int y) { return (shifts_[size_t(y)] - left + width) / kStripPixels; };
     const size_t rowLen = size_t(shearedWidth) * 4;
     const size_t plane = rowLen * size_t(height);
     if (sheared_.size() < plane) sheared_.resize(plane);
@@ -62,48 +86,42 @@ void DirectionalBlur::Sheared(ConstImageView src, ImageView dst, float sigmaY, d
 
     ParallelRows(height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
-            int shift;
-            uint32_t f;
-            shiftOf(y, shift, f);
-            // Sheared column j takes source x = j + left - shift - fraction: between xa
-            // (weight fraction) and xa + 1 (weight 256 - fraction); levels times 256 = 8.8.
+            // Sheared column a + k takes source pixels k - 1 (weight f) and k (weight 256 - f).
+            const uint32_t f = fractions_[size_t(y)];
+            const int a = shifts_[size_t(y)] - left;
+            const int b = a + width;
             uint16_t* out = sheared_.data() + rowLen * size_t(y);
             const uint8_t* row = src.Row(y);
-            const int xa0 = left - shift - 1;
-            // Columns whose two source pixels both lie inside the row run without checks.
-            const int inFirst = std::clamp(-xa0, 0, shearedWidth);
-            const int inEnd = std::clamp(width - 1 - xa0, inFirst, shearedWidth);
-            const auto edge = [&](int j) {
-                const int xa = j + xa0;
-                const uint8_t* a = xa >= 0 && xa < width ? row + 4 * xa : nullptr;
-                const uint8_t* b = xa + 1 >= 0 && xa + 1 < width ? row + 4 * (xa + 1) : nullptr;
-                for (int c = 0; c < 4; ++c)
-                    out[4 * j + c] = uint16_t((a ? a[c] * f : 0) + (b ? b[c] * (256 - f) : 0));
-            };
-            for (int j = 0; j < inFirst; ++j) edge(j);
-            const uint8_t* a = row + 4 * (inFirst + xa0);
-            const uint16_t wa = uint16_t(f);
-            const uint16_t wb = uint16_t(256 - f);
-            uint16_t* o = out + 4 * inFirst;
-            for (int i = 0; i < 4 * (inEnd - inFirst); ++i) o[i] = uint16_t(a[i] * wa + a[i + 4] * wb);
-            for (int j = inEnd; j < shearedWidth; ++j) edge(j);
+            const int begin = firstStrip(y) * kStripPixels;
+            const int stop = std::min(shearedWidth, (lastStrip(y) + 1) * kStripPixels);
+            std::fill(out + 4 * begin, out + 4 * a, uint16_t(0));
+            for (int c = 0; c < 4; ++c) {
+                out[4 * a + c] = uint16_t(row[c] * (256 - f));
+                out[4 * b + c] = uint16_t(row[4 * (width - 1) + c] * f);
+            }
+            LerpRow(out + 4 * (a + 1), row, uint16_t(f), uint16_t(256 - f), 4 * (width - 1));
+            std::fill(out + 4 * (b + 1), out + 4 * stop, uint16_t(0));
         }
     }, 16);
 
+    const auto rowsOf = [&](int firstElement, int) {
+        const int strip = firstElement / detail::kColumnStrip;
+        int top = height, bottom = 0;
+        for (int y = 0; y < height; ++y)
+            if (firstStrip(y) <= strip && strip <= lastStrip(y)) {
+                top = std::min(top, y);
+                bottom = y + 1;
+            }
+        return std::pair<int, int>(top, bottom);
+    };
     detail::BlurColumns<uint16_t, uint16_t>(sheared_.data(), ptrdiff_t(rowLen), blurred_.data(), ptrdiff_t(rowLen),
-                                            shearedWidth, height, 4, plan, detail::Edge::Transparent, columns_);
+                                            shearedWidth, height, 4, plan, detail::Edge::Transparent, rowsOf);
 
     ParallelRows(height, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
-            int shift;
-            uint32_t f;
-            shiftOf(y, shift, f);
-            const uint16_t* a = blurred_.data() + rowLen * size_t(y) + 4 * size_t(shift - left);
-            const uint16_t* b = a + 4;
-            uint8_t* out = dst.Row(y);
-            const float wa = float(256 - f) / 65536.0f;
-            const float wb = float(f) / 65536.0f;
-            for (int i = 0; i < width * 4; ++i) out[i] = uint8_t(std::min(255.0f, float(a[i]) * wa + float(b[i]) * wb + 0.5f));
+            const uint32_t f = fractions_[size_t(y)];
+            const uint16_t* a = blurred_.data() + rowLen * size_t(y) + 4 * size_t(shifts_[size_t(y)] - left);
+            UnshearRow(dst.Row(y), a, float(256 - f) / 65536.0f, float(f) / 65536.0f, width * 4);
         }
     }, 16);
 }

@@ -24,9 +24,10 @@ private:
     // measured along y.
     void Sheared(ConstImageView src, ImageView dst, float sigmaY, double slope);
 
+    std::vector<int> shifts_;  // per row: whole pixels of the shear
+    std::vector<uint16_t> fractions_;  // and 1/256 pixels
     std::vector<uint16_t> sheared_;
     std::vector<uint16_t> blurred_;
-    detail::ColumnScratch columns_;
     Surface turnedIn_;
     Surface turnedOut_;
 };

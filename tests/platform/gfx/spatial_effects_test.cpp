@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "platform/gfx/blur.h"
+#include "platform/gfx/blur_core.h"
 #include "platform/gfx/directional_blur.h"
 #include "platform/gfx/draw.h"
 #include "platform/gfx/effect_chain.h"
@@ -130,6 +132,72 @@ TEST(DirectionalBlur, HorizontalMatchesTheRowBlurAndKeepsFlatAreas) {
     EXPECT_LT(Channel(out, 0, 15, 3), 160);   // soft border along the line
     blur.Apply(s.View(), out.View(), 5.0f, 60.0f);
     EXPECT_NEAR(Channel(out, 100, 15, 1), 0x40, 1);
+}
+
+// The blur written plainly: bilinear samples (transparent outside) one row or column apart
+// along the line, weighted by the three boxes' combined kernel.
+gfx::Surface PlainDirectionalBlur(const gfx::Surface& src, float sigma, float angle) {
+    const double c = std::cos(angle * M_PI / 180.0), s = std::sin(angle * M_PI / 180.0);
+    const bool alongY = std::fabs(s) >= std::fabs(c);
+    // One step of the line on screen (y down): a whole row, or a whole column.
+    const double stepX = alongY ? -c / s : 1.0, stepY = alongY ? 1.0 : -s / c;
+    const auto plan = gfx::detail::MakeBlurPlan(float(sigma * (alongY ? std::fabs(s) : std::fabs(c))));
+    std::map<int, double> kernel{{0, 1.0}};
+    for (int k = 0; k < 3; ++k) {
+        std::map<int, double> wider;
+        for (const auto& [at, w] : kernel)
+            for (int m = plan.lo[k]; m <= plan.hi[k]; ++m) wider[at + m] += w * plan.scale[k];
+        kernel = wider;
+    }
+    const auto level = [&](int x, int y, int ch) -> double {
+        return x < 0 || y < 0 || x >= src.Width() || y >= src.Height() ? 0.0 : Channel(src, x, y, ch);
+    };
+    gfx::Surface out(src.Width(), src.Height());
+    for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width(); ++x)
+            for (int ch = 0; ch < 4; ++ch) {
+                double sum = 0;
+                for (const auto& [m, w] : kernel) {
+                    const double px = x + m * stepX, py = y + m * stepY;
+                    const int x0 = int(std::floor(px)), y0 = int(std::floor(py));
+                    const double fx = px - x0, fy = py - y0;
+                    sum += w * ((1 - fy) * ((1 - fx) * level(x0, y0, ch) + fx * level(x0 + 1, y0, ch)) +
+                                fy * ((1 - fx) * level(x0, y0 + 1, ch) + fx * level(x0 + 1, y0 + 1, ch)));
+                }
+                out.Row(y)[4 * x + ch] = uint8_t(std::lround(sum));
+            }
+    return out;
+}
+
+TEST(DirectionalBlur, AgreesWithThePlainBlurOnPicturesWiderThanAStrip) {
+    // Smooth bands and a hard-edged opaque block, wide enough for several column strips.
+    gfx::Surface s(420, 150);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 420; ++x) {
+            uint8_t* p = s.Row(y) + 4 * x;
+            const bool block = x >= 150 && x < 260 && y >= 40 && y < 110;
+            const uint8_t alpha = block ? 255 : uint8_t(128 + 100 * std::sin(x / 37.0) * std::cos(y / 23.0));
+            p[0] = uint8_t(alpha * (0.5 + 0.5 * std::sin(y / 19.0)));
+            p[1] = block ? 40 : uint8_t(alpha * (0.5 + 0.5 * std::cos(x / 29.0)));
+            p[2] = uint8_t(alpha / 2);
+            p[3] = alpha;
+        }
+    for (float angle : {15.0f, 45.0f, 70.0f, 110.0f, 160.0f}) {
+        gfx::DirectionalBlur blur;
+        gfx::Surface out(420, 150);
+        blur.Apply(s.View(), out.View(), 12.0f, angle);
+        const gfx::Surface plain = PlainDirectionalBlur(s, 12.0f, angle);
+        int worst = 0;
+        double total = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int i = 0; i < 4 * 420; ++i) {
+                const int d = std::abs(out.Row(y)[i] - plain.Row(y)[i]);
+                worst = std::max(worst, d);
+                total += d;
+            }
+        EXPECT_LE(worst, 4) << angle;
+        EXPECT_LT(total / (150.0 * 4 * 420), 0.1) << angle;
+    }
 }
 
 TEST(Morphology, ErodeTakesTheWindowMinimum) {
