@@ -1,9 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -11,6 +17,7 @@
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/draw.h"
 #include "video/compositor/lut/lut_effect.h"
+#include "video/compositor/video_context.h"
 
 using namespace vcapture;
 namespace fs = std::filesystem;
@@ -173,4 +180,52 @@ TEST_F(LutEffectTest, Previews) {
     EXPECT_TRUE(lut.cachedKeys().empty());
     Prop(lut, "custom").text = (root_ / "none.cube").string();
     EXPECT_FALSE(lut.renderPreview(32, 18, pixels.data(), "custom"));
+}
+
+// While a LUT file is read the active scene's canvas shows its loading screen. A pipe holds
+// the read open until the test writes the file, so the flag is seen while the load is pending.
+TEST_F(LutEffectTest, ActiveCanvasShowsLoadingWhileTheFileIsRead) {
+    // The scene is destroyed by the canvas thread once marked.
+    const std::unique_ptr<CVideoContext, void (*)(CVideoContext*)> scene(new CVideoContext(),
+                                                                         [](CVideoContext* c) { c->deleteContext(); });
+    CMMFCanvas* canvas = scene->getCanvas();
+    ASSERT_EQ(GetActiveContext(), scene.get());
+    std::string table = "LUT_3D_SIZE 2\n";
+    for (int k = 0; k < 8; ++k)
+        table += std::to_string(k / 4) + " " + std::to_string(k / 2 % 2) + " " + std::to_string(k % 2) + "\n";
+    const auto poll = [](auto&& done) {
+        for (int i = 0; i < 10000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+
+    const fs::path pipe = root_ / "pipe.cube";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    CD2DEffectLUT lut(folder_);
+    lut.createEffectObject(&context_);
+    Prop(lut, "selected").text = "custom";
+    Prop(lut, "custom").text = pipe.string();
+    std::atomic<bool> ended{false};
+    std::thread loader([&] {
+        lut.setEnabled(true);
+        ended = true;
+    });
+    EXPECT_TRUE(poll([&] { return canvas->isLoading() || ended; }));
+    EXPECT_FALSE(ended);
+    // The write end opens once the load has opened the read end.
+    int fd = -1;
+    poll([&] { return (fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0 || ended; });
+    if (fd >= 0) {
+        EXPECT_EQ(::write(fd, table.data(), table.size()), ssize_t(table.size()));
+        ::close(fd);
+    }
+    loader.join();
+    EXPECT_FALSE(canvas->isLoading());
+
+    // A file that loads clears the flag as well.
+    const fs::path cube = root_ / "swap.cube";
+    std::ofstream(cube) << table;
+    Select(lut, "custom", cube.string());
+    EXPECT_TRUE(lut.isEnabled());
+    EXPECT_EQ(lut.currentKey(), cube.string());
+    EXPECT_FALSE(canvas->isLoading());
 }
