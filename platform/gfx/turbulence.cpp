@@ -33,6 +33,18 @@ constexpr int kMask = 0xff;
 inline double SCurve(double t) { return t * t * (3.0 - 2.0 * t); }
 inline double Lerp(double t, double a, double b) { return a + t * (b - a); }
 
+// Weights in 16-bit fixed point; with Checked, null neighbours (outside the picture) count as
+// transparent black.
+template <bool Checked>
+inline void MixPixel(const uint8_t* const p[4], const uint32_t w[4], uint8_t out[4]) {
+    for (int c = 0; c < 4; ++c) {
+        uint32_t acc = 32768;
+        for (int k = 0; k < 4; ++k)
+            if (!Checked || p[k]) acc += p[k][c] * w[k];
+        out[c] = uint8_t(acc >> 16);
+    }
+}
+
 }  // namespace
 
 TurbulenceNoise::TurbulenceNoise(int32_t seed) {
@@ -150,17 +162,20 @@ void TurbulenceDisplacement::Apply(ConstImageView src, ImageView dst, float scal
                 const int y0 = sy >> 8;
                 const uint32_t fx = uint32_t(sx & 255);
                 const uint32_t fy = uint32_t(sy & 255);
-                const auto at = [&](int px, int py) -> const uint8_t* {
-                    return px >= 0 && py >= 0 && px < width && py < height ? src.Row(py) + 4 * px : nullptr;
-                };
-                const uint8_t* p[4] = {at(x0, y0), at(x0 + 1, y0), at(x0, y0 + 1), at(x0 + 1, y0 + 1)};
                 const uint32_t w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
                 uint8_t px[4];
-                for (int c = 0; c < 4; ++c) {
-                    uint32_t acc = 32768;
-                    for (int k = 0; k < 4; ++k)
-                        if (p[k]) acc += p[k][c] * w[k];
-                    px[c] = uint8_t(acc >> 16);
+                // Most samples have all four neighbours inside the picture; the others take
+                // transparent black for those outside.
+                if (uint32_t(x0) < uint32_t(width - 1) && uint32_t(y0) < uint32_t(height - 1)) {
+                    const uint8_t* top = src.Row(y0) + 4 * x0;
+                    const uint8_t* p[4] = {top, top + 4, top + src.stride, top + src.stride + 4};
+                    MixPixel<false>(p, w, px);
+                } else {
+                    const auto at = [&](int ax, int ay) -> const uint8_t* {
+                        return ax >= 0 && ay >= 0 && ax < width && ay < height ? src.Row(ay) + 4 * ax : nullptr;
+                    };
+                    const uint8_t* p[4] = {at(x0, y0), at(x0 + 1, y0), at(x0, y0 + 1), at(x0 + 1, y0 + 1)};
+                    MixPixel<true>(p, w, px);
                 }
                 std::memcpy(out + x, px, 4);
             }
