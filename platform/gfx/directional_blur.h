@@ -24,8 +24,8 @@ private:
     // measured along y.
     void Sheared(ConstImageView src, ImageView dst, float sigmaY, double slope);
 
-    std::vector<int> shifts_;  // per row: whole pixels of the shear
-    std::vector<uint16_t> fractions_;  // and 1/256 pixels
+    std::vector<int> shifts_;          // per row: the shear's whole pixels
+    std::vector<uint16_t> fractions_;  // and its 1/256 pixels
     std::vector<uint16_t> sheared_;
     std::vector<uint16_t> blurred_;
     Surface turnedIn_;
