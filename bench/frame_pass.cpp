@@ -49,7 +49,7 @@ constexpr int32_t kSaturationAmount = 140;
 constexpr const char* kEq = "eq=contrast=1.6:saturation=1.4";
 
 // One layer: its premultiplied BGRA picture at the native size and its place on the canvas.
-struct LayerSpec {
+struct LayerPlan {
     cv::Mat picture;
     int x, y, width, height;
 };
@@ -76,9 +76,9 @@ cv::Mat Translucent(int width, int height) {
     return m;
 }
 
-std::vector<LayerSpec> SingleLayer() { return {{Opaque(kW, kH), 0, 0, kW, kH}}; }
+std::vector<LayerPlan> SingleLayer() { return {{Opaque(kW, kH), 0, 0, kW, kH}}; }
 
-std::vector<LayerSpec> FourLayers() {
+std::vector<LayerPlan> FourLayers() {
     return {{Opaque(1280, 720), 0, 0, kW, kH},
             {Opaque(640, 360), 64, 64, 960, 540},
             {Translucent(800, 200), 100, 820, 800, 200},
@@ -110,18 +110,18 @@ void OnFrame(const vcapture::FrameReadyInfo* frame, void* user) {
 // frame pass's own compose and serve steps under the canvas lock.
 class CompositorScene {
 public:
-    CompositorScene(const std::vector<LayerSpec>& layers, bool colourEffects) {
+    CompositorScene(const std::vector<LayerPlan>& layers, bool colourEffects) {
         vcapture::RegisterSourceCreator(vcapture::kKindExternal, &CreateBenchSource);
         context_->setActive(false, false);
         canvas_->setSize({kW, kH});
         vcapture::SetUpRenderDevice(canvas_);
-        for (const LayerSpec& spec : layers) {
+        for (const LayerPlan& plan : layers) {
             vcapture::CMMFLayer* layer = context_->createSource(vcapture::kKindExternal)->getLayer();
-            layer->setPosition({spec.x, spec.y});
-            layer->setSize({spec.width, spec.height});
-            layer->sendImage(spec.picture, nullptr, vcapture::kPixelBgra32);
+            layer->setPosition({plan.x, plan.y});
+            layer->setSize({plan.width, plan.height});
+            layer->sendImage(plan.picture, nullptr, vcapture::kPixelBgra32);
             vcapture::CMMFLayer::init(layer);
-            layer->sendImage(spec.picture, nullptr, vcapture::kPixelBgra32);
+            layer->sendImage(plan.picture, nullptr, vcapture::kPixelBgra32);
         }
         auto* renderer =
             static_cast<vcapture::CMMFMemoryRenderer*>(context_->createRenderer(vcapture::kRendererMemory));
@@ -151,7 +151,7 @@ private:
     int frames_ = 0;
 };
 
-void RunOurs(benchmark::State& st, const std::vector<LayerSpec>& layers, bool colourEffects) {
+void RunOurs(benchmark::State& st, const std::vector<LayerPlan>& layers, bool colourEffects) {
     CompositorScene scene(layers, colourEffects);
     scene.Pass();
     if (scene.frames() != 1) st.SkipWithError("the memory renderer got no frame");
@@ -173,7 +173,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 // given filters, all on one thread.
 class FilterGraph {
 public:
-    FilterGraph(const std::vector<LayerSpec>& layers, const std::string& filters) {
+    FilterGraph(const std::vector<LayerPlan>& layers, const std::string& filters) {
         graph_ = avfilter_graph_alloc();
         if (!graph_) return;
         graph_->nb_threads = 1;
@@ -250,7 +250,7 @@ private:
     bool ok_ = false;
 };
 
-void RunFfmpeg(benchmark::State& st, const std::vector<LayerSpec>& layers, const std::string& filters) {
+void RunFfmpeg(benchmark::State& st, const std::vector<LayerPlan>& layers, const std::string& filters) {
     FilterGraph graph(layers, filters);
     if (!graph.ok()) {
         st.SkipWithError("the filter graph could not be built");
