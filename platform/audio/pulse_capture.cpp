@@ -11,8 +11,8 @@ PulseCapture::PulseCapture(size_t chunkBytes, CaptureCallback callback)
 bool PulseCapture::Open(const std::string& source, size_t chunkCount) {
     if (chunk_.empty() || !connection_.Connect("Kestrava capture")) return false;
     PulseConnection::Lock lock(connection_);
-    pa_sample_spec spec = PcmSpec();
-    stream_ = pa_stream_new(connection_.Context(), "Kestrava capture", &spec, nullptr);
+    pa_sample_spec sampleFormat = PcmSpec();
+    stream_ = pa_stream_new(connection_.Context(), "Kestrava capture", &sampleFormat, nullptr);
     if (!stream_) return false;
     pa_stream_set_read_callback(stream_, OnRead, this);
     pa_buffer_attr attr{};

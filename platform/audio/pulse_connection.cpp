@@ -17,11 +17,11 @@ void OnStreamState(pa_stream*, void* user) {
 }  // namespace
 
 pa_sample_spec PcmSpec() {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = kSampleRate;
-    spec.channels = kChannels;
-    return spec;
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_S16LE;
+    sampleFormat.rate = kSampleRate;
+    sampleFormat.channels = kChannels;
+    return sampleFormat;
 }
 
 bool PulseConnection::Connect(const char* clientName) {

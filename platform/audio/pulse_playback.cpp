@@ -15,8 +15,8 @@ PulsePlayback::PulsePlayback() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 bool PulsePlayback::Open() {
     if (wakeFd_ < 0 || !connection_.Connect("Kestrava playback")) return false;
     PulseConnection::Lock lock(connection_);
-    pa_sample_spec spec = PcmSpec();
-    stream_ = pa_stream_new(connection_.Context(), "Kestrava playback", &spec, nullptr);
+    pa_sample_spec sampleFormat = PcmSpec();
+    stream_ = pa_stream_new(connection_.Context(), "Kestrava playback", &sampleFormat, nullptr);
     if (!stream_) return false;
     pa_stream_set_write_callback(stream_, OnWritable, this);
     pa_buffer_attr attr{};
