@@ -117,14 +117,17 @@ TEST_F(PulseAudioTest, RampFromAPipeMicrophoneArrivesIntactThroughTheMixer) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(ramp.data());
     const size_t total = ramp.size() * 2;
     {
-        int fd = open((folder.path / "mic").c_str(), O_WRONLY);
+        // The server holds the FIFO open for reading, so opening it never waits.
+        int fd = open((folder.path / "mic").c_str(), O_WRONLY | O_NONBLOCK);
         ASSERT_GE(fd, 0);
         Pacer pacer;
-        for (size_t off = 0, n = 0; off < total; off += kBlockBytes, ++n) {
+        bool written = true;
+        for (size_t off = 0, n = 0; written && off < total; off += kBlockBytes, ++n) {
             pacer.WaitFor(n);
-            ASSERT_GT(write(fd, bytes + off, std::min(kBlockBytes, total - off)), 0);
+            written = audiotest::WriteWithin(fd, bytes + off, std::min(kBlockBytes, total - off), 5000);
         }
         close(fd);
+        ASSERT_TRUE(written) << "the microphone stopped reading";
     }
     std::this_thread::sleep_for(300ms);
     context.setActive(false);

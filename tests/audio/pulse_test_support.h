@@ -2,11 +2,14 @@
 // Helpers of the tests against the private sound server (label pulse): outside programs run by
 // argument vector, and pipe sources loaded for one test.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -45,6 +48,23 @@ inline std::string Run(const std::vector<std::string>& args) {
     close(fds[0]);
     if (pid > 0) waitpid(pid, nullptr, 0);
     return out;
+}
+
+// Writes all bytes to a FIFO opened with O_NONBLOCK; false when the reader takes nothing for
+// timeoutMs (a source nobody records stops reading), so the test fails instead of hanging.
+inline bool WriteWithin(int fd, const uint8_t* data, size_t size, int timeoutMs) {
+    while (size > 0) {
+        pollfd ready{fd, POLLOUT, 0};
+        if (poll(&ready, 1, timeoutMs) <= 0) return false;
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 // One module of the private server, loaded for the life of the object.
