@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/app_folders.h"
+#include "app/core/app_folders.h"
 #include "app/cache_cleaning.h"
-#include "app/files.h"
-#include "app/kv_except.h"
-#include "app/logfile.h"
+#include "app/core/files.h"
+#include "app/core/kv_except.h"
+#include "app/core/logfile.h"
 #include "app/main_loop.h"
-#include "app/process_stats.h"
-#include "app/registry.h"
-#include "app/system_helpers.h"
+#include "app/core/process_stats.h"
+#include "app/core/registry.h"
+#include "app/core/system_helpers.h"
 #include "audio/audio_driver.h"
 #include "audio/audio_output.h"
 #include "platform/sys/folders.h"
@@ -244,7 +244,9 @@ void CApp::RunMainLoop() {
     CMainLoop loop(clock_, std::move(tasks));
     loop.Start();
     loop.Run(quit_, [this] {
-        if (g_quitSignalled.exchange(false)) Quit();
+        if (!g_quitSignalled.exchange(false)) return;
+        if (project_.changed && (options_.flags & CAppOptions::kAutosave)) project_.Save(false, std::nullopt);
+        Quit();
     });
 }
 

@@ -8,7 +8,7 @@
 
 #include "app/app_services.h"
 #include "app/app_view.h"
-#include "app/auto_lock.h"
+#include "app/core/auto_lock.h"
 #include "app/diagnostics.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
@@ -36,7 +36,9 @@ public:
     // Stores the project's path as "Last Project" and ends the main loop at its next step; safe
     // from any thread.
     void Quit();
-    // Asks the main loop to quit from a signal handler (only an atomic store).
+    // Asks the main loop to quit from a signal handler (only an atomic store). Nobody is there to
+    // answer a question: the main loop saves a changed project only when "autosave" is on, then
+    // quits; a second signal changes nothing.
     static void RequestQuitFromSignal();
 
     // The active scene's contexts; throw CKVExcept (with file and line) when the active index

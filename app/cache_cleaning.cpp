@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "app/app_folders.h"
-#include "app/logfile.h"
-#include "app/registry.h"
-#include "app/system_helpers.h"
+#include "app/core/app_folders.h"
+#include "app/core/logfile.h"
+#include "app/core/registry.h"
+#include "app/core/system_helpers.h"
 
 namespace fs = std::filesystem;
 

@@ -1,8 +1,8 @@
 #include "app/diagnostics.h"
 
-#include "app/kv_except.h"
-#include "app/logfile.h"
-#include "app/process_stats.h"
+#include "app/core/kv_except.h"
+#include "app/core/logfile.h"
+#include "app/core/process_stats.h"
 #include "platform/sys/format.h"
 #include "platform/sys/process.h"
 #include "platform/sys/system_memory.h"

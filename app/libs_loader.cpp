@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 
-#include "app/app_folders.h"
-#include "app/logfile.h"
+#include "app/core/app_folders.h"
+#include "app/core/logfile.h"
 
 namespace {
 

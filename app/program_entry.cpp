@@ -2,12 +2,12 @@
 
 #include <opencv2/core.hpp>
 
-#include "app/app_folders.h"
+#include "app/core/app_folders.h"
 #include "app/driver_installer.h"
-#include "app/kv_except.h"
+#include "app/core/kv_except.h"
 #include "app/libs_loader.h"
-#include "app/logfile.h"
-#include "app/system_helpers.h"
+#include "app/core/logfile.h"
+#include "app/core/system_helpers.h"
 #include "platform/sys/format.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"

@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/view_front.h"
-#include "app/logfile.h"
+#include "app/core/logfile.h"
 #include "app/splash.h"
 #include "platform/x11/keyboard.h"
 #include "view/view.h"

@@ -1,6 +1,6 @@
 #include "app/splash.h"
 
-#include "app/logfile.h"
+#include "app/core/logfile.h"
 #include "platform/sys/resources.h"
 #include "platform/ui/dpi.h"
 #include "platform/ui/splash_window.h"

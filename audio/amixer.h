@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/auto_lock.h"
+#include "app/core/auto_lock.h"
 #include "audio/audio_mixer.h"
 #include "audio/mixer_track.h"
 #include "platform/sys/clock.h"

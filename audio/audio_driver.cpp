@@ -1,6 +1,6 @@
 #include "audio/audio_driver.h"
 
-#include "app/logfile.h"
+#include "app/core/logfile.h"
 
 namespace acapture {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/logfile.h"
+#include "app/core/logfile.h"
 #include "audio/audio_driver.h"
 
 CAudioOutput::CAudioOutput(const char* name) : CAudioOutput(name, acapture::CAudioDriver::Instance()) {}

@@ -1,6 +1,6 @@
 #pragma once
 // The audio context's owning list of sources.
-#include "app/collection.h"
+#include "app/core/collection.h"
 #include "audio/capture_source.h"
 
 namespace acapture {

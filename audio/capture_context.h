@@ -4,7 +4,7 @@
 // reach the owner through the informer's first callback.
 #include <cstdint>
 
-#include "app/informer.h"
+#include "app/core/informer.h"
 #include "audio/amixer.h"
 #include "audio/audio_input.h"
 #include "audio/audio_sources.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/kv_except.h"
+#include "app/core/kv_except.h"
 #include "audio/capture_context.h"
 
 namespace acapture {

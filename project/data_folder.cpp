@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/app_folders.h"
+#include "app/core/app_folders.h"
 
 namespace kestrava {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/kv_except.h"
-#include "app/logfile.h"
+#include "app/core/kv_except.h"
+#include "app/core/logfile.h"
 #include "audio/audio_context.h"
 #include "platform/sys/uuid.h"
 #include "project/data_folder.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/source_desc.h"
+#include "app/core/source_desc.h"
 #include "broadcast/stream_channel.h"
 #include "platform/sys/clock.h"
 #include "project/scene.h"

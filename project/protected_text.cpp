@@ -1,6 +1,6 @@
 #include "project/protected_text.h"
 
-#include "app/kv_except.h"
+#include "app/core/kv_except.h"
 #include "platform/sys/secret_box.h"
 
 namespace kestrava {

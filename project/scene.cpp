@@ -1,7 +1,7 @@
 #include "project/scene.h"
 
-#include "app/kv_except.h"
-#include "app/logfile.h"
+#include "app/core/kv_except.h"
+#include "app/core/logfile.h"
 #include "audio/audio_block.h"
 #include "audio/audio_context.h"
 #include "platform/sys/uuid.h"

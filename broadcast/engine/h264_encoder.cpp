@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/text.h"
+#include "app/core/text.h"
 #include "broadcast/engine/engine_logger.h"
 
 namespace bcast {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/kv_except.h"
-#include "app/registry.h"
+#include "app/core/kv_except.h"
+#include "app/core/registry.h"
 #include "app_test_home.h"
 #include "platform/sys/process.h"
 #include "platform/ui/scripted_message_box.h"
@@ -196,4 +196,32 @@ TEST_F(AppObject, StaleIdOfAnotherProgramIsLeftAlive) {
         EXPECT_EQ(ReadRegistryDword(kRegProcessId), static_cast<uint32_t>(platform::sys::CurrentProcessId()));
     }
     EXPECT_EQ(kill(parent, 0), 0);
+}
+
+TEST_F(AppObject, QuitSignalAsksNothingAndKeepsTheProjectOnlyWithAutosave) {
+    for (const bool autosave : {false, true}) {
+        AppTestHome home;
+        platform::ui::ScriptedMessageBox boxes;
+        boxes.SetFallbackAnswer(platform::ui::IDYES);  // the start-up's driver question only
+        FakeView view(calls_);
+        {
+            kestrava::CKestrava app(view, RecordingServices(calls_, false));
+            app.Project().changed = true;
+            if (autosave) app.Options().flags |= CAppOptions::kAutosave;
+            const std::string path = app.Project().GetPath();
+            std::filesystem::remove(path);
+            std::thread signaller([&] {
+                while (!view.HasAction()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                kestrava::CApp::RequestQuitFromSignal();
+                kestrava::CApp::RequestQuitFromSignal();  // a second one changes nothing
+            });
+            EXPECT_EQ(app.Run(), 0);
+            signaller.join();
+            for (const auto& box : boxes.Boxes())
+                EXPECT_EQ(box.text.find("Do you want to save changes?"), std::string::npos);
+            EXPECT_EQ(std::filesystem::exists(path), autosave);
+            EXPECT_EQ(ReadRegistryString(kRegLastProject), path);
+        }
+        EXPECT_TRUE(std::filesystem::exists(home.DataFolder() / "options.xml"));
+    }
 }

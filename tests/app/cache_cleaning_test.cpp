@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "app/registry.h"
+#include "app/core/registry.h"
 #include "app_test_home.h"
 
 namespace fs = std::filesystem;

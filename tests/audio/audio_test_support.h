@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/logfile.h"
+#include "app/core/logfile.h"
 #include "platform/audio/fake_backend.h"
 
 namespace audiotest {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/kv_except.h"
+#include "app/core/kv_except.h"
 #include "audio/audio_context.h"
 #include "scene_fakes.h"
 #include "test_support.h"

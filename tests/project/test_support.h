@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/logfile.h"
+#include "app/core/logfile.h"
 
 namespace kvtest {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/collection.h"
-#include "app/params.h"
+#include "app/core/collection.h"
+#include "app/core/params.h"
 
 namespace vcapture {
 

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <limits>
 
-#include "app/app_folders.h"
-#include "app/auto_lock.h"
-#include "app/letterbox_image.h"
-#include "app/params.h"
-#include "app/text.h"
+#include "app/core/app_folders.h"
+#include "app/core/auto_lock.h"
+#include "app/core/letterbox_image.h"
+#include "app/core/params.h"
+#include "app/core/text.h"
 #include "video/compositor/canvas.h"
 
 namespace vcapture {

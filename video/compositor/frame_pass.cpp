@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "app/auto_lock.h"
-#include "app/logfile.h"
+#include "app/core/auto_lock.h"
+#include "app/core/logfile.h"
 #include "platform/gfx/draw.h"
 #include "platform/gfx/text.h"
 #include "platform/sys/result_code.h"

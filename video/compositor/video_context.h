@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/auto_lock.h"
-#include "app/informer.h"
+#include "app/core/auto_lock.h"
+#include "app/core/informer.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/video_renderer.h"
 #include "video/compositor/video_sources.h"

@@ -3,8 +3,8 @@
 // composed canvas into a window, the memory renderer (kind 2) receives it on the CPU.
 #include <cstdint>
 
-#include "app/collection.h"
-#include "app/params.h"
+#include "app/core/collection.h"
+#include "app/core/params.h"
 
 namespace vcapture {
 

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <vector>
 
-#include "app/auto_lock.h"
-#include "app/logfile.h"
-#include "app/stop_thread.h"
+#include "app/core/auto_lock.h"
+#include "app/core/logfile.h"
+#include "app/core/stop_thread.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
 #include "video/compositor/canvas.h"

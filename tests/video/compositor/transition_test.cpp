@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/auto_lock.h"
+#include "app/core/auto_lock.h"
 #include "platform/gfx/draw.h"
 #include "video/compositor/canvas.h"
 

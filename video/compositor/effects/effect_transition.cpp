@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/auto_lock.h"
+#include "app/core/auto_lock.h"
 #include "platform/gfx/draw.h"
 #include "video/compositor/canvas.h"
 

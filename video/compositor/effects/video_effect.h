@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/collection.h"
-#include "app/params.h"
+#include "app/core/collection.h"
+#include "app/core/params.h"
 #include "video/compositor/effects/effect_property.h"
 
 namespace vcapture {

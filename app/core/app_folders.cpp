@@ -1,0 +1,65 @@
+#include "app/core/app_folders.h"
+
+#include <mutex>
+
+#include "app/core/logfile.h"
+#include "platform/sys/folders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps a found folder for the life of the process; a miss is logged and looked for again.
+class KeptFolder {
+public:
+    KeptFolder(const char* primary, const char* development, const char* missingLine)
+        : primary_(primary), development_(development), missingLine_(missingLine) {}
+
+    std::string Get() {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (folder_.empty()) {
+            folder_ = LocateFolder(platform::sys::ExecutableFolder(), primary_, development_);
+            if (folder_.empty()) g_logfile.WriteString(missingLine_);
+        }
+        return folder_;
+    }
+
+private:
+    const char* primary_;
+    const char* development_;
+    const char* missingLine_;
+    std::mutex lock_;
+    std::string folder_;
+};
+
+}  // namespace
+
+std::string LocateFolder(const fs::path& exeFolder, const char* primary, const char* development) {
+    if (exeFolder.empty()) return {};
+    for (const char* candidate : {primary, development}) {
+        fs::path folder = (exeFolder / candidate).lexically_normal();
+        std::error_code ec;
+        if (fs::is_directory(folder, ec)) {
+            std::string text = folder.string();
+            if (text.back() != '/') text += '/';
+            return text;
+        }
+    }
+    return {};
+}
+
+std::string GetUserDataFolder() { return platform::sys::UserDataFolder().string(); }
+
+std::string GetResourceFolder() {
+    static KeptFolder folder("res", "../../res", "ERROR: Can't locate resource folder");
+    return folder.Get();
+}
+
+std::string GetLibsFolder() {
+    static KeptFolder folder("libs", "../../libs", "ERROR: Can't locate libs folder");
+    return folder.Get();
+}
+
+std::string DefaultSnapshotFolder() { return (platform::sys::PicturesFolder() / "Kestrava").string(); }
+
+std::string DefaultRecordingFolder() { return (platform::sys::VideosFolder() / "Kestrava").string(); }
