@@ -18,8 +18,13 @@ std::string_view SkipSpace(std::string_view text) {
     return text.substr(i);
 }
 
-[[noreturn]] void ThrowInvalid() { throw std::invalid_argument("invalid stoi argument"); }
-[[noreturn]] void ThrowRange() { throw std::out_of_range("stoi argument out of range"); }
+// The texts of the standard conversion named, so a failed load reports what it always did.
+[[noreturn]] void ThrowInvalid(const char* conversion) {
+    throw std::invalid_argument(std::string("invalid ") + conversion + " argument");
+}
+[[noreturn]] void ThrowRange(const char* conversion) {
+    throw std::out_of_range(std::string(conversion) + " argument out of range");
+}
 
 // Sign and magnitude of a decimal integer; the magnitude saturates beyond 64 bits.
 struct Magnitude {
@@ -28,7 +33,7 @@ struct Magnitude {
     bool overflow = false;
 };
 
-Magnitude ReadMagnitude(std::string_view text) {
+Magnitude ReadMagnitude(std::string_view text, const char* conversion) {
     Magnitude m;
     text = SkipSpace(text);
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -36,7 +41,7 @@ Magnitude ReadMagnitude(std::string_view text) {
         text.remove_prefix(1);
     }
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), m.value, 10);
-    if (end == text.data()) ThrowInvalid();
+    if (end == text.data()) ThrowInvalid(conversion);
     m.overflow = ec == std::errc::result_out_of_range;
     return m;
 }
@@ -50,15 +55,15 @@ std::string FormatUInt32(uint32_t value) { return std::to_string(value); }
 std::string FormatFloat(double value) { return platform::sys::Format("%f", value); }
 
 int32_t ParseInt32(std::string_view text) {
-    Magnitude m = ReadMagnitude(text);
+    Magnitude m = ReadMagnitude(text, "stoi");
     const uint64_t limit = m.negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
-    if (m.overflow || m.value > limit) ThrowRange();
+    if (m.overflow || m.value > limit) ThrowRange("stoi");
     return m.negative ? static_cast<int32_t>(-static_cast<int64_t>(m.value)) : static_cast<int32_t>(m.value);
 }
 
 uint32_t ParseUInt32Wrapping(std::string_view text) {
-    Magnitude m = ReadMagnitude(text);
-    if (m.overflow || m.value > std::numeric_limits<uint32_t>::max()) ThrowRange();
+    Magnitude m = ReadMagnitude(text, "stoul");
+    if (m.overflow || m.value > std::numeric_limits<uint32_t>::max()) ThrowRange("stoul");
     const uint32_t value = static_cast<uint32_t>(m.value);
     return m.negative ? 0u - value : value;
 }
@@ -70,13 +75,13 @@ float ParseFloat(std::string_view text) {
         negative = text[0] == '-';
         text.remove_prefix(1);
         // A second sign is no number.
-        if (!text.empty() && (text[0] == '+' || text[0] == '-')) ThrowInvalid();
+        if (!text.empty() && (text[0] == '+' || text[0] == '-')) ThrowInvalid("stof");
     }
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (end == text.data()) ThrowInvalid();
-    if (ec == std::errc::result_out_of_range) ThrowRange();
-    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) ThrowRange();
+    if (end == text.data()) ThrowInvalid("stof");
+    if (ec == std::errc::result_out_of_range) ThrowRange("stof");
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) ThrowRange("stof");
     return static_cast<float>(negative ? -value : value);
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/kv_except.h"
 #include "app/core/logfile.h"
 #include "audio/audio_context.h"
+#include "broadcast/preset_store.h"
 #include "platform/sys/uuid.h"
 #include "project/data_folder.h"
 #include "project/file_stream.h"
@@ -115,6 +116,7 @@ void CProject::Clear() {
     name.clear();
     DeleteScenes();
     channels.clear();
+    SetProviders({});
     pendingSources.clear();
     recentPages.clear();
     recentCameras.clear();
@@ -135,6 +137,8 @@ bool CProject::Load(const std::optional<std::string>& file) {
 }
 
 bool CProject::ReadFile(const std::string& file) {
+    // The store makes its hardware choice before any preset of the file reaches it.
+    GetStreamPresets();
     g_logfile.PrintW("Loading project file \"%s\"", file.c_str());
     const std::string backup = BackupName(file);
     if (Exists(backup)) {
@@ -223,6 +227,16 @@ bool CProject::SaveAs(const std::string& file) {
     const bool saved = Save(false, file);
     if (saved) path = file;
     return saved;
+}
+
+NotifyProviderMap CProject::GetProviders() const {
+    CAutoLock lock(providersLock);
+    return providers;
+}
+
+void CProject::SetProviders(NotifyProviderMap map) {
+    CAutoLock lock(providersLock);
+    providers.swap(map);
 }
 
 bool CProject::RemoveChannel(int32_t index) {

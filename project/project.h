@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/auto_lock.h"
+#include "app/core/notify_provider.h"
 #include "app/core/source_desc.h"
 #include "broadcast/stream_channel.h"
 #include "platform/sys/clock.h"
@@ -65,12 +67,21 @@ public:
     // The project whose file is being read, or null outside a load.
     static CProject* LoadingProject();
 
+    // The tip-notification providers, as one consistent copy and replaced whole, under
+    // providersLock.
+    NotifyProviderMap GetProviders() const;
+    void SetProviders(NotifyProviderMap map);
+
     uint32_t lastSaveTime = 0;
     bool changed = false;
     std::string path;
     std::string name = "My Project";
     std::vector<std::unique_ptr<kestrava::CScene>> scenes;
     std::vector<StreamChannel> channels;
+    // The chat client's thread reads the providers for every tip while the settings command or a
+    // load replaces them on the UI thread: every access holds providersLock.
+    mutable CriticalSection providersLock;
+    NotifyProviderMap providers;
     int32_t activeSceneIndex = 0;
     int32_t sceneIndexLoading = 0;
     PendingSourceMap pendingSources;

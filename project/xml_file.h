@@ -13,10 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/notify_provider.h"
 #include "project/utf16_order.h"
 
 class CAppOptions;
+struct EncoderOption;
 struct StreamChannel;
+struct StreamPreset;
 
 namespace kestrava {
 
@@ -52,6 +55,14 @@ public:
     // Project file: broadcast channels.
     CXmlFile& WriteStreams(const std::vector<StreamChannel>& channels);
     CXmlFile& WriteStream(const StreamChannel& channel);
+    // Project file: tip-notification providers and the notifier's area (notify_elements.h).
+    CXmlFile& WriteNotifyProviders(const NotifyProviderMap& providers);
+    // Project file: stream presets (preset_elements.h).
+    CXmlFile& WritePresets(const std::vector<StreamPreset>& presets);
+    CXmlFile& WritePreset(const StreamPreset& preset);
+    CXmlFile& WriteRateControl(const std::string& mode, const std::vector<EncoderOption>& modeOptions);
+    CXmlFile& WriteProps(const std::vector<EncoderOption>& options);
+    CXmlFile& WriteProp(const EncoderOption& option);
 
     // Read mode: the whole file as read by Open.
     const std::string& Content() const { return content_; }

@@ -129,25 +129,10 @@ TEST_F(AppOptionsTest, FailedSaveLeavesThePreviousFile) {
     }
 }
 
-// The UI toolkit sets the process locale; a German one uses decimal commas. The test builds
-// such a locale into its scratch folder when the system has none installed.
+// The UI toolkit sets the process locale; a German one uses decimal commas.
 TEST_F(AppOptionsTest, NumbersStayLocaleIndependentUnderADecimalCommaLocale) {
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-    if (!german) {
-        const fs::path locales = dir_ / "locales";
-        fs::create_directories(locales);
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.utf8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no de_DE locale and localedef failed";
-        setenv("LOCPATH", locales.c_str(), 1);
-        german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-    }
-    ASSERT_NE(german, static_cast<locale_t>(0));
-    ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
-    char probe[32];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    EXPECT_STREQ(probe, "1,5");  // the locale is really in effect
-
+    kvtest::DecimalCommaLocale german(dir_);
+    if (!german.Active()) GTEST_SKIP() << "no de_DE locale and localedef failed";
     EXPECT_EQ(kestrava::FormatFloat(29.97), "29.970000");
     EXPECT_FLOAT_EQ(kestrava::ParseFloat("29.97"), 29.97f);
     EXPECT_EQ(kestrava::ParseInt32("1.280"), 1);
@@ -161,6 +146,4 @@ TEST_F(AppOptionsTest, NumbersStayLocaleIndependentUnderADecimalCommaLocale) {
     EXPECT_NE(text.find("<canvas_fps>29.970000</canvas_fps>"), std::string::npos);
     CAppOptions again;
     EXPECT_EQ(again.flags, 31u);
-    setlocale(LC_ALL, "C");
-    freelocale(german);
 }

@@ -11,6 +11,7 @@
 
 #include "app/core/kv_except.h"
 #include "audio/audio_context.h"
+#include "broadcast/preset_store.h"
 #include "scene_fakes.h"
 #include "test_support.h"
 
@@ -43,6 +44,7 @@ protected:
 }  // namespace
 
 TEST_F(ProjectTest, DefaultProjectSavesAndReloads) {
+    NameRestreamPreset();  // as once any channel record exists: the restream preset is the default one
     CProject project(clock_);
     EXPECT_EQ(project.name, "My Project");
     ASSERT_EQ(project.scenes.size(), 1u);
@@ -53,8 +55,10 @@ TEST_F(ProjectTest, DefaultProjectSavesAndReloads) {
     EXPECT_TRUE(project.Save(false, std::nullopt));
     EXPECT_TRUE(Logged("Saving project file \"" + DefaultPath() + "\""));
     EXPECT_FALSE(fs::exists(DefaultPath() + "~.backup"));
+    // Providers are always written, "presets" is empty with only the built-in presets.
     EXPECT_EQ(kvtest::ReadFile(DefaultPath()),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project name=\"My Project\" ver=\"1.4\"></project>\n");
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project name=\"My Project\" ver=\"1.4\">\n"
+              "  <nproviders></nproviders>\n  <presets></presets>\n</project>\n");
 
     CProject again(clock_);
     again.name = "changed";
