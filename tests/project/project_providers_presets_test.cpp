@@ -154,3 +154,16 @@ TEST_F(ProjectProvidersPresetsTest, ProvidersStayWholeWhileLoadsReplaceThem) {
     EXPECT_EQ(torn.load(), 0);
     EXPECT_EQ(project.GetProviders(), many);
 }
+
+TEST_F(ProjectProvidersPresetsTest, TextTheFileCannotHoldFailsTheSaveAndKeepsThePreviousFile) {
+    CProject project(clock_);
+    const std::string file = File("kept.xml");
+    ASSERT_TRUE(project.Save(false, file));
+    const std::string before = kvtest::ReadFile(file);
+    NotifyProviderMap providers = Providers();
+    providers[3].rules[0].text = "bell\x07";
+    project.SetProviders(providers);
+    EXPECT_FALSE(project.Save(false, file));
+    EXPECT_TRUE(Logged("Failed to save project file: kestrava::CXmlFile::WriteString: 0xC00CEE2B."));
+    EXPECT_EQ(kvtest::ReadFile(file), before);
+}
