@@ -43,31 +43,6 @@ void StopEngine(platform::sys::IClock& clock) {
 
 }  // namespace
 
-StreamTarget* StreamerCore::Target(int32_t index) const {
-    if (index < 0 || static_cast<size_t>(index) >= targets.size()) return nullptr;
-    return targets[static_cast<size_t>(index)].get();
-}
-
-StreamTarget* StreamerCore::TargetOrRecorder(int32_t index) {
-    return index == kRecorderIndex ? &recorder : Target(index);
-}
-
-const StreamTarget* StreamerCore::TargetOrRecorder(int32_t index) const {
-    return index == kRecorderIndex ? &recorder : Target(index);
-}
-
-bool StreamerCore::AnyStreamActive() const {
-    for (const auto& target : targets)
-        if (target->outputId != kNoEngineOutput ||
-            ((target->flags & kTargetAutoRestart) && target->state == kStreamRestartPending))
-            return true;
-    return false;
-}
-
-void StreamerCore::StampFrame() const {
-    if (lastFrameStamp) *lastFrameStamp = clock.Ns();
-}
-
 StreamFormat DefaultStreamerFormat() {
     StreamFormat format;
     format.width = 1280;
@@ -116,9 +91,7 @@ void CFFStreamer::SetStatusCallback(StreamStatusCallback callback, void* context
 void CFFStreamer::SetUserValue(int32_t) {}
 
 void CFFStreamer::SetVideoFrame(const uint8_t* pixels, size_t byteCount, int64_t) {
-    std::lock_guard<std::mutex> guard(core_->frameLock);
-    if (!core_->frame || core_->frame->size() != byteCount) core_->frame.emplace(byteCount, 0);
-    if (pixels && byteCount) std::memcpy(core_->frame->data(), pixels, byteCount);
+    core_->KeepFrame(pixels, byteCount);
 }
 
 int CFFStreamer::PushAudio(const uint8_t* samples, size_t byteCount, int64_t) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "broadcast/pacing_rule.h"
 #include "broadcast/stream_records.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/thread.h"
@@ -41,8 +42,11 @@ struct StreamerCore {
     bool AnyStreamActive() const;
     bool Recording() const { return recorder.outputId != kNoEngineOutput; }
 
-    // Stores the application's last-frame stamp.
-    void StampFrame() const;
+    // Copies a frame into the latest-frame buffer, replacing the buffer when its size differs.
+    void KeepFrame(const uint8_t* pixels, size_t byteCount);
+    // Hands the latest frame to the engine as the pacing decision says (nothing for a skip),
+    // storing the application's last-frame stamp before each send.
+    void HandOff(const PacingDecision& decision);
 };
 
 // The pacing thread's body: runs until `stop`, then logs the streamed durations.

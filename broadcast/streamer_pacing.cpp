@@ -48,11 +48,6 @@ bool PrepareFrame(StreamerCore& core) {
     return true;
 }
 
-void Push(const StreamerCore& core, int64_t stampMs) {
-    core.StampFrame();
-    EnginePushVideo(core.frame->data(), core.frame->size(), stampMs);
-}
-
 }  // namespace
 
 void RunPacing(StreamerCore& core, const platform::sys::StopToken& stop) {
@@ -85,11 +80,7 @@ void RunPacing(StreamerCore& core, const platform::sys::StopToken& stop) {
             decision = DecidePacing({n, t0, clock.Ns(), core.audioClockMs, interval});
         }
         if (decision.action == PacingAction::kWait) break;  // stopped while waiting
-        {
-            std::lock_guard<std::mutex> guard(core.frameLock);
-            if (decision.action != PacingAction::kSkip) Push(core, decision.stamps[0]);
-            if (decision.action == PacingAction::kSendTwice) Push(core, decision.stamps[1]);
-        }
+        core.HandOff(decision);
         t0 += decision.t0ShiftNs;
         n = decision.nextN;
         if (decision.action != PacingAction::kSkip) m = n;
