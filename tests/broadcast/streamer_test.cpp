@@ -8,6 +8,7 @@
 
 #include "broadcast/engine/engine_hooks.h"
 #include "broadcast/restream_state.h"
+#include "broadcast/streamer_core.h"
 #include "broadcast/url_mask.h"
 #include "platform/ui/scripted_message_box.h"
 #include "tests/broadcast/process_fixtures.h"
@@ -310,6 +311,20 @@ TEST_F(Streamer, PictureWithoutSizeShowsOneBoxAndNeverPaces) {
     }
     EXPECT_EQ(CountLines("Streaming started"), 0);
     EXPECT_EQ(CountLines("Streaming finished"), 0);
+}
+
+TEST(StreamerFrame, SameSizeFramesReuseTheBufferAndAnotherSizeReplacesIt) {
+    bcast::StreamerCore core(platform::sys::SystemClock::Instance(), nullptr, kvtest::Format());
+    const std::vector<uint8_t> first(12, 1), second(12, 2), smaller(6, 3);
+    core.KeepFrame(first.data(), first.size());
+    const uint8_t* buffer = core.frame->data();
+    core.KeepFrame(second.data(), second.size());
+    EXPECT_EQ(core.frame->data(), buffer);
+    EXPECT_EQ(*core.frame, second);
+    core.KeepFrame(smaller.data(), smaller.size());
+    EXPECT_EQ(*core.frame, smaller);
+    core.KeepFrame(nullptr, 9);  // no pixels: a zeroed frame of the new size
+    EXPECT_EQ(*core.frame, std::vector<uint8_t>(9, 0));
 }
 
 TEST(StreamerRestream, FormatHandsTheRestreamSettingsOnlyInRestreamMode) {
