@@ -15,13 +15,9 @@ constexpr int kListenerExitMs = 10000;
 
 class MuxNet : public kvtest::MuxHarness {
 protected:
-    // An ffmpeg RTMP listener that copies the stream it receives into `file`.
-    int StartRtmpListener(kvtest::ChildProcess& listener, const std::string& file) {
-        const int port = kvtest::FreeTcpPort();
-        const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/app/key";
-        EXPECT_TRUE(listener.Start({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-listen", "1",
-                                    "-timeout", "20", "-i", url, "-c", "copy", "-y", file}));
-        EXPECT_TRUE(kvtest::WaitForListener(port));
+    static int StartRtmpListener(kvtest::ChildProcess& listener, const std::string& file) {
+        const int port = kvtest::StartRtmpListener(listener, file);
+        EXPECT_NE(port, 0);
         return port;
     }
 

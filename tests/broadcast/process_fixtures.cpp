@@ -122,6 +122,15 @@ bool WaitForListener(int port, int timeoutMs) {
     return false;
 }
 
+int StartRtmpListener(ChildProcess& listener, const std::string& file) {
+    const int port = FreeTcpPort();
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/app/key";
+    if (!listener.Start({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-listen", "1", "-timeout", "20", "-i",
+                         url, "-c", "copy", "-y", file}))
+        return 0;
+    return WaitForListener(port) ? port : 0;
+}
+
 std::string ToolPath(const std::string& name) {
     const char* source = std::getenv("KV_SOURCE_DIR");
     return std::string(source ? source : ".") + "/tests/tools/" + name;

@@ -46,6 +46,10 @@ int ReadPortFile(const std::string& path, int timeoutMs = 5000);
 // Waits until something accepts connections on 127.0.0.1:port.
 bool WaitForListener(int port, int timeoutMs = 5000);
 
+// An ffmpeg RTMP listener on 127.0.0.1 ("rtmp://127.0.0.1:<port>/app/<key>") that copies the
+// stream it receives into `file` and ends with it. Returns the port, 0 when it did not start.
+int StartRtmpListener(ChildProcess& listener, const std::string& file);
+
 // The path of a fixture script in tests/tools/.
 std::string ToolPath(const std::string& name);
 // Runs a program to its end (bounded) and returns its standard output.

@@ -1,0 +1,31 @@
+#pragma once
+// The process-wide restream state the streamer hands to the engine: whether restream settings
+// were given, a copy of them and the base address of the backend. The restream mode flag itself is
+// the engine's (EngineSetRestreamMode); this state completes it. Any thread may call these.
+#include <optional>
+#include <string>
+
+#include "broadcast/stream_records.h"
+
+namespace bcast {
+
+// Clears the present flag and the stored base address; the settings copy stays until replaced.
+void ClearRestreamSettings();
+// Sets the present flag, keeps a copy of `settings` and, when their URL is not empty, makes it the
+// base address.
+void SetRestreamSettings(const StreamSettings& settings);
+bool RestreamSettingsPresent();
+// The copy last given, whether or not it is present.
+StreamSettings RestreamSettingsCopy();
+
+// The backend address used when the restream settings carry no URL (a setting; empty by default).
+void SetRestreamDefaultAddress(std::string address);
+// The restream settings' URL when one was given, else the default backend address.
+std::string RestreamBaseAddress();
+
+// With a bootstrap URL: opens a backend session (true when opened). With none: ends the open
+// session, true when its end was sent; false while no session is open. The session protocol is not
+// built yet, so no session is ever open and both forms answer false.
+bool RestreamSessionOpen(const char* url);
+
+}  // namespace bcast

@@ -1,0 +1,55 @@
+#pragma once
+// What a streamer shares with its pacing thread (not for callers outside the streamer). The
+// pacing thread holds it by shared_ptr, so a thread detached after its time-out stays safe.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "broadcast/pacing_rule.h"
+#include "broadcast/stream_records.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/thread.h"
+
+namespace bcast {
+
+struct StreamerCore {
+    StreamerCore(platform::sys::IClock& clock, std::atomic<int64_t>* lastFrameStamp, const StreamFormat& format)
+        : clock(clock), lastFrameStamp(lastFrameStamp), format(format) {}
+
+    platform::sys::IClock& clock;
+    std::atomic<int64_t>* lastFrameStamp;
+
+    mutable std::mutex frameLock;  // frame and format
+    std::optional<std::vector<uint8_t>> frame;  // the latest packed BGR frame
+    StreamFormat format;
+
+    std::atomic<int64_t> videoClockMs{0};
+    std::atomic<uint64_t> audioBlocks{0};
+    std::atomic<int64_t> audioClockMs{0};
+
+    mutable std::mutex targetsLock;  // targets and recorder; never held across an engine call
+    std::vector<std::shared_ptr<StreamTarget>> targets;
+    StreamTarget recorder;
+
+    // With targetsLock held. Target(i) is null for a bad index; TargetOrRecorder also accepts the
+    // recorder index.
+    StreamTarget* Target(int32_t index) const;
+    StreamTarget* TargetOrRecorder(int32_t index);
+    const StreamTarget* TargetOrRecorder(int32_t index) const;
+    bool AnyStreamActive() const;
+    bool Recording() const { return recorder.outputId != kNoEngineOutput; }
+
+    // Copies a frame into the latest-frame buffer, replacing the buffer when its size differs.
+    void KeepFrame(const uint8_t* pixels, size_t byteCount);
+    // Hands the latest frame to the engine as the pacing decision says (nothing for a skip),
+    // storing the application's last-frame stamp before each send.
+    void HandOff(const PacingDecision& decision);
+};
+
+// The pacing thread's body: runs until `stop`, then logs the streamed durations.
+void RunPacing(StreamerCore& core, const platform::sys::StopToken& stop);
+
+}  // namespace bcast

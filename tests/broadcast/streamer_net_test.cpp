@@ -1,0 +1,173 @@
+// One streamer end to end with real threads: synthetic frames at 30 per second and sine blocks
+// every 23.22 ms go to a loopback RTMP listener and to an MP4 recording, both read back by ffprobe.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include "broadcast/url_mask.h"
+#include "platform/sys/thread.h"
+#include "tests/broadcast/media_fixtures.h"
+#include "tests/broadcast/process_fixtures.h"
+#include "tests/broadcast/streamer_fixture.h"
+
+namespace {
+
+using bcast::kRecorderIndex;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStreamSeconds = 3;
+
+class StreamerNet : public kvtest::StreamerFixture {
+protected:
+    void SetUp() override {
+        StreamerFixture::SetUp();
+        streamer_->SetStatusCallback(&StreamerNet::OnStatus, this);
+    }
+
+    // Frames at 30 per second and 1024-sample blocks at their own pace, as the canvas and the
+    // mixer deliver them, until stopped.
+    void StartFeeding() {
+        feeder_.Start("Test feeder", [this](const platform::sys::StopToken& stop) {
+            const auto start = Clock::now();
+            int frames = 0, blocks = 0;
+            while (!stop.StopRequested()) {
+                const auto nextFrame = start + std::chrono::microseconds(frames * 1000000LL / 30);
+                const auto nextBlock = start + std::chrono::microseconds(blocks * 1024LL * 1000000 / 44100);
+                const auto next = std::min(nextFrame, nextBlock);
+                std::this_thread::sleep_until(next);
+                if (next == nextFrame) {
+                    const auto frame = kvtest::MakeFrame(kvtest::kWidth, kvtest::kHeight, frames++);
+                    streamer_->SetVideoFrame(frame.data(), frame.size(), 0);
+                } else {
+                    const auto block = kvtest::MakeSineBlock(blocks++ * 1024LL, 1024, 1000.0, 44100);
+                    streamer_->PushAudio(block.data(), block.size(), 0);
+                }
+            }
+        });
+    }
+
+    bool WaitState(int32_t id, int32_t code) {
+        return kvtest::WaitFor(10000, [&] {
+            std::lock_guard<std::mutex> guard(lock_);
+            return std::count(states_.begin(), states_.end(), std::make_pair(id, code)) > 0;
+        });
+    }
+
+    // Index of the first line at or after `from` that starts with `prefix`; lines.size() when none.
+    static size_t Find(const std::vector<std::string>& lines, const std::string& prefix, size_t from = 0) {
+        for (size_t i = from; i < lines.size(); ++i)
+            if (lines[i].rfind(prefix, 0) == 0) return i;
+        return lines.size();
+    }
+
+    static void ExpectH264AndAac(const std::string& file) {
+        const auto probed = kvtest::Probe(file);
+        ASSERT_TRUE(probed.readable) << file;
+        const auto* video = probed.Find("video");
+        const auto* audio = probed.Find("audio");
+        ASSERT_TRUE(video && audio) << file;
+        EXPECT_EQ(video->codec, "h264");
+        EXPECT_EQ(video->width, kvtest::kWidth);
+        EXPECT_EQ(audio->codec, "aac");
+        EXPECT_EQ(audio->sampleRate, 44100);
+        EXPECT_GT(probed.duration, kStreamSeconds - 1.5) << file;
+        EXPECT_LT(probed.duration, kStreamSeconds + 1.5) << file;
+    }
+
+    platform::sys::Thread feeder_;
+    kvtest::ScratchFolder folder_;
+
+private:
+    static void OnStatus(int32_t kind, const StreamStatusEvent& event, void* context) {
+        auto* self = static_cast<StreamerNet*>(context);
+        if (kind != kEventState) return;
+        std::lock_guard<std::mutex> guard(self->lock_);
+        self->states_.emplace_back(event.outputId, event.code);
+    }
+
+    std::mutex lock_;
+    std::vector<std::pair<int32_t, int32_t>> states_;
+};
+
+TEST_F(StreamerNet, StreamsToRtmpAndRecordsToMp4WithKeysMasked) {
+    kvtest::ChildProcess listener;
+    const std::string received = folder_.File("received.flv"), recording = folder_.File("recording.mp4");
+    const int port = kvtest::StartRtmpListener(listener, received);
+    ASSERT_NE(port, 0);
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/app/key";
+
+    ASSERT_EQ(streamer_->AddStream(kvtest::Settings(url.c_str()), kTargetStarted), 0);
+    ASSERT_TRUE(streamer_->StartAllStreams());
+    ASSERT_TRUE(streamer_->StartFileRecorder(kvtest::Settings(recording.c_str())));
+    const int32_t streamId = streamer_->GetStreamId(0, nullptr);
+    const int32_t recorderId = streamer_->GetStreamId(kRecorderIndex, nullptr);
+    ASSERT_GT(streamId, 0);
+    ASSERT_EQ(recorderId, streamId + 1);
+    EXPECT_TRUE(streamer_->IsRecording());
+    ASSERT_TRUE(WaitState(streamId, kOutputOpened));
+    ASSERT_TRUE(WaitState(recorderId, kOutputOpened));
+    EXPECT_EQ(streamer_->GetOutputCount(), 2);
+
+    StartFeeding();
+    std::this_thread::sleep_for(std::chrono::seconds(kStreamSeconds));
+    EXPECT_GT(streamer_->VideoClockMs(), 0);
+    EXPECT_GT(streamer_->AudioClockMs(), 0);
+    EXPECT_NE(lastFrameStamp_.load(), 0);
+    StreamStats stats;
+    EXPECT_TRUE(kvtest::WaitFor(2000, [&] { return streamer_->GetStreamStats(0, stats); }));
+    EXPECT_GT(stats.videoBytes, 0u);
+
+    EXPECT_TRUE(streamer_->StopStream(0, false));
+    EXPECT_TRUE(streamer_->StopFileRecorder());
+    EXPECT_EQ(streamer_->GetStreamState(0, nullptr, 0), kStreamDisconnecting);
+    EXPECT_EQ(streamer_->GetStreamState(kRecorderIndex, nullptr, 0), kStreamDisconnecting);
+    ASSERT_TRUE(WaitState(streamId, kOutputClosed));
+    ASSERT_TRUE(WaitState(recorderId, kOutputClosed));
+    // What the application does on the "closed" events.
+    streamer_->SetStreamState(0, kStreamClosed, nullptr);
+    streamer_->SetStreamState(kRecorderIndex, kStreamClosed, nullptr);
+    feeder_.StopAndJoin(1000);
+
+    const auto destroyStart = Clock::now();
+    streamer_.reset();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - destroyStart).count(), 1500);
+
+    EXPECT_EQ(listener.Wait(10000), 0);
+    ExpectH264AndAac(received);
+    ExpectH264AndAac(recording);
+
+    const auto lines = LogLines();
+    const std::string masked = bcast::MaskStreamUrl(url);
+    ASSERT_EQ(masked, "rtmp://127.0.0.1:" + std::to_string(port) + "/app/***");
+    const std::vector<std::string> inOrder = {
+        "Starting stream 0: " + masked,
+        "Stream 0 has id=" + std::to_string(streamId),
+        "Starting file recorder: " + recording,
+        "Stopping stream 0: " + masked,
+        "Stopping file recorder",
+        "Destroying streamer",
+        "Streamed audio duration: ",
+        "Streamed video duration: ",
+        "Streaming finished",
+    };
+    size_t at = 0;
+    for (const auto& prefix : inOrder) {
+        at = Find(lines, prefix, at);
+        ASSERT_LT(at, lines.size()) << "missing or out of order: " << prefix;
+    }
+    const size_t started = Find(lines, "Streaming started");
+    EXPECT_GT(started, Find(lines, "Starting stream 0: "));
+    EXPECT_LT(started, Find(lines, "Stopping stream 0: "));
+    for (const auto& line : lines) EXPECT_EQ(line.find("/app/key"), std::string::npos) << line;
+    // Both durations count the three seconds, whole seconds cut.
+    for (const char* prefix : {"Streamed audio duration: ", "Streamed video duration: "}) {
+        const std::string& line = lines[Find(lines, prefix)];
+        const int seconds = std::stoi(line.substr(std::string(prefix).size()));
+        EXPECT_GE(seconds, kStreamSeconds - 1) << line;
+        EXPECT_LE(seconds, kStreamSeconds + 1) << line;
+    }
+}
+
+}  // namespace
