@@ -110,10 +110,14 @@ bool BuildColorOp(const Effect& e, ColorOp& op) {
     switch (e.Kind()) {
     case EffectKind::Contrast: {
         // No published formula: a straight line through mid-grey whose slope runs from 0 (flat
-        // grey) at -1 over 1 (unchanged) at 0 to a hard threshold at +1: tan((c + 1) * pi / 4).
-        const float c = e.GetFloat(p::contrast::kContrast);
-        const float slope = std::min(std::tan((c + 1.0f) * std::numbers::pi_v<float> / 4.0f), 1000.0f);
-        const Curve curve = LinearCurve(slope, 0.5f - 0.5f * slope);
+        // grey) at -1 over 1 (unchanged) at 0 to a hard step at +1: tan((c + 1) * pi / 4). At +1
+        // the angle is the tangent's pole, and a rounding just past pi / 2 gives a huge negative
+        // slope that inverts the picture: the pole and beyond take the steepest slope instead.
+        // A slope of 1000 already takes the 8-bit levels on either side of mid-grey to 0 and 1.
+        constexpr double kSteepest = 1000.0;
+        const double angle = (double(e.GetFloat(p::contrast::kContrast)) + 1.0) * std::numbers::pi / 4.0;
+        const double slope = angle < std::numbers::pi / 2 ? std::min(std::tan(angle), kSteepest) : kSteepest;
+        const Curve curve = LinearCurve(float(slope), float(0.5 - 0.5 * slope));
         SetCurves(op, curve, curve, curve);
         return true;
     }

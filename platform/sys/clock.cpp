@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/sys/event.h"
+
 namespace platform::sys {
 
 int64_t MonotonicNs() {
@@ -20,9 +22,18 @@ void SystemClock::SleepNs(int64_t ns) {
     while (nanosleep(&ts, &ts) < 0 && errno == EINTR) {}
 }
 
+bool SystemClock::WaitUntil(Event& event, int64_t deadlineNs) { return event.WaitUntilNs(deadlineNs); }
+
 SystemClock& SystemClock::Instance() {
     static SystemClock clock;
     return clock;
+}
+
+bool ManualClock::WaitUntil(Event& event, int64_t deadlineNs) {
+    if (event.Wait(0)) return true;
+    int64_t now = ns_.load();
+    while (now < deadlineNs && !ns_.compare_exchange_weak(now, deadlineNs)) {}
+    return false;
 }
 
 }  // namespace platform::sys

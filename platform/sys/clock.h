@@ -6,6 +6,8 @@
 
 namespace platform::sys {
 
+class Event;
+
 // Milliseconds of the monotonic clock, truncated to 32 bits; subtract as uint32_t.
 uint32_t GetTickCount();
 // Monotonic nanoseconds (the performance counter).
@@ -18,6 +20,9 @@ public:
     virtual int64_t Ns() const = 0;
     // Sleeps for the duration on this clock's time line.
     virtual void SleepNs(int64_t ns) = 0;
+    // Waits for the event until the deadline on this clock's time line (Ns); true when the
+    // event was set first (an auto-reset event is then consumed). Never ends early on time.
+    virtual bool WaitUntil(Event& event, int64_t deadlineNs) = 0;
 };
 
 class SystemClock final : public IClock {
@@ -25,16 +30,19 @@ public:
     uint32_t TickMs() const override { return GetTickCount(); }
     int64_t Ns() const override { return MonotonicNs(); }
     void SleepNs(int64_t ns) override;
+    bool WaitUntil(Event& event, int64_t deadlineNs) override;
     static SystemClock& Instance();
 };
 
-// A clock that moves only when told; SleepNs advances it at once.
+// A clock that moves only when told; SleepNs advances it at once, and so does WaitUntil when
+// the event is not set: time jumps to the deadline (never backwards).
 class ManualClock final : public IClock {
 public:
     explicit ManualClock(int64_t startNs = 0) : ns_(startNs) {}
     uint32_t TickMs() const override { return static_cast<uint32_t>(ns_.load() / 1000000); }
     int64_t Ns() const override { return ns_.load(); }
     void SleepNs(int64_t ns) override { if (ns > 0) ns_ += ns; }
+    bool WaitUntil(Event& event, int64_t deadlineNs) override;
     void AdvanceMs(int64_t ms) { ns_ += ms * 1000000; }
     void SetNs(int64_t ns) { ns_ = ns; }
 

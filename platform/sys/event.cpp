@@ -4,21 +4,18 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/sys/clock.h"
 
 namespace platform::sys {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-int RemainingMs(SteadyClock::time_point deadline, uint32_t timeoutMs) {
-    if (timeoutMs == kInfinite) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
+constexpr int64_t kNoDeadline = INT64_MAX;
 
 }  // namespace
 
@@ -60,19 +57,32 @@ bool Event::Wait(uint32_t timeoutMs) {
     return WaitAny(std::span<Event* const>(&self, 1), timeoutMs) == 0;
 }
 
+bool Event::WaitUntilNs(int64_t deadlineNs) {
+    Event* self = this;
+    return WaitAnyUntilNs(std::span<Event* const>(&self, 1), deadlineNs) == 0;
+}
+
 int Event::WaitAny(std::span<Event* const> events, uint32_t timeoutMs) {
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs == kInfinite ? 0 : timeoutMs);
+    return WaitAnyUntilNs(events, timeoutMs == kInfinite ? kNoDeadline : MonotonicNs() + int64_t{timeoutMs} * 1000000);
+}
+
+int Event::WaitAnyUntilNs(std::span<Event* const> events, int64_t deadlineNs) {
     std::vector<pollfd> fds(events.size());
     for (;;) {
         for (size_t i = 0; i < events.size(); ++i) fds[i] = pollfd{events[i]->fd_, POLLIN, 0};
-        int wait = RemainingMs(deadline, timeoutMs);
-        int n = poll(fds.data(), fds.size(), wait);
+        timespec left{};
+        int64_t leftNs = 0;
+        if (deadlineNs != kNoDeadline) {
+            leftNs = std::max<int64_t>(deadlineNs - MonotonicNs(), 0);
+            left = timespec{static_cast<time_t>(leftNs / 1000000000), static_cast<long>(leftNs % 1000000000)};
+        }
+        const int n = ppoll(fds.data(), fds.size(), deadlineNs == kNoDeadline ? nullptr : &left, nullptr);
         if (n < 0 && errno != EINTR) return -1;
         for (size_t i = 0; n > 0 && i < events.size(); ++i) {
             // Another waiter may have consumed an auto-reset event between poll and read.
             if ((fds[i].revents & POLLIN) && events[i]->TryConsume()) return static_cast<int>(i);
         }
-        if (n == 0 && wait == 0) return -1;
+        if (n == 0 && leftNs == 0) return -1;
     }
 }
 

@@ -18,8 +18,11 @@ public:
     void Set();
     void Reset();
     // True when the event was (or became) set within the time-out; an auto-reset event is
-    // consumed by the waiter that sees it.
+    // consumed by the waiter that sees it. A timed wait never ends before its time-out: the
+    // time left is kept to the nanosecond, never rounded down to whole milliseconds.
     bool Wait(uint32_t timeoutMs = kInfinite);
+    // As Wait, until a deadline on the monotonic clock (MonotonicNs of platform/sys/clock.h).
+    bool WaitUntilNs(int64_t deadlineNs);
     bool IsSet() const;
     bool IsManualReset() const { return manual_; }
 
@@ -28,6 +31,7 @@ public:
     static int WaitAny(std::initializer_list<Event*> events, uint32_t timeoutMs = kInfinite) {
         return WaitAny(std::span<Event* const>(events.begin(), events.size()), timeoutMs);
     }
+    static int WaitAnyUntilNs(std::span<Event* const> events, int64_t deadlineNs);
 
 private:
     bool TryConsume();

@@ -8,9 +8,11 @@
 #include "app/core/auto_lock.h"
 #include "app/core/logfile.h"
 #include "app/core/stop_thread.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
 #include "video/compositor/canvas.h"
+#include "video/compositor/frame_clock.h"
 #include "video/compositor/frame_pass.h"
 #include "video/compositor/video_context.h"
 
@@ -99,11 +101,8 @@ private:
     }
 
     static void ClockLoop(const StopToken& stop, Event& tick) {
-        for (;;) {
-            const float rate = g_frameRate.load();
-            if (stop.SleepFor(uint32_t(1000.0f / rate))) return;
-            tick.Set();
-        }
+        FrameClock clock(platform::sys::SystemClock::Instance(), [] { return double(g_frameRate.load()); });
+        while (clock.WaitForTick(stop.StopEvent())) tick.Set();
     }
 
     static void CanvasLoop(const StopToken& stop, Event& tick) {

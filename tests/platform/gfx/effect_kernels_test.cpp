@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -218,6 +219,37 @@ TEST(GfxEffectKernels, EachKernelMatchesItsFloatFormula) {
         gfx::Effect e(c.kind);
         c.set(e);
         EXPECT_LE(WorstError({&e}, c.formula), 1) << c.name;
+    }
+}
+
+// The contrast written for each slider Amount, (Amount - 50) / 50 in single precision, against
+// the curve worked out in double precision: tan((c + 1) pi / 4) through mid-grey, up to the
+// hard step at mid-grey at 100, which must never turn into an inverted picture.
+TEST(GfxEffectKernels, ContrastFollowsItsCurveUpToAHardStepAtMidGrey) {
+    const double hardStep = std::numeric_limits<double>::infinity();
+    struct Case {
+        int amount;
+        double slope;
+    } const cases[] = {{0, 0.0}, {50, 1.0}, {75, 2.414213562373095}, {99, 63.6567411628717}, {100, hardStep}};
+    for (const Case& c : cases) {
+        gfx::Effect e(Kind::Contrast);
+        ASSERT_TRUE(e.SetFloat(p::contrast::kContrast, (float(c.amount) - 50.0f) / 50.0f));
+        const double angle = ((c.amount - 50) / 50.0 + 1) * std::numbers::pi / 4;
+        if (c.slope != hardStep) EXPECT_NEAR(std::tan(angle), c.slope, 1e-9) << c.amount;
+        const Formula curve = PerChannel([&](int, float x) {
+            if (c.slope == hardStep) return x < 0.5f ? 0.0f : 1.0f;
+            return float(0.5 + (double(x) - 0.5) * c.slope);
+        });
+        EXPECT_LE(WorstError({&e}, curve), 1) << c.amount;
+        gfx::Surface grey = TestImage();
+        gfx::EffectChain chain;
+        gfx::Effect* list[] = {&e};
+        chain.Apply(list, grey.View());
+        for (int v = 1; v < 256; ++v) ASSERT_LE(grey.Row(0)[4 * (v - 1)], grey.Row(0)[4 * v]) << c.amount << " at " << v;
+        if (c.amount == 100) {
+            for (int v : {0, 10, 127}) EXPECT_EQ(grey.Row(0)[4 * v], 0) << v;
+            for (int v : {128, 245, 255}) EXPECT_EQ(grey.Row(0)[4 * v], 255) << v;
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sys/clock.h"
+
 using platform::sys::Event;
 
 TEST(Event, AutoResetIsConsumedByOneWait) {
@@ -37,6 +39,27 @@ TEST(Event, WaitTimesOutAfterRoughlyTheBound) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, 45);
     EXPECT_LT(ms, 2000);
+}
+
+// Waits that rounded the time left down to whole milliseconds ended up to a millisecond early
+// (a 33 ms wait after about 32.2 ms), which made the frame clock run fast.
+TEST(Event, TimedWaitsNeverEndBeforeTheirTimeOut) {
+    Event e, other;
+    for (uint32_t ms : {1u, 16u, 33u, 40u}) {
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(i % 2 ? e.Wait(ms) : Event::WaitAny({&e, &other}, ms) >= 0);
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_GE(took, std::chrono::milliseconds(ms)) << ms;
+            EXPECT_LT(took, std::chrono::milliseconds(ms + 2000)) << ms;
+        }
+    }
+    const int64_t deadline = platform::sys::MonotonicNs() + 25'500'000;
+    EXPECT_FALSE(e.WaitUntilNs(deadline));
+    EXPECT_GE(platform::sys::MonotonicNs(), deadline);
+    EXPECT_FALSE(e.WaitUntilNs(deadline - 1'000'000'000));  // a passed deadline does not wait
+    e.Set();
+    EXPECT_TRUE(e.WaitUntilNs(platform::sys::MonotonicNs() + 1'000'000'000));
 }
 
 TEST(Event, WaitAnyReturnsTheSetEventAndWakesFromAnotherThread) {

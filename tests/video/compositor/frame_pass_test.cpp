@@ -197,7 +197,7 @@ TEST_F(SceneFixture, PassesFollowTheFrameRate) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double passes = double(vcapture::CanvasPassCount() - before);
-        const double expected = seconds * 1000.0 / double(uint32_t(1000.0f / rate));
+        const double expected = seconds * rate;
         EXPECT_LE(passes, expected * 1.15 + 2) << rate;
         EXPECT_GE(passes, expected * 0.3) << rate;  // a loaded machine slows the clock, never speeds it
     }

@@ -32,6 +32,13 @@ std::string IdentityRows(int n, const std::string& eol = "\n") {
     return rows;
 }
 
+// The rows with row k replaced.
+std::string WithRow(const std::string& rows, int k, const std::string& row) {
+    size_t begin = 0;
+    for (int i = 0; i < k; ++i) begin = rows.find('\n', begin) + 1;
+    return rows.substr(0, begin) + row + rows.substr(rows.find('\n', begin));
+}
+
 LutFile Parse(const std::string& text, int32_t* status = nullptr) {
     LutFile lut;
     std::istringstream in(text);
@@ -79,7 +86,16 @@ TEST(LutParser, StatusTable) {
         {"domain values unreadable", "DOMAIN_MIN 0 x 0\nLUT_3D_SIZE 2\n" + two, kLutReadError},
         {"domain lines accepted", "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\nLUT_3D_SIZE 2\n" + two, kLutLoaded},
         {"short table", "LUT_3D_SIZE 2\n" + two.substr(0, two.rfind("0.0")), kLutUnexpectedEnd},
-        {"bad row", "LUT_3D_SIZE 2\n0 0 0\n1 0 x\n" + two.substr(12), kLutBadRow},
+        {"bad row", "LUT_3D_SIZE 2\n" + WithRow(two, 1, "1 0 x"), kLutBadRow},
+        {"nan in a row", "LUT_3D_SIZE 2\n" + WithRow(two, 1, "1 0 nan"), kLutBadRow},
+        {"NaN in a row", "LUT_3D_SIZE 2\n" + WithRow(two, 2, "0 NaN 0"), kLutBadRow},
+        {"inf in a row", "LUT_3D_SIZE 2\n" + WithRow(two, 7, "inf 1 1"), kLutBadRow},
+        {"-inf in a row", "LUT_3D_SIZE 2\n" + WithRow(two, 3, "1 1 -inf"), kLutBadRow},
+        {"infinity in a row", "LUT_3D_SIZE 2\n" + WithRow(two, 4, "0 +infinity 1"), kLutBadRow},
+        {"-nan in the first row", "LUT_3D_SIZE 2\n" + WithRow(two, 0, "-nan 0 0"), kLutBadRow},
+        {"number out of range in a row", "LUT_3D_SIZE 2\n" + WithRow(two, 5, "1 0 1e999"), kLutBadRow},
+        {"finite rows in the same places", "LUT_3D_SIZE 2\n" + WithRow(WithRow(two, 0, "-0 0 0"), 7, "1 1 1e38"), kLutLoaded},
+        {"inf in a domain", "DOMAIN_MAX 1 inf 1\nLUT_3D_SIZE 2\n" + two, kLutReadError},
         {"only keywords", "LUT_3D_SIZE 2\n", kLutUnexpectedEnd},
         {"1D table loads without a grid", "LUT_1D_SIZE 3\n0 0 0\n0.5 0.5 0.5\n1 1 1\n", kLutLoaded},
         {"comments and blank lines", "# made by hand\n\nLUT_3D_SIZE 2\n\n# rows\n" + two.substr(0, 27) + "\n#x\n" + two.substr(27), kLutLoaded},

@@ -1,9 +1,11 @@
 #include "video/compositor/lut/lut_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <string_view>
+#include <type_traits>
 
 #include "video/compositor/lut/loaded_image.h"
 
@@ -25,13 +27,19 @@ std::string_view NextWord(std::string_view text, size_t& pos) {
 }
 
 // A number at the start of the word, as a stream would read it ("C" locale, a leading '+'
-// allowed, anything after the number ignored).
+// allowed, anything after the number ignored). Unlike a stream, from_chars also takes "nan"
+// and "inf": those are no numbers of a colour table.
 template <class T>
 bool ReadNumber(std::string_view word, T& value) {
     if (word.size() > 1 && word[0] == '+' && word[1] != '-') word.remove_prefix(1);
     if (word.empty()) return false;
-    const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
-    return result.ec == std::errc();
+    T read{};
+    const auto result = std::from_chars(word.data(), word.data() + word.size(), read);
+    if (result.ec != std::errc()) return false;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(read)) return false;
+    value = read;
+    return true;
 }
 
 bool ReadTriple(std::string_view text, size_t pos, std::array<float, 3>& out) {
