@@ -108,9 +108,8 @@ void HostWidget::DefaultMouse(uint32_t message, QPoint local) {
 }
 
 void HostWidget::DeliverSetCursor() {
-    LResult result = 0;
-    const bool handled = Deliver(WM_SETCURSOR, handle_, MakeLParam(HTCLIENT, WM_MOUSEMOVE), result);
-    if (!handled || result == 0) unsetCursor();
+    LResult ignored = 0;
+    if (!Deliver(WM_SETCURSOR, handle_, MakeLParam(HTCLIENT, WM_MOUSEMOVE), ignored)) unsetCursor();
 }
 
 void HostWidget::SetColorKey(uint32_t colorRef) {
