@@ -66,8 +66,7 @@ void CMenuItem::OnPaint(WindowHandle) {
 CContextMenu::CContextMenu() { backgroundColorId_ = kMenuBackground; }
 
 CContextMenu::~CContextMenu() {
-    if (window_ != pui::kNoWindow && pui::GetCapture() == window_) pui::ReleaseCapture();
-    rows_.clear();  // the rows' windows first, then the menu's
+    rows_.clear();  // the rows' windows first, then the menu's (its capture ends with it)
 }
 
 CMenuItem& CContextMenu::AddItem(const std::string& text, const std::string& iconName, int commandId,
