@@ -48,6 +48,10 @@ void CCheckbox::ApplyAndReadBack() {
     Redraw();
 }
 
+std::string CCheckbox::CaptionText() const {
+    return std::string(IsChecked() ? "Disable " : "Enable ") + "\"" + effect_.name + "\" effect";
+}
+
 void CCheckbox::OnPaint(WindowHandle) {
     CPaintScope paint(*this);
     if (!paint.IsValid() || !theme_) return;
@@ -60,9 +64,8 @@ void CCheckbox::OnPaint(WindowHandle) {
 
     const QImage* box = theme_->GetImage(checked ? "IDI_CHECKON" : "IDI_CHECKOFF");
     if (box) painter.drawImage(QRect(margin, margin, height - 2 * margin, height - 2 * margin), *box);
-    const std::string text = std::string(checked ? "Disable " : "Enable ") + "\"" + effect_.name + "\" effect";
     DrawControlText(painter, theme_->GetFont(fontId_).font.get(), ToQColor(theme_->GetColor(textColorId_)),
-                    QRect(height + pad, 0, paint.Width() - (height + pad), height), text, kAlignLeft, true);
+                    QRect(height + pad, 0, paint.Width() - (height + pad), height), CaptionText(), kAlignLeft, true);
 }
 
 }  // namespace ui

@@ -25,6 +25,8 @@ public:
     void SetEffect(const EffectParamDesc& effect) { effect_ = effect; }
     const EffectParamDesc& Effect() const { return effect_; }
     void SetDefault(bool enabled) { default_ = enabled; }
+    // "Enable "<name>" effect", or "Disable ..." while checked.
+    std::string CaptionText() const;
 
 private:
     void ApplyAndReadBack();

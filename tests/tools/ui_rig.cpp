@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/gui_thread.h"
+#include "view/draw.h"
 
 namespace kvtest {
 
 void OnGui(const std::function<void()>& fn) { ASSERT_TRUE(platform::ui::RunOnGuiThread(fn, 10000)); }
 
+// Painted in the theme's background colour 11, as the program's windows are.
 class UiRig::ParentWindow : public ui::CWindow {
 public:
+    void OnPaint(ui::WindowHandle) override { ui::CPaintScope paint(*this); }
     void OnCommand(ui::WindowHandle, int id, ui::WindowHandle control, int notifyCode) override {
         std::lock_guard<std::mutex> guard(lock);
         commands.push_back({id, notifyCode, control});

@@ -31,7 +31,7 @@ struct CommandSeen {
 
 class UiRig {
 public:
-    // The parent is 400 x 300 at (parentX, parentY) on the screen, shown.
+    // The parent is 400 x 300 at (parentX, parentY) on the screen, shown, in theme colour 11.
     explicit UiRig(int dpiPercent = 100, int parentX = 0, int parentY = 0);
     ~UiRig();
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tests/tools/screenshot.h"
+#include "tests/tools/ui_input.h"
 #include "tests/tools/ui_rig.h"
 #include "view/control.h"
 
@@ -27,9 +28,10 @@ public:
 TEST(ControlTest, OnlyAChangedTextOrATextFromAPointerRepaints) {
     kvtest::UiRig rig;
     CountingControl control;
+    OnGui([&] { ASSERT_TRUE(control.Create(rig.Parent(), {10, 10, 80, 20})); });
+    kvtest::FlushGuiQueue();  // the first paint after showing is behind us
     OnGui([&] {
-        ASSERT_TRUE(control.Create(rig.Parent(), {10, 10, 80, 20}));
-        int before = control.paints;
+        const int before = control.paints;
         control.SetText("abc");
         EXPECT_EQ(control.paints, before + 1);
         control.SetText("abc");
