@@ -7,8 +7,6 @@
 
 namespace kvtest {
 
-void OnGui(const std::function<void()>& fn) { ASSERT_TRUE(platform::ui::RunOnGuiThread(fn, 10000)); }
-
 // Painted in the theme's background colour 11, as the program's windows are.
 class UiRig::ParentWindow : public ui::CWindow {
 public:

@@ -13,15 +13,13 @@
 #include <mutex>
 #include <vector>
 
+#include "tests/platform/ui/ui_test_support.h"  // OnGui
 #include "tests/tools/dpi_override.h"
 #include "tests/tools/fake_core.h"
 #include "view/view.h"
 #include "view/window.h"
 
 namespace kvtest {
-
-// Runs fn on the GUI thread and waits for it.
-void OnGui(const std::function<void()>& fn);
 
 struct CommandSeen {
     int id;

@@ -1,6 +1,10 @@
 // The effect check box and its two core requests, and labels as text and as links.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "app/core/logfile.h"
 #include "platform/ui/recording_shell.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/ui_input.h"
@@ -130,6 +134,10 @@ TEST_F(LabelTest, ALinkThatIsNoWebAddressIsNotOpened) {
     OnGui([&] { kvtest::MousePress(label.Handle(), {5, 5}); });
     EXPECT_TRUE(shell_.Commands().empty());
     EXPECT_TRUE(rig_.Commands().empty());
+    std::stringstream log;
+    log << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
+    EXPECT_NE(log.str().find("Not opening \"file:///etc/passwd\": only http and https links are opened\r\n"),
+              std::string::npos);
 }
 
 TEST_F(LabelTest, StyleOneIsALinkLookThatStillSendsItsCommand) {
