@@ -47,11 +47,13 @@ public:
     std::atomic<int> releases{0};
 };
 
+// The X server handles the move before the click. No "--sync": it waits seconds for a pointer
+// that is already where it is sent.
 void ClickAt(int x, int y) {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs the X server of scripts/test";
     int status = -1;
     ASSERT_TRUE(platform::sys::RunProgramAndWait(
-        "/usr/bin/xdotool", {"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}, &status));
+        "/usr/bin/xdotool", {"mousemove", std::to_string(x), std::to_string(y), "click", "1"}, &status));
     EXPECT_EQ(status, 0);
 }
 
