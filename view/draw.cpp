@@ -1,6 +1,8 @@
 #include "view/draw.h"
 
 #include <QBrush>
+#include <QFontMetrics>
+#include <QPen>
 
 #include "platform/sys/resources.h"
 #include "platform/ui/paint.h"
@@ -51,6 +53,41 @@ void CWindow::DrawDotFade(QPainter& painter, int width, int height) const {
     }
 }
 
+QColor ToQColor(uint32_t colorRef) {
+    return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
+}
+
+void DrawControlText(QPainter& painter, const QFont* font, QColor color, const QRect& rect, const std::string& text,
+                     int alignment, bool oneLine) {
+    if (text.empty() || rect.width() <= 0) return;
+    painter.save();
+    if (font) painter.setFont(*font);
+    painter.setPen(color);
+    const Qt::Alignment horizontal = alignment == 2 ? Qt::AlignLeft : alignment == 3 ? Qt::AlignRight : Qt::AlignHCenter;
+    QString shown = QString::fromStdString(text);
+    int flags = static_cast<int>(horizontal | Qt::AlignVCenter);
+    if (oneLine) {
+        shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, rect.width());
+        flags |= Qt::TextSingleLine;
+    } else {
+        flags |= Qt::TextWordWrap;
+    }
+    painter.drawText(rect, flags, shown);
+    painter.restore();
+}
+
+void DrawFrame(QPainter& painter, int x, int y, int width, int height, int penWidth, QColor color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(color);
+    pen.setWidth(penWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(x, y, width, height);
+    painter.restore();
+}
+
 bool DrawResourceImage(QPainter& painter, const WindowRect& rect, const char* iconName, bool inverted, float alpha) {
     const auto bytes = platform::sys::FindResource(MakeScaledResourceName(iconName), "PNG");
     if (bytes.empty()) return false;
@@ -69,6 +106,18 @@ QImage MakeInvertedBitmap(const QImage& image, float factor) {
             const QRgb p = row[x];
             const int a = std::clamp(static_cast<int>(qAlpha(p) * factor), 0, 255);
             row[x] = qRgba(255 - qRed(p), 255 - qGreen(p), 255 - qBlue(p), a);
+        }
+    }
+    return out;
+}
+
+QImage MakeSilhouette(const QImage& image, float factor) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const int a = std::clamp(static_cast<int>(qAlpha(row[x]) * factor), 0, 255);
+            row[x] = qRgba(255, 255, 255, a);
         }
     }
     return out;

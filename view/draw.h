@@ -27,11 +27,26 @@ private:
     int height_ = 0;
 };
 
+// A colour reference 0x00BBGGRR as an opaque colour.
+QColor ToQColor(uint32_t colorRef);
+
+// Text of the controls: horizontal alignment 2 near, 3 far, anything else centred (the
+// controls' alignment codes); vertically centred. With `oneLine` the text stays on one line and
+// is cut with an ellipsis, otherwise it wraps at words. A null font keeps the painter's.
+void DrawControlText(QPainter& painter, const QFont* font, QColor color, const QRect& rect, const std::string& text,
+                     int alignment, bool oneLine);
+
+// A 1-pixel-aligned rectangle outline as the owner-drawn controls frame themselves: a pen of
+// the width and colour centred on the rectangle x, y, width, height, without anti-aliasing.
+void DrawFrame(QPainter& painter, int x, int y, int width, int height, int penWidth, QColor color);
+
 // The PNG resource of the icon at the current scale, stretched into the rectangle; inverted
 // colours with alpha times `alpha` when asked. False when the resource is missing or undecodable.
 bool DrawResourceImage(QPainter& painter, const WindowRect& rect, const char* iconName, bool inverted, float alpha);
 // Red, green and blue become 1 - value; alpha is multiplied by the factor.
 QImage MakeInvertedBitmap(const QImage& image, float factor);
+// Red, green and blue become white (value + 1, saturated); alpha is multiplied by the factor.
+QImage MakeSilhouette(const QImage& image, float factor);
 // The picture of a file; a null image when it cannot be read.
 std::unique_ptr<QImage> LoadGdipImage(const std::string& path);
 

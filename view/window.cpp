@@ -1,5 +1,7 @@
 #include "view/window.h"
 
+#include <cctype>
+
 #include "platform/ui/gui_thread.h"
 #include "view/view.h"
 
@@ -12,6 +14,21 @@ constexpr uint32_t kDestroyWaitMs = 2000;
 
 // Results are 32-bit values widened without sign.
 LResult Widen(uint32_t value) { return static_cast<LResult>(value); }
+
+bool SameNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    }
+    return *a == *b;
+}
+
+// The system classes whose default behaviour the window layer provides.
+pui::WindowClass ClassOf(const char* className) {
+    if (!className) return pui::WindowClass::kCustom;
+    if (SameNoCase(className, "Static")) return pui::WindowClass::kStatic;
+    if (SameNoCase(className, "Button")) return pui::WindowClass::kButton;
+    return pui::WindowClass::kCustom;
+}
 }  // namespace
 
 CWindow::CWindow() : theme_(g_view ? &g_view->Theme() : nullptr) {}
@@ -43,9 +60,10 @@ bool CWindow::CreateInRect(WindowHandle parent, const char* className, uint32_t 
     return CreateEx(parent, className, 0, style, rect, title, menu);
 }
 
-bool CWindow::CreateEx(WindowHandle parent, const char*, uint32_t, uint32_t style, const WindowRect* rect,
+bool CWindow::CreateEx(WindowHandle parent, const char* className, uint32_t, uint32_t style, const WindowRect* rect,
                        const std::string& title, uint32_t menu) {
     pui::WindowParams params;
+    params.windowClass = ClassOf(className);
     params.parent = parent;
     params.style = style;
     if (rect) params.bounds = {rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
@@ -106,6 +124,7 @@ void CWindow::OnSize(WindowHandle, int, int, int) {}
 void CWindow::OnMove(WindowHandle, int, int) {}
 void CWindow::OnShowWindow(WindowHandle, bool, int) {}
 void CWindow::OnActivateApp(WindowHandle, bool, uint32_t) {}
+LResult CWindow::OnSetCursor(WindowHandle, WindowHandle, uint32_t, uint32_t) { return 0; }
 
 void CWindow::SetWindowRect(const WindowRect& rect) {
     if (window_ == pui::kNoWindow) return;
@@ -161,8 +180,23 @@ LResult CWindow::WindowMessageDispatch(WindowHandle window, uint32_t message, WP
     case pui::WM_RBUTTONDOWN: OnRButtonDown(window, false, GetXParam(lParam), GetYParam(lParam), keys); return 0;
     case pui::WM_RBUTTONUP: OnRButtonUp(window, GetXParam(lParam), GetYParam(lParam), keys); return 0;
     case pui::WM_CAPTURECHANGED: OnCaptureChanged(window, static_cast<WindowHandle>(lParam)); return 0;
+    case pui::WM_SETCURSOR:
+        return Widen(static_cast<uint32_t>(
+            OnSetCursor(window, static_cast<WindowHandle>(wParam), LoWord(lParam), HiWord(lParam))));
     default: return Widen(static_cast<uint32_t>(OnMessage(window, message, wParam, lParam)));
     }
+}
+
+bool IsScreenPointInWindow(WindowHandle window, pui::Point screenPoint) {
+    const auto client = pui::GetClientRect(window);
+    const auto origin = pui::ClientToScreen(window, {0, 0});
+    if (!client || !origin) return false;
+    return screenPoint.x >= origin->x && screenPoint.x < origin->x + client->width && screenPoint.y >= origin->y &&
+           screenPoint.y < origin->y + client->height;
+}
+
+pui::Point ClientPointToScreen(WindowHandle window, int x, int y) {
+    return pui::ClientToScreen(window, {x, y}).value_or(pui::Point{});
 }
 
 LResult SendCommand(WindowHandle to, uint32_t id, uint32_t notifyCode, WindowHandle control) {

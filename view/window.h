@@ -80,6 +80,9 @@ public:
     virtual void OnMove(WindowHandle window, int x, int y);
     virtual void OnShowWindow(WindowHandle window, bool show, int status);
     virtual void OnActivateApp(WindowHandle window, bool active, uint32_t threadId);
+    // Non-zero: the handler chose the pointer shape (platform::ui::SetWindowCursor).
+    virtual LResult OnSetCursor(WindowHandle window, WindowHandle cursorWindow, uint32_t hitTest,
+                                uint32_t mouseMessage);
 
     WindowHandle Handle() const { return window_; }
     CTheme* Theme() const { return theme_; }
@@ -114,6 +117,11 @@ protected:
     bool checked_ = false;
     bool hitTransparent_ = false;
 };
+
+// The window's rectangle on the screen holds the point (false for no window).
+bool IsScreenPointInWindow(WindowHandle window, platform::ui::Point screenPoint);
+// A point of the window's client area on the screen ({0, 0} for no window).
+platform::ui::Point ClientPointToScreen(WindowHandle window, int x, int y);
 
 // WM_COMMAND as buttons and labels send it: id in the low word, notify value in the high word.
 LResult SendCommand(WindowHandle to, uint32_t id, uint32_t notifyCode, WindowHandle control);

@@ -1,7 +1,9 @@
 #include "platform/sys/run_program.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -9,24 +11,77 @@ extern char** environ;
 
 namespace platform::sys {
 
+namespace {
+
+// argv[0] = the path, then the arguments; the strings live in `storage`.
+std::vector<char*> MakeArgv(std::string& path, std::vector<std::string>& storage) {
+    std::vector<char*> argv;
+    argv.push_back(path.data());
+    for (auto& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+bool WaitForExit(pid_t pid, int& status) {
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool RunProgramAndWait(const std::filesystem::path& program, const std::vector<std::string>& args,
                        int* exitCode) {
     if (program.empty() || !program.is_absolute()) return false;
-    std::vector<char*> argv;
     std::string path = program.string();
-    argv.push_back(path.data());
     std::vector<std::string> copies(args);
-    for (auto& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = MakeArgv(path, copies);
 
     pid_t pid = 0;
     if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
+    if (!WaitForExit(pid, status)) return false;
     if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return true;
+}
+
+bool StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    if (program.empty() || !program.is_absolute()) return false;
+    std::string path = program.string();
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv = MakeArgv(path, copies);
+
+    // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    // Only async-signal-safe calls between fork and exec: this process has other threads.
+    const pid_t child = fork();
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        setsid();
+        const pid_t grandchild = fork();
+        if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+        close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);  // keeps the report pipe open until exec
+        execve(argv[0], argv.data(), environ);
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(report[1]);
+    int status = 0;
+    const bool forked = WaitForExit(child, status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int error = 0;
+    ssize_t got;
+    do {
+        got = read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    return forked && got == 0;
 }
 
 }  // namespace platform::sys

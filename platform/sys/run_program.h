@@ -1,6 +1,6 @@
 #pragma once
-// Runs another program and waits for it: an absolute path and an argument vector, never a shell,
-// so no text of an argument is ever read as a command.
+// Runs another program: an absolute path and an argument vector, never a shell, so no text of
+// an argument is ever read as a command.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,5 +13,10 @@ namespace platform::sys {
 // could not be read; a program that ran and failed still counts as run.
 bool RunProgramAndWait(const std::filesystem::path& program, const std::vector<std::string>& args,
                        int* exitCode = nullptr);
+
+// Starts the program (absolute path) and leaves it running on its own: a session of its own, no
+// descriptor of ours inherited, never a child we must wait for (viewers and browsers outlive us).
+// True once it is running; false when it could not be started (missing, not executable).
+bool StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
 
 }  // namespace platform::sys

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QWheelEvent>
@@ -48,7 +49,13 @@ uint32_t MouseMessage(QEvent::Type type, Qt::MouseButton button) {
 }  // namespace
 
 HostWidget::HostWidget(WindowHandle handle, QWidget* parent, Qt::WindowFlags flags, const WindowParams& params)
-    : QWidget(parent, flags), handle_(handle), id_(params.id), doubleClicks_(params.doubleClicks), target_(params.target) {
+    : QWidget(parent, flags),
+      handle_(handle),
+      id_(params.id),
+      doubleClicks_(params.doubleClicks ||
+                    (params.windowClass == WindowClass::kStatic && (params.style & SS_NOTIFY) != 0)),
+      windowClass_(params.windowClass),
+      target_(params.target) {
     setMouseTracking(true);  // moves without a pressed button arrive as well
     setFocusPolicy(Qt::NoFocus);
     std::lock_guard<std::mutex> guard(g_hostsLock);
@@ -75,7 +82,44 @@ void HostWidget::DeliverMouse(QEvent::Type type, Qt::MouseButton button, Qt::Mou
                               Qt::KeyboardModifiers modifiers, QPoint local) {
     if (type == QEvent::MouseButtonDblClick && !doubleClicks_) type = QEvent::MouseButtonPress;
     LResult ignored;
-    Deliver(MouseMessage(type, button), KeyFlags(buttons, modifiers), MakeLParam(local.x(), local.y()), ignored);
+    const uint32_t message = MouseMessage(type, button);
+    if (!Deliver(message, KeyFlags(buttons, modifiers), MakeLParam(local.x(), local.y()), ignored))
+        DefaultMouse(message, local);
+}
+
+void HostWidget::DefaultMouse(uint32_t message, QPoint local) {
+    const WindowHandle parent = HandleOf(parentWidget());
+    if (windowClass_ == WindowClass::kStatic) {
+        if (message == WM_LBUTTONDBLCLK && doubleClicks_ && !isWindow())
+            SendMessage(parent, WM_COMMAND, MakeWParam(id_, STN_DBLCLK), static_cast<LParam>(handle_));
+        return;
+    }
+    if (windowClass_ != WindowClass::kButton) return;
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+        buttonPressed_ = true;
+        ::platform::ui::SetCapture(handle_);
+    } else if (message == WM_LBUTTONUP && buttonPressed_) {
+        buttonPressed_ = false;
+        if (CaptureHolder() != handle_) return;  // the press was taken away
+        ReleaseCapture();
+        if (rect().contains(local) && !isWindow())
+            SendMessage(parent, WM_COMMAND, MakeWParam(id_, BN_CLICKED), static_cast<LParam>(handle_));
+    }
+}
+
+void HostWidget::DeliverSetCursor() {
+    LResult ignored = 0;
+    if (!Deliver(WM_SETCURSOR, handle_, MakeLParam(HTCLIENT, WM_MOUSEMOVE), ignored)) unsetCursor();
+}
+
+void HostWidget::SetColorKey(uint32_t colorRef) {
+    colorKey_ = colorRef & 0xFFFFFF;
+    update();
+}
+
+void HostWidget::SetAlpha(uint8_t alpha) {
+    alpha_ = alpha;
+    update();
 }
 
 void HostWidget::DeliverKey(QKeyEvent* event, bool down) {
@@ -128,6 +172,7 @@ bool HostWidget::event(QEvent* event) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseMove) DeliverSetCursor();
         DeliverMouse(event->type(), mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->position().toPoint());
         return true;
     }
@@ -192,12 +237,40 @@ bool HostWidget::event(QEvent* event) {
     }
 }
 
+void HostWidget::PaintLayered(QPainter& screen) {
+    QImage layer(size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter_ = &painter;
+        LResult ignored;
+        Deliver(WM_PAINT, 0, 0, ignored);
+        painter_ = nullptr;
+    }
+    if (colorKey_) {
+        const QRgb key = qRgb(*colorKey_ & 0xFF, (*colorKey_ >> 8) & 0xFF, (*colorKey_ >> 16) & 0xFF);
+        for (int y = 0; y < layer.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+            for (int x = 0; x < layer.width(); ++x) {
+                if (row[x] == key) row[x] = 0;
+            }
+        }
+    }
+    screen.setOpacity(alpha_ / 255.0);
+    screen.drawImage(0, 0, layer);
+    screen.setOpacity(1.0);
+}
+
 void HostWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter_ = &painter;
-    LResult ignored;
-    Deliver(WM_PAINT, 0, 0, ignored);
-    painter_ = nullptr;
+    if (colorKey_ || alpha_ < 255) {
+        PaintLayered(painter);
+    } else {
+        painter_ = &painter;
+        LResult ignored;
+        Deliver(WM_PAINT, 0, 0, ignored);
+        painter_ = nullptr;
+    }
     std::shared_ptr<WidgetPreviewSink> sink;
     {
         std::lock_guard<std::mutex> guard(g_hostsLock);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/window.h"
 
@@ -38,6 +39,8 @@ public:
     bool SetTimer(uintptr_t id, uint32_t intervalMs);
     bool KillTimer(uintptr_t id);
     QPainter* Painter() const { return painter_; }
+    void SetColorKey(uint32_t colorRef);
+    void SetAlpha(uint8_t alpha);
     std::shared_ptr<WidgetPreviewSink> PreviewSink();  // registry lock held by the caller
     // Publishes the client size to other threads (preview sinks); after every geometry change.
     void NoteSize();
@@ -51,10 +54,19 @@ protected:
 private:
     friend void UnregisterHost(HostWidget* host);
     void DeliverKey(QKeyEvent* event, bool down);
+    // What the system class does with mouse input its target left alone.
+    void DefaultMouse(uint32_t message, QPoint local);
+    void DeliverSetCursor();
+    // Paints through an image: colour-key pixels cleared, then drawn with the constant alpha.
+    void PaintLayered(QPainter& screen);
 
     const WindowHandle handle_;
     const uint32_t id_;
     const bool doubleClicks_;
+    const WindowClass windowClass_;
+    std::optional<uint32_t> colorKey_;  // 0x00BBGGRR
+    uint8_t alpha_ = 255;
+    bool buttonPressed_ = false;  // "Button": pressed by the default processing
     IMessageTarget* target_;
     bool enabled_ = true;
     bool destroying_ = false;

@@ -158,6 +158,50 @@ void SetMouseTransparent(WindowHandle window, bool transparent) {
     if (HostWidget* host = FindHost(window)) host->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
 }
 
+bool SetLayeredColorKey(WindowHandle window, uint32_t colorRef) {
+    HostWidget* host = FindHost(window);
+    if (!host) return false;
+    host->SetColorKey(colorRef);
+    return true;
+}
+
+bool SetLayeredAlpha(WindowHandle window, uint8_t alpha) {
+    HostWidget* host = FindHost(window);
+    if (!host) return false;
+    host->SetAlpha(alpha);
+    return true;
+}
+
+bool SetWindowCursor(WindowHandle window, CursorShape shape) {
+    HostWidget* host = FindHost(window);
+    if (!host) return false;
+    host->setCursor(shape == CursorShape::kHand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    return true;
+}
+
+CursorShape GetWindowCursor(WindowHandle window) {
+    HostWidget* host = FindHost(window);
+    return host && host->testAttribute(Qt::WA_SetCursor) && host->cursor().shape() == Qt::PointingHandCursor
+               ? CursorShape::kHand
+               : CursorShape::kArrow;
+}
+
+bool ReplayClick(Point screenPoint, bool rightButton) {
+    if (!IsGuiThread()) return false;
+    const QPoint global(screenPoint.x, screenPoint.y);
+    QWidget* widget = QApplication::widgetAt(global);
+    if (!widget) return false;
+    const QPointF local = widget->mapFromGlobal(QPointF(global));
+    const Qt::MouseButton button = rightButton ? Qt::RightButton : Qt::LeftButton;
+    // Queued like real input, so the closing handler finishes first; events for a widget
+    // deleted meanwhile are dropped by Qt.
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, local, QPointF(global), button,
+                                                        button, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, QPointF(global), button,
+                                                        Qt::NoButton, Qt::NoModifier));
+    return true;
+}
+
 bool SetWindowText(WindowHandle window, const std::string& text) {
     HostWidget* host = FindHost(window);
     if (!host) return false;

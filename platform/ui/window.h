@@ -41,6 +41,21 @@ inline constexpr uint32_t WS_CHILD = 0x40000000;
 inline constexpr uint32_t WS_POPUP = 0x80000000;
 inline constexpr uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr uint32_t WS_CAPTION = 0x00C00000;  // a top-level window framed by the window manager
+// "Static" windows: double clicks are reported to the parent (WM_COMMAND, notify code
+// STN_DBLCLK) unless the window's target handles them.
+inline constexpr uint32_t SS_NOTIFY = 0x00000100;
+inline constexpr uint32_t STN_DBLCLK = 1;
+// "Button" windows: a click the target leaves to the default processing (press, then release
+// inside) is reported to the parent as WM_COMMAND with the window's id and BN_CLICKED.
+inline constexpr uint32_t BN_CLICKED = 0;
+
+// The system class a window stands for; it decides the default processing of its input.
+enum class WindowClass { kCustom, kStatic, kButton };
+
+enum class CursorShape { kArrow, kHand };
+
+// WM_SETCURSOR hit-test code of the client area.
+inline constexpr uint32_t HTCLIENT = 1;
 
 struct WindowParams {
     WindowHandle parent = kNoWindow;  // the parent of a child, the owner of a top-level window
@@ -49,8 +64,10 @@ struct WindowParams {
     std::string title;
     uint32_t id = 0;                  // control id of a child window
     IMessageTarget* target = nullptr;
-    // Double clicks arrive as WM_xBUTTONDBLCLK; otherwise as a second button-down.
+    // Double clicks arrive as WM_xBUTTONDBLCLK; otherwise as a second button-down. "Static"
+    // windows with SS_NOTIFY always get them.
     bool doubleClicks = false;
+    WindowClass windowClass = WindowClass::kCustom;
 };
 
 // Creates a window; kNoWindow when the parent is gone or the GUI thread does not run.
@@ -78,6 +95,23 @@ std::optional<Point> ScreenToClient(WindowHandle window, Point point);
 void RaiseWindow(WindowHandle window);
 // Mouse input passes through the window to what lies below it.
 void SetMouseTransparent(WindowHandle window, bool transparent);
+
+// Layered windows. With a colour key (0x00BBGGRR) every pixel the window paints in exactly that
+// colour is see-through: what lies below shows there. Mouse input still reaches the window on
+// those pixels. A constant alpha (0 to 255) paints the whole window with that opacity.
+bool SetLayeredColorKey(WindowHandle window, uint32_t colorRef);
+bool SetLayeredAlpha(WindowHandle window, uint8_t alpha);
+
+// The window gets WM_SETCURSOR (wParam the window, lParam HTCLIENT and WM_MOUSEMOVE) when the
+// mouse moves over it; a target that answers non-zero has chosen the pointer shape with
+// SetWindowCursor, otherwise the window shows the arrow.
+bool SetWindowCursor(WindowHandle window, CursorShape shape);
+CursorShape GetWindowCursor(WindowHandle window);
+
+// The click that closed a popup, given again: a press and a release of the button at the
+// screen point are queued for whichever of our windows lies there (never another program's).
+// False when none of ours does.
+bool ReplayClick(Point screenPoint, bool rightButton);
 
 bool SetWindowText(WindowHandle window, const std::string& text);
 std::string GetWindowText(WindowHandle window);

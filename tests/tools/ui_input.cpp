@@ -1,0 +1,56 @@
+#include "tests/tools/ui_input.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "platform/ui/gui_internal.h"
+#include "platform/ui/gui_thread.h"
+#include "platform/ui/host_widget.h"
+
+namespace kvtest {
+
+namespace {
+
+void Send(platform::ui::WindowHandle window, QEvent::Type type, platform::ui::Point at, Qt::MouseButton button,
+          Qt::MouseButtons held) {
+    QWidget* widget = platform::ui::detail::FindHost(window);
+    if (!widget) return;
+    const QPointF local(at.x, at.y);
+    QMouseEvent event(type, local, widget->mapToGlobal(local), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+Qt::MouseButton QtButton(Mouse button) { return button == Mouse::kRight ? Qt::RightButton : Qt::LeftButton; }
+
+}  // namespace
+
+void MousePress(platform::ui::WindowHandle window, platform::ui::Point at, Mouse button) {
+    Send(window, QEvent::MouseButtonPress, at, QtButton(button), QtButton(button));
+}
+
+void MouseRelease(platform::ui::WindowHandle window, platform::ui::Point at, Mouse button) {
+    Send(window, QEvent::MouseButtonRelease, at, QtButton(button), Qt::NoButton);
+}
+
+void MouseDoubleClick(platform::ui::WindowHandle window, platform::ui::Point at) {
+    MousePress(window, at);
+    MouseRelease(window, at);
+    Send(window, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    MouseRelease(window, at);
+}
+
+void MouseMove(platform::ui::WindowHandle window, platform::ui::Point at) {
+    Send(window, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+}
+
+void MouseClick(platform::ui::WindowHandle window, platform::ui::Point at, Mouse button) {
+    MousePress(window, at, button);
+    MouseRelease(window, at, button);
+}
+
+void FlushGuiQueue() {
+    // The GUI thread runs its queue in order: a call queued now runs after everything before it.
+    for (int round = 0; round < 3; ++round) platform::ui::RunOnGuiThread([] {}, 10000);
+}
+
+}  // namespace kvtest
