@@ -2,8 +2,16 @@
 // front of one for RTMPS, and a WebSocket sink, each ended with its test.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "tests/broadcast/mux_harness.h"
@@ -124,6 +132,103 @@ TEST_F(MuxNet, WebSocketOutputsCarryTheContainer) {
         EXPECT_EQ(sink.Wait(kListenerExitMs), 0);
         ExpectH264AndAac(file);
     }
+}
+
+// Feeds noise pictures (about 8 Mbit/s once encoded) and their sound in real time until it goes,
+// so that a receiver that stops reading fills the connection's buffers within a second or two.
+class RealTimeFeed {
+public:
+    explicit RealTimeFeed(std::function<void(int, int64_t)> queueAudio)
+        : queueAudio_(std::move(queueAudio)) {
+        std::mt19937 random(7);
+        for (auto& frame : frames_) {
+            frame.resize(static_cast<size_t>(kvtest::kWidth) * kvtest::kHeight * 3);
+            for (auto& byte : frame) byte = static_cast<uint8_t>(random());
+        }
+        thread_ = std::thread([this] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; !stop_; ++i) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(i * 100 / 3));
+                const auto& frame = frames_[static_cast<size_t>(i) % frames_.size()];
+                bcast::EnginePushVideo(frame.data(), frame.size(), i * 100 / 3);
+                queueAudio_(i, i * 100 / 3);
+                fed_ = i + 1;
+            }
+        });
+    }
+    ~RealTimeFeed() {
+        stop_ = true;
+        thread_.join();
+    }
+    double Seconds() const { return fed_ / 30.0; }
+
+private:
+    std::function<void(int, int64_t)> queueAudio_;
+    std::array<std::vector<uint8_t>, 15> frames_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> fed_{0};
+    std::thread thread_;
+};
+
+TEST_F(MuxNet, StalledReceiverEndsOnlyItsOwnOutputAndAStopOfItIsPrompt) {
+    // Three outputs share one encode: one receiver keeps reading, two stop reading (SIGSTOP).
+    // Of those, one is left to fail on its own and the other is stopped by the user.
+    kvtest::ChildProcess healthy, stalled, stopped;
+    const std::string file = folder_.File("healthy.flv");
+    const int ports[] = {StartRtmpListener(healthy, file), StartRtmpListener(stalled, folder_.File("stalled.flv")),
+                         StartRtmpListener(stopped, folder_.File("stopped.flv"))};
+    const VideoOptions options{{"preset", "ultrafast"}, {"b", "8000K"}};
+    int32_t ids[3];
+    for (int i = 0; i < 3; ++i) {
+        ids[i] = Open("rtmp://127.0.0.1:" + std::to_string(ports[i]) + "/app/key", "", options);
+        ASSERT_GT(ids[i], 0);
+    }
+    for (int32_t id : ids) ASSERT_TRUE(WaitState(id, 2, 10000));
+    auto feed = std::make_unique<RealTimeFeed>([this](int frame, int64_t stamp) { QueueAudio(frame, stamp); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
+    ASSERT_TRUE(stalled.Signal(SIGSTOP));
+    ASSERT_TRUE(stopped.Signal(SIGSTOP));
+    const auto stalledAt = Clock::now();
+    // Once a second of pictures waits, the muxer is stuck in a write: the user stops it then.
+    ASSERT_TRUE(WaitFor(30000, [&] {
+        StreamStats stats;
+        return bcast::EngineGetOutputStats(ids[2], stats) && stats.videoQueued >= 30;
+    }));
+    const double blockedAfter = seconds(stalledAt);
+    bcast::EngineRemoveOutput(ids[2]);
+    const auto stopAt = Clock::now();
+
+    // Meanwhile the healthy output keeps up: its queue never holds a second of pictures.
+    size_t healthyQueue = 0;
+    double stopTook = -1.0, stallTook = -1.0;
+    ASSERT_TRUE(WaitFor(40000, [&] {
+        StreamStats stats;
+        if (bcast::EngineGetOutputStats(ids[0], stats)) healthyQueue = std::max<size_t>(healthyQueue, stats.videoQueued);
+        if (stopTook < 0 && HasEvent(4, ids[2], 6, "")) stopTook = seconds(stopAt);
+        if (stallTook < 0 && HasEvent(4, ids[1], 6, "")) stallTook = seconds(stalledAt);
+        return stopTook >= 0 && stallTook >= 0;
+    }));
+    std::printf("writes blocked %.2f s after SIGSTOP; stop request to end: %.2f s; SIGSTOP to end of "
+                "the other output: %.2f s\n", blockedAfter, stopTook, stallTook);
+    RecordProperty("stop_to_end_ms", static_cast<int>(stopTook * 1000));
+    RecordProperty("sigstop_to_end_ms", static_cast<int>(stallTook * 1000));
+    EXPECT_LT(stopTook, 4.0);
+    EXPECT_LT(stallTook, 15.0);
+    EXPECT_LT(healthyQueue, 30u);
+    EXPECT_TRUE(HasEvent(4, ids[0], 2, ""));
+    EXPECT_FALSE(HasEvent(4, ids[0], 5, ""));
+
+    const double fed = feed->Seconds();
+    feed.reset();
+    bcast::EngineRemoveOutput(ids[0]);
+    ASSERT_TRUE(WaitState(ids[0], 6, 10000));
+    EXPECT_EQ(healthy.Wait(kListenerExitMs), 0);
+    const auto probed = kvtest::Probe(file);
+    ASSERT_TRUE(probed.readable);
+    EXPECT_NEAR(probed.duration, fed, 0.5);
 }
 
 }  // namespace
