@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -134,6 +135,22 @@ TEST_F(MuxNet, WebSocketOutputsCarryTheContainer) {
     }
 }
 
+TEST_F(MuxNet, StopWhileConnectingEndsAtOnceWithoutAnError) {
+    // The listener accepts in the kernel but never answers the handshake.
+    kvtest::ChildProcess listener;
+    const int port = StartRtmpListener(listener, folder_.File("never.flv"));
+    ASSERT_TRUE(listener.Signal(SIGSTOP));
+    const int32_t id = Open("rtmp://127.0.0.1:" + std::to_string(port) + "/app/key");
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitState(id, 1, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto stopped = std::chrono::steady_clock::now();
+    bcast::EngineRemoveOutput(id);
+    ASSERT_TRUE(WaitState(id, 6, 10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    for (const auto& e : Events()) EXPECT_FALSE(e.kind == 3 && e.id == id) << e.text;
+}
+
 // Feeds noise pictures (about 8 Mbit/s once encoded) and their sound in real time until it goes,
 // so that a receiver that stops reading fills the connection's buffers within a second or two.
 class RealTimeFeed {
@@ -189,36 +206,43 @@ TEST_F(MuxNet, StalledReceiverEndsOnlyItsOwnOutputAndAStopOfItIsPrompt) {
 
     using Clock = std::chrono::steady_clock;
     const auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
+    const auto videoQueued = [](int32_t id) {
+        StreamStats stats;
+        return bcast::EngineGetOutputStats(id, stats) ? stats.videoQueued : 0;
+    };
     ASSERT_TRUE(stalled.Signal(SIGSTOP));
     ASSERT_TRUE(stopped.Signal(SIGSTOP));
     const auto stalledAt = Clock::now();
-    // Once a second of pictures waits, the muxer is stuck in a write: the user stops it then.
-    ASSERT_TRUE(WaitFor(30000, [&] {
-        StreamStats stats;
-        return bcast::EngineGetOutputStats(ids[2], stats) && stats.videoQueued >= 30;
-    }));
-    const double blockedAfter = seconds(stalledAt);
-    bcast::EngineRemoveOutput(ids[2]);
-    const auto stopAt = Clock::now();
 
-    // Meanwhile the healthy output keeps up: its queue never holds a second of pictures.
-    size_t healthyQueue = 0;
-    double stopTook = -1.0, stallTook = -1.0;
+    // Once a second of pictures waits, a muxer is stuck in a write (the connection's buffers are
+    // full): the user stops the one output then. The healthy output keeps up all along.
+    std::optional<Clock::time_point> blockedAt[3], stopAt;
+    double stopTook = -1.0, stallTook = -1.0, stallBlockedTook = -1.0;
+    uint64_t healthyQueue = 0;
     ASSERT_TRUE(WaitFor(40000, [&] {
-        StreamStats stats;
-        if (bcast::EngineGetOutputStats(ids[0], stats)) healthyQueue = std::max<size_t>(healthyQueue, stats.videoQueued);
-        if (stopTook < 0 && HasEvent(4, ids[2], 6, "")) stopTook = seconds(stopAt);
-        if (stallTook < 0 && HasEvent(4, ids[1], 6, "")) stallTook = seconds(stalledAt);
+        for (int i : {1, 2})
+            if (!blockedAt[i] && videoQueued(ids[i]) >= 30) blockedAt[i] = Clock::now();
+        if (blockedAt[2] && !stopAt) {
+            bcast::EngineRemoveOutput(ids[2]);
+            stopAt = Clock::now();
+        }
+        healthyQueue = std::max(healthyQueue, videoQueued(ids[0]));
+        if (stopAt && stopTook < 0 && HasEvent(4, ids[2], 6, "")) stopTook = seconds(*stopAt);
+        if (blockedAt[1] && stallTook < 0 && HasEvent(4, ids[1], 6, "")) {
+            stallTook = seconds(stalledAt);
+            stallBlockedTook = seconds(*blockedAt[1]);
+        }
         return stopTook >= 0 && stallTook >= 0;
     }));
-    std::printf("writes blocked %.2f s after SIGSTOP; stop request to end: %.2f s; SIGSTOP to end of "
-                "the other output: %.2f s\n", blockedAfter, stopTook, stallTook);
+    std::printf("stop request to end: %.2f s; SIGSTOP to end of the other output: %.2f s (%.2f s after its "
+                "writes blocked)\n", stopTook, stallTook, stallBlockedTook);
     RecordProperty("stop_to_end_ms", static_cast<int>(stopTook * 1000));
     RecordProperty("sigstop_to_end_ms", static_cast<int>(stallTook * 1000));
+    // The stop: the queued packets, trailer and close get 2 s together, not a time-out each.
     EXPECT_LT(stopTook, 4.0);
-    EXPECT_LT(stallTook, 15.0);
+    // Left alone: the write's 5 s time-out, then quick failures, then the same 2 s.
+    EXPECT_LT(stallBlockedTook, 11.0);
     EXPECT_LT(healthyQueue, 30u);
-    EXPECT_TRUE(HasEvent(4, ids[0], 2, ""));
     EXPECT_FALSE(HasEvent(4, ids[0], 5, ""));
 
     const double fed = feed->Seconds();

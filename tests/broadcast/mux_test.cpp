@@ -244,6 +244,50 @@ TEST_F(MuxFile, LateOutputStartsAtAKeyFrame) {
     }
 }
 
+TEST_F(MuxFile, StopEndsTheMuxerFromEveryWait) {
+    const struct {
+        const char* name;
+        const char* audioCodec;  // none that opens: the muxer waits for its encoders
+        int32_t waitState;       // reached before the stop
+        void (*stop)(int32_t id);
+    } cases[] = {
+        {"waiting for encoders, removed", "no_such_aac", 1, &bcast::EngineRemoveOutput},
+        {"waiting for packets, removed", "libfdk_aac", 2, &bcast::EngineRemoveOutput},
+        {"waiting for packets, all stopped", "libfdk_aac", 2, [](int32_t) { bcast::EngineStopAll(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamSettings settings = kvtest::Settings(folder_.File(std::string(c.name) + ".flv").c_str());
+        settings.audioCodec = c.audioCodec;
+        const int32_t id = bcast::EngineOpenOutput(settings);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(WaitState(id, c.waitState, 10000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto stopped = std::chrono::steady_clock::now();
+        c.stop(id);
+        ASSERT_TRUE(WaitState(id, 6, 10000));
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+        for (const auto& e : Events()) EXPECT_FALSE(e.kind == 3 && e.id == id) << e.text;
+        bcast::EngineSetFormat(kvtest::Format());
+    }
+}
+
+// The encoders end at once; the muxer writes what it has and its trailer.
+TEST_F(MuxFile, JoiningTheEngineThreadsFinishesARecording) {
+    const std::string path = folder_.File("joined.mp4");
+    const int32_t id = Open(path);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitState(id, 2, 10000));
+    Feed(0, 60);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(bcast::EngineJoinThreads(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(HasEvent(4, id, 6, ""));
+    const auto probed = kvtest::Probe(path);
+    ASSERT_TRUE(probed.readable) << "no trailer";
+    EXPECT_TRUE(probed.Find("video") && probed.Find("audio"));
+}
+
 TEST_F(MuxFile, BacklogOfQueuedVideoIsCutToWholeSeconds) {
     // FLV waits through idle spells; the muxer waits for audio while 150 video packets queue up.
     const std::string path = folder_.File("backlog.flv");
