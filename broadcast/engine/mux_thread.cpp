@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    enum class Step { kWritten, kNothing, kEnd };
+    enum class Step { kTaken, kNothing, kEnd };
 
     bool Stopped() const {
         return token_.StopRequested() || configuration_->Stopped() || output_->Stopped();
@@ -110,6 +110,7 @@ private:
         }
         return false;
     }
+
     // The output stream for the holder's first stream of the medium; null after logging why.
     AVStream* AddStream(const EncoderHolder& holder, AVMediaType type) {
         AVStream* source = nullptr;
@@ -361,14 +362,14 @@ private:
         if (!Restamp(*record, *packet, video, draining)) return Step::kEnd;
         idleSince_ = NowMs();
         // Paused: the packet still moved the time line, so the stamps jump on resume.
-        if (!output_->WritingEnabled() || CutBacklog(video)) return Step::kWritten;
+        if (!output_->WritingEnabled() || CutBacklog(video)) return Step::kTaken;
         const uint32_t now = platform::sys::GetTickCount();
         if (flushRequested_ || now - lastFlushTick_ > kFlushIntervalMs) {
             flushRequested_ = false;
             lastFlushTick_ = now;
             av_write_frame(context_, nullptr);
         }
-        return Write(*packet, video) ? Step::kWritten : Step::kEnd;
+        return Write(*packet, video) ? Step::kTaken : Step::kEnd;
     }
 
     void WriteLoop() {
@@ -383,7 +384,7 @@ private:
         StartFinishing();
         const uint64_t failedBefore = output_->Counters()[kCounterFailedWrites];
         while (NowMs() < finishBy_ && output_->Counters()[kCounterFailedWrites] == failedBefore &&
-               WriteNext(true) == Step::kWritten) {
+               WriteNext(true) == Step::kTaken) {
         }
     }
 
@@ -427,7 +428,7 @@ private:
     AVStream* videoOut_ = nullptr;
     bool headerWritten_ = false;
     bool unspecifiedError_ = false;
-    int64_t finishBy_ = 0;  // monotonic ms; 0 until finishing starts
+    int64_t finishBy_ = 0;  // monotonic ms by which finishing ends; 0 until it starts
     bool started_ = false;  // the first key frame was found
 
     int64_t lastAudio_ = 0, nextAudio_ = 0, lastVideo_ = 0, nextVideo_ = 0;
