@@ -11,6 +11,8 @@ std::unique_ptr<WebSocketIo> WebSocketIo::Open(const std::string& url, const std
     io->interrupt_ = interrupt;
     platform::net::WebSocketOptions options;
     options.caFile = caFile;
+    WebSocketIo* self = io.get();
+    options.cancelled = [self] { return self->Interrupted(); };
     if (!io->client_.Connect(url, options)) {
         error = io->client_.LastError();
         return nullptr;

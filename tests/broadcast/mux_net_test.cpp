@@ -188,16 +188,24 @@ private:
 };
 
 TEST_F(MuxNet, StalledReceiverEndsOnlyItsOwnOutputAndAStopOfItIsPrompt) {
-    // Three outputs share one encode: one receiver keeps reading, two stop reading (SIGSTOP).
-    // Of those, one is left to fail on its own and the other is stopped by the user.
-    kvtest::ChildProcess healthy, stalled, stopped;
+    // Four outputs share one encode: one receiver keeps reading, three stop reading (SIGSTOP).
+    // Of those, one is left to fail on its own; the user stops the others (RTMP, WebSocket).
+    enum { kHealthy, kStalled, kStoppedRtmp, kStoppedWebSocket, kOutputs };
+    kvtest::ChildProcess receivers[kOutputs];
     const std::string file = folder_.File("healthy.flv");
-    const int ports[] = {StartRtmpListener(healthy, file), StartRtmpListener(stalled, folder_.File("stalled.flv")),
-                         StartRtmpListener(stopped, folder_.File("stopped.flv"))};
-    const VideoOptions options{{"preset", "ultrafast"}, {"b", "8000K"}};
-    int32_t ids[3];
-    for (int i = 0; i < 3; ++i) {
-        ids[i] = Open("rtmp://127.0.0.1:" + std::to_string(ports[i]) + "/app/key", "", options);
+    std::string urls[kOutputs];
+    for (int i : {kHealthy, kStalled, kStoppedRtmp}) {
+        const int port = StartRtmpListener(receivers[i], i == kHealthy ? file : folder_.File(std::to_string(i) + ".flv"));
+        urls[i] = "rtmp://127.0.0.1:" + std::to_string(port) + "/app/key";
+    }
+    ASSERT_TRUE(receivers[kStoppedWebSocket].Start({"/usr/bin/python3", kvtest::ToolPath("ws_sink.py"),
+                                                    folder_.File("ws.port"), folder_.File("ws.flv")}));
+    const int wsPort = kvtest::ReadPortFile(folder_.File("ws.port"));
+    ASSERT_GT(wsPort, 0);
+    urls[kStoppedWebSocket] = "ws://127.0.0.1:" + std::to_string(wsPort) + "/live/key";
+    int32_t ids[kOutputs];
+    for (int i = 0; i < kOutputs; ++i) {
+        ids[i] = Open(urls[i], "", {{"preset", "ultrafast"}, {"b", "8000K"}});
         ASSERT_GT(ids[i], 0);
     }
     for (int32_t id : ids) ASSERT_TRUE(WaitState(id, 2, 10000));
@@ -210,46 +218,50 @@ TEST_F(MuxNet, StalledReceiverEndsOnlyItsOwnOutputAndAStopOfItIsPrompt) {
         StreamStats stats;
         return bcast::EngineGetOutputStats(id, stats) ? stats.videoQueued : 0;
     };
-    ASSERT_TRUE(stalled.Signal(SIGSTOP));
-    ASSERT_TRUE(stopped.Signal(SIGSTOP));
+    for (int i : {kStalled, kStoppedRtmp, kStoppedWebSocket}) ASSERT_TRUE(receivers[i].Signal(SIGSTOP));
     const auto stalledAt = Clock::now();
 
     // Once a second of pictures waits, a muxer is stuck in a write (the connection's buffers are
-    // full): the user stops the one output then. The healthy output keeps up all along.
-    std::optional<Clock::time_point> blockedAt[3], stopAt;
-    double stopTook = -1.0, stallTook = -1.0, stallBlockedTook = -1.0;
+    // full): the user stops it then. The healthy output keeps up all along.
+    std::optional<Clock::time_point> blockedAt[kOutputs], stopAt[kOutputs];
+    double took[kOutputs] = {-1.0, -1.0, -1.0, -1.0}, stallBlockedTook = -1.0;
     uint64_t healthyQueue = 0;
     ASSERT_TRUE(WaitFor(40000, [&] {
-        for (int i : {1, 2})
+        bool done = true;
+        for (int i : {kStalled, kStoppedRtmp, kStoppedWebSocket}) {
             if (!blockedAt[i] && videoQueued(ids[i]) >= 30) blockedAt[i] = Clock::now();
-        if (blockedAt[2] && !stopAt) {
-            bcast::EngineRemoveOutput(ids[2]);
-            stopAt = Clock::now();
+            if (i != kStalled && blockedAt[i] && !stopAt[i]) {
+                bcast::EngineRemoveOutput(ids[i]);
+                stopAt[i] = Clock::now();
+            }
+            if (took[i] < 0 && blockedAt[i] && HasEvent(4, ids[i], 6, "")) {
+                took[i] = seconds(i == kStalled ? stalledAt : *stopAt[i]);
+                if (i == kStalled) stallBlockedTook = seconds(*blockedAt[i]);
+            }
+            done = done && took[i] >= 0;
         }
-        healthyQueue = std::max(healthyQueue, videoQueued(ids[0]));
-        if (stopAt && stopTook < 0 && HasEvent(4, ids[2], 6, "")) stopTook = seconds(*stopAt);
-        if (blockedAt[1] && stallTook < 0 && HasEvent(4, ids[1], 6, "")) {
-            stallTook = seconds(stalledAt);
-            stallBlockedTook = seconds(*blockedAt[1]);
-        }
-        return stopTook >= 0 && stallTook >= 0;
+        healthyQueue = std::max(healthyQueue, videoQueued(ids[kHealthy]));
+        return done;
     }));
-    std::printf("stop request to end: %.2f s; SIGSTOP to end of the other output: %.2f s (%.2f s after its "
-                "writes blocked)\n", stopTook, stallTook, stallBlockedTook);
-    RecordProperty("stop_to_end_ms", static_cast<int>(stopTook * 1000));
-    RecordProperty("sigstop_to_end_ms", static_cast<int>(stallTook * 1000));
-    // The stop: the queued packets, trailer and close get 2 s together, not a time-out each.
-    EXPECT_LT(stopTook, 4.0);
+    std::printf("stop request to end: RTMP %.2f s, WebSocket %.2f s; SIGSTOP to end of the output left "
+                "alone: %.2f s (%.2f s after its writes blocked)\n",
+                took[kStoppedRtmp], took[kStoppedWebSocket], took[kStalled], stallBlockedTook);
+    RecordProperty("rtmp_stop_to_end_ms", static_cast<int>(took[kStoppedRtmp] * 1000));
+    RecordProperty("websocket_stop_to_end_ms", static_cast<int>(took[kStoppedWebSocket] * 1000));
+    RecordProperty("sigstop_to_end_ms", static_cast<int>(took[kStalled] * 1000));
+    // A stop: the queued packets, trailer and close get 2 s together, not a time-out each.
+    EXPECT_LT(took[kStoppedRtmp], 4.0);
+    EXPECT_LT(took[kStoppedWebSocket], 4.0);
     // Left alone: the write's 5 s time-out, then quick failures, then the same 2 s.
     EXPECT_LT(stallBlockedTook, 11.0);
     EXPECT_LT(healthyQueue, 30u);
-    EXPECT_FALSE(HasEvent(4, ids[0], 5, ""));
+    EXPECT_FALSE(HasEvent(4, ids[kHealthy], 5, ""));
 
     const double fed = feed->Seconds();
     feed.reset();
-    bcast::EngineRemoveOutput(ids[0]);
-    ASSERT_TRUE(WaitState(ids[0], 6, 10000));
-    EXPECT_EQ(healthy.Wait(kListenerExitMs), 0);
+    bcast::EngineRemoveOutput(ids[kHealthy]);
+    ASSERT_TRUE(WaitState(ids[kHealthy], 6, 10000));
+    EXPECT_EQ(receivers[kHealthy].Wait(kListenerExitMs), 0);
     const auto probed = kvtest::Probe(file);
     ASSERT_TRUE(probed.readable);
     EXPECT_NEAR(probed.duration, fed, 0.5);
