@@ -334,6 +334,8 @@ private:
         while (const packet_t* front = output_->PeekVideo()) {
             if (front->KeyFrame()) break;
             output_->TakeFront('v');
+            // Data flows: a picture group longer than the idle limit must not end the output.
+            idleSince_ = NowMs();
         }
         const packet_t* key = output_->PeekVideo();
         if (!key) return false;

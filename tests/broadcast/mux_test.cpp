@@ -207,22 +207,25 @@ TEST_F(MuxFile, StopWritesEveryQueuedPacket) {
 }
 
 TEST_F(MuxFile, LateOutputStartsAtAKeyFrame) {
-    // One picture group a second (30 frames); the second output joins in the middle of one.
+    // A picture group of 4 s (120 frames), fed in real time; the second output joins a third of
+    // a second into it. It waits longer for the key frame than a recording may go without data.
+    const VideoOptions options{{"preset", "ultrafast"}, {"b", "500K"}, {"g", "120"}};
     const std::string first = folder_.File("first.mp4"), late = folder_.File("late.mp4");
-    const int32_t idFirst = Open(first);
+    const int32_t idFirst = Open(first, "", options);
     ASSERT_GT(idFirst, 0);
     ASSERT_TRUE(WaitState(idFirst, 2, 10000));
     int32_t idLate = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 150; ++i) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(i * 100 / 3));
-        if (i == 40) {
-            idLate = Open(late);
+        if (i == 10) {
+            idLate = Open(late, "", options);
             ASSERT_EQ(idLate, idFirst + 1);  // one configuration, one encode
             ASSERT_TRUE(WaitState(idLate, 2, 10000));
         }
         Feed(i, 1);
     }
+    EXPECT_FALSE(HasEvent(4, idLate, 5, ""));
     bcast::EngineRemoveOutput(idFirst);
     bcast::EngineRemoveOutput(idLate);
     ASSERT_TRUE(WaitState(idFirst, 6, 10000));
@@ -236,7 +239,7 @@ TEST_F(MuxFile, LateOutputStartsAtAKeyFrame) {
             if (packet.type == "video") video.push_back(packet);
             if (packet.type == "audio" && firstAudio < 0.0) firstAudio = packet.dts;
         }
-        ASSERT_GE(video.size(), 30u);
+        ASSERT_GE(video.size(), 20u);
         EXPECT_TRUE(video.front().key);
         // Every packet decodes: nothing refers to a picture the output never had.
         EXPECT_EQ(kvtest::DecodedPictures(path), static_cast<int>(video.size()));
