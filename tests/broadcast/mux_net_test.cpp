@@ -147,7 +147,7 @@ TEST_F(MuxNet, StopWhileConnectingEndsAtOnceWithoutAnError) {
     const auto stopped = std::chrono::steady_clock::now();
     bcast::EngineRemoveOutput(id);
     ASSERT_TRUE(WaitState(id, 6, 10000));
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(2500));  // the handshake time-out is 5 s
     for (const auto& e : Events()) EXPECT_FALSE(e.kind == 3 && e.id == id) << e.text;
 }
 

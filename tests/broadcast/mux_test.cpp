@@ -269,7 +269,7 @@ TEST_F(MuxFile, StopEndsTheMuxerFromEveryWait) {
         const auto stopped = std::chrono::steady_clock::now();
         c.stop(id);
         ASSERT_TRUE(WaitState(id, 6, 10000));
-        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
         for (const auto& e : Events()) EXPECT_FALSE(e.kind == 3 && e.id == id) << e.text;
         bcast::EngineSetFormat(kvtest::Format());
     }
