@@ -142,10 +142,11 @@ bool AudioEncoder::SetUp() {
 
 void AudioEncoder::Loop() {
     EncoderPoll poll(job_.idleEndMs);
-    for (;;) {
+    // Asked to end, the thread leaves even while input keeps coming.
+    while (!input_.EndRequested()) {
         std::shared_ptr<endata_t> block = input_.TakeInput();
         if (!block) {
-            if (poll.Idle(input_.StopRequested())) break;
+            if (poll.Idle(input_)) break;
             continue;
         }
         poll.GotWork();

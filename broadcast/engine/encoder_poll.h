@@ -1,37 +1,38 @@
 #pragma once
-// The idle rule shared by both encoder threads: after work the first two empty polls do not
-// sleep, then the sleeps grow 1, 2, ... 10 ms; the thread may end once it has been idle longer
-// than its limit with the stop flag set.
-#include <algorithm>
-#include <chrono>
+// The idle rule shared by both encoder threads: while no input waits the thread sleeps until
+// some comes; once the configuration is stopped it ends after being idle for longer than its
+// limit (input queued before the stop is still encoded), and at once when the thread itself is
+// asked to end.
 #include <cstdint>
-#include <thread>
+
+#include "broadcast/engine/encoder_input.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/event.h"
 
 namespace bcast {
 
 class EncoderPoll {
 public:
-    explicit EncoderPoll(uint32_t idleEndMs) : idleEndMs_(idleEndMs) {}
+    explicit EncoderPoll(uint32_t idleEndMs)
+        : idleEndMs_(idleEndMs), idleSince_(platform::sys::GetTickCount()) {}
 
-    void GotWork() {
-        step_ = -2;
-        idleMs_ = 0;
-    }
-    // One empty poll; true when the thread should end.
-    bool Idle(bool stopRequested) {
-        ++step_;
-        if (step_ > 0) {
-            const int sleepMs = std::min(step_, 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
-            idleMs_ += static_cast<uint32_t>(sleepMs);
+    void GotWork() { idleSince_ = platform::sys::GetTickCount(); }
+    // After an empty take: waits for input. True when the thread should end.
+    bool Idle(IEncoderInput& input) {
+        if (input.EndRequested()) return true;
+        if (!input.StopRequested()) {
+            input.WaitForInput(platform::sys::kInfinite);
+            return false;
         }
-        return idleMs_ > idleEndMs_ && stopRequested;
+        const uint32_t idleMs = platform::sys::GetTickCount() - idleSince_;
+        if (idleMs > idleEndMs_) return true;
+        input.WaitForInput(idleEndMs_ - idleMs + 1);
+        return false;
     }
 
 private:
     uint32_t idleEndMs_;
-    int step_ = 0;
-    uint32_t idleMs_ = 0;
+    uint32_t idleSince_;
 };
 
 }  // namespace bcast

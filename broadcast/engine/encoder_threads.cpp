@@ -12,13 +12,18 @@ namespace {
 // One input queue of the configuration, as its encoder thread sees it.
 class ConfigurationInput final : public IEncoderInput {
 public:
-    ConfigurationInput(std::shared_ptr<server> configuration, char kind)
-        : configuration_(std::move(configuration)), kind_(kind) {}
+    ConfigurationInput(std::shared_ptr<server> configuration, char kind,
+                       const platform::sys::StopToken& token)
+        : configuration_(std::move(configuration)), kind_(kind), token_(token) {}
 
     bool StopRequested() const override { return configuration_->Stopped(); }
+    bool EndRequested() const override { return token_.StopRequested(); }
     std::shared_ptr<endata_t> TakeInput() override { return configuration_->TakeInput(kind_); }
+    void WaitForInput(uint32_t timeoutMs) override {
+        platform::sys::Event::WaitAny({&configuration_->InputEvent(kind_), &token_.StopEvent()}, timeoutMs);
+    }
     void PublishHolder(const std::shared_ptr<EncoderHolder>& holder) override {
-        configuration_->Input(kind_).SetHolder(holder);
+        configuration_->PublishHolder(kind_, holder);
     }
     void DeliverPacket(int64_t mediaStamp, PacketPtr packet) override {
         configuration_->ServerDistributePacket(kind_, mediaStamp, std::move(packet));
@@ -27,6 +32,7 @@ public:
 private:
     std::shared_ptr<server> configuration_;
     char kind_;
+    const platform::sys::StopToken& token_;
 };
 
 EncoderOptionList OptionsOf(const CStrDict& dict) {
@@ -42,7 +48,7 @@ EncoderOptionList OptionsOf(const CStrDict& dict) {
 
 }  // namespace
 
-int VideoEncoderThread(std::shared_ptr<server> configuration) {
+int VideoEncoderThread(std::shared_ptr<server> configuration, const platform::sys::StopToken& token) {
     if (!configuration) return 0;
     const StreamSettings& settings = configuration->Settings();
     const StreamFormat& format = configuration->Format();
@@ -57,11 +63,11 @@ int VideoEncoderThread(std::shared_ptr<server> configuration) {
     job.inputHeight = format.height;
     job.inputRateNum = format.frameRateNum;
     job.inputRateDen = format.frameRateDen;
-    ConfigurationInput input(configuration, 'v');
+    ConfigurationInput input(configuration, 'v', token);
     return RunVideoEncoder(input, job);
 }
 
-int AudioEncoderThread(std::shared_ptr<server> configuration) {
+int AudioEncoderThread(std::shared_ptr<server> configuration, const platform::sys::StopToken& token) {
     if (!configuration) return 0;
     const StreamSettings& settings = configuration->Settings();
     const StreamFormat& format = configuration->Format();
@@ -71,7 +77,7 @@ int AudioEncoderThread(std::shared_ptr<server> configuration) {
     job.sampleRate = format.sampleRate;
     job.channels = format.channels;
     job.bitRate = settings.sampleRate;
-    ConfigurationInput input(configuration, 'a');
+    ConfigurationInput input(configuration, 'a', token);
     return RunAudioEncoder(input, job);
 }
 

@@ -10,6 +10,7 @@
 #include "broadcast/engine/encoder_holder.h"
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/engine_state.h"
+#include "broadcast/engine/engine_threads.h"
 #include "broadcast/engine/mux_thread.h"
 #include "broadcast/engine/server.h"
 #include "broadcast/engine/settings_match.h"
@@ -46,8 +47,8 @@ struct Engine {
     void* callbackContext = nullptr;
 };
 
-// Encoder and mux threads are detached and may still run while the process exits, so the engine
-// is made once and never destroyed.
+// Encoder and mux threads hold what they use and may outlive a bounded join while the process
+// exits, so the engine is made once and never destroyed.
 Engine& E() {
     static Engine* engine = new Engine;
     return *engine;
@@ -308,6 +309,11 @@ void EngineStopAll() {
         configuration.reset();
     }
     E().serversInUse = 0;
+}
+
+bool EngineJoinThreads(uint32_t boundMs) {
+    EngineStopAll();
+    return StopEngineThreads(boundMs);
 }
 
 int64_t EngineClockMs() {

@@ -32,6 +32,11 @@ int EngineGetActiveOutputs();
 bool EngineGetOutputStats(int32_t id, StreamStats& stats);
 int EngineCountOutputs();
 void EngineStopAll();
+// EngineStopAll, then waits up to boundMs for every encoder and mux thread to end (an output
+// still writes what it has queued and closes, within 2 s). Threads still running then are
+// logged and detached. True when all ended. For the streamer's shut-down; call it without
+// holding a lock that the status callback takes.
+bool EngineJoinThreads(uint32_t boundMs);
 int64_t EngineClockMs();
 int32_t EngineNextOutputId();
 // 1 for "rtmp..." (any case), 2 for "ws://" or "wss://" (any case), else 0.

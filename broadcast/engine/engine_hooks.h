@@ -10,7 +10,7 @@ namespace bcast {
 
 class server;
 
-// Starts the detached mux thread of output `id` of the configuration; throws when it cannot.
+// Starts the mux thread of output `id` of the configuration; throws when it cannot.
 using MuxThreadStarter = std::function<void(std::shared_ptr<server> configuration, int32_t id)>;
 
 struct RestreamHooks {

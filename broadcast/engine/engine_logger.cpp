@@ -18,8 +18,8 @@ struct SinkSlot {
     void* context = nullptr;
 };
 
-// Engine threads are detached and may log while the process exits, so the logger and the sink
-// slot are made once and never destroyed.
+// An engine thread that overran its join is detached and may log while the process exits, so
+// the logger and the sink slot are made once and never destroyed.
 SinkSlot& Slot() {
     static SinkSlot* slot = new SinkSlot;
     return *slot;

@@ -1,18 +1,18 @@
 #include "broadcast/engine/mux_thread.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "broadcast/engine/encoder_holder.h"
 #include "broadcast/engine/engine_logger.h"
+#include "broadcast/engine/engine_threads.h"
 #include "broadcast/engine/mux_destination.h"
 #include "broadcast/engine/mux_rules.h"
 #include "broadcast/engine/server.h"
 #include "broadcast/engine/websocket_io.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/event.h"
 
 namespace bcast {
 namespace {
@@ -20,10 +20,15 @@ namespace {
 constexpr int32_t kOutputError = 7;
 constexpr int kMaxFailures = 100;
 constexpr int64_t kWaitingIdleMs = 3000;
-constexpr int kPeriodStartTries = 3000;
+constexpr int64_t kPeriodStartWaitMs = 3000;
 constexpr uint32_t kFlushIntervalMs = 3600000;
+// Once an output is asked to stop, or has failed, what is left to send (the queued packets, the
+// trailer, the close) gets this long in all; then the connection is dropped.
+constexpr int64_t kFinishBoundMs = 2000;
+// The longest single wait: idle limits can be far longer.
+constexpr int64_t kLongestWaitMs = 60000;
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+int64_t NowMs() { return platform::sys::MonotonicNs() / 1000000; }
 
 // Every file the muxer opens itself (the slaves of "tee") goes through here: network protocols
 // only, with the time-out and the server certificate check.
@@ -42,10 +47,13 @@ int OpenNetworkOnly(AVFormatContext* context, AVIOContext** io, const char* url,
     return result;
 }
 
+// One output's muxer, run on its mux thread. It waits on the output's work event (packets
+// queued, holders published, a stop) and never sleeps on a guess. FFmpeg's waits on the network
+// ask Interrupted(), so that a stop also ends a write that the receiver no longer takes.
 class MuxSession {
 public:
-    MuxSession(std::shared_ptr<server> configuration, int32_t id)
-        : configuration_(std::move(configuration)), id_(id) {}
+    MuxSession(std::shared_ptr<server> configuration, int32_t id, const platform::sys::StopToken& token)
+        : configuration_(std::move(configuration)), id_(id), token_(token) {}
     ~MuxSession() { avformat_free_context(context_); }
 
     void Run() {
@@ -63,14 +71,42 @@ public:
     }
 
 private:
-    bool Stopped() const { return configuration_->Stopped() || output_->Stopped(); }
+    enum class Step { kTaken, kNothing, kEnd };
+
+    bool Stopped() const {
+        return token_.StopRequested() || configuration_->Stopped() || output_->Stopped();
+    }
+
+    // Waits up to timeoutMs for the output's work event (or the thread's own stop).
+    void WaitForWork(int64_t timeoutMs) {
+        if (token_.StopRequested()) return;
+        const auto wait = static_cast<uint32_t>(std::clamp<int64_t>(timeoutMs, 0, kLongestWaitMs));
+        platform::sys::Event::WaitAny({&output_->WorkEvent(), &token_.StopEvent()}, wait);
+    }
+
+    static int Interrupt(void* opaque) { return static_cast<MuxSession*>(opaque)->Interrupted() ? 1 : 0; }
+
+    // Before the header is written a stop ends a wait at once: there is nothing to finish. After
+    // it, a stop starts the finishing bound, and waits end once that has passed.
+    bool Interrupted() {
+        if (finishBy_ == 0) {
+            if (!Stopped()) return false;
+            if (!headerWritten_) return true;
+            StartFinishing();
+        }
+        return NowMs() >= finishBy_;
+    }
+
+    void StartFinishing() {
+        if (finishBy_ == 0) finishBy_ = NowMs() + kFinishBoundMs;
+    }
 
     bool WaitForEncoders() {
         while (!Stopped()) {
             audioHolder_ = configuration_->Input('a').Holder();
             videoHolder_ = configuration_->Input('v').Holder();
             if (audioHolder_ && videoHolder_) return true;
-            SleepMs(3);
+            WaitForWork(kLongestWaitMs);
         }
         return false;
     }
@@ -97,14 +133,15 @@ private:
         return stream;
     }
 
+    // An open or a header that a stop cut short is no failure to report.
     bool OpenDestination() {
         const char* shown = destination_.shownName.c_str();
         if (destination_.kind == DestinationKind::kWebSocket) {
             std::string why;
-            websocket_ = WebSocketIo::Open(destination_.openUrl, OutputCaFile(), why);
+            websocket_ = WebSocketIo::Open(destination_.openUrl, OutputCaFile(), context_->interrupt_callback, why);
             if (!websocket_) {
                 EngineTraceOutput(id_, kOutputError, "WebSocket: %s", why.c_str());
-                EngineErrorOutput(id_, kOutputError, "Could not open output file '%s'", shown);
+                if (!Stopped()) EngineErrorOutput(id_, kOutputError, "Could not open output file '%s'", shown);
                 return false;
             }
             context_->pb = websocket_->Context();
@@ -116,13 +153,13 @@ private:
         AVDictionary* options = nullptr;
         for (const auto& [name, value] : destination_.options) av_dict_set(&options, name.c_str(), value.c_str(), 0);
         const int result = avio_open2(&context_->pb, destination_.openUrl.c_str(), AVIO_FLAG_WRITE,
-                                      nullptr, &options);
+                                      &context_->interrupt_callback, &options);
         av_dict_free(&options);
         if (result < 0) {
             char why[AV_ERROR_MAX_STRING_SIZE] = {};
             av_strerror(result, why, sizeof why);
             EngineTraceOutput(id_, kOutputError, "Open failed: %s", why);
-            EngineErrorOutput(id_, kOutputError, "Could not open output file '%s'", shown);
+            if (!Stopped()) EngineErrorOutput(id_, kOutputError, "Could not open output file '%s'", shown);
             return false;
         }
         return true;
@@ -136,6 +173,7 @@ private:
             unspecifiedError_ = true;
             return false;
         }
+        context_->interrupt_callback = AVIOInterruptCB{&MuxSession::Interrupt, this};
         audioOut_ = AddStream(*audioHolder_, AVMEDIA_TYPE_AUDIO);
         if (!audioOut_) return false;
         videoOut_ = AddStream(*videoHolder_, AVMEDIA_TYPE_VIDEO);
@@ -152,8 +190,9 @@ private:
         const int result = avformat_write_header(context_, &headerOptions);
         av_dict_free(&headerOptions);
         if (result < 0) {
-            EngineErrorOutput(id_, kOutputError, "Error occurred when opening output file '%s'",
-                              destination_.shownName.c_str());
+            if (!Stopped())
+                EngineErrorOutput(id_, kOutputError, "Error occurred when opening output file '%s'",
+                                  destination_.shownName.c_str());
             return false;
         }
         headerWritten_ = true;
@@ -164,19 +203,23 @@ private:
     }
 
     // After a start-of-period packet: drops the other medium's packets up to and including its
-    // own start-of-period packet. False when it does not come.
-    bool DiscardUntilPeriodStart(char kind) {
-        for (int tries = 0; tries < kPeriodStartTries && !Stopped(); ++tries) {
-            if (tries > 0) SleepMs(1);
-            const packet_t* front = kind == 'a' ? output_->PeekAudio() : output_->PeekVideo();
-            if (!front) continue;
-            auto taken = output_->TakeFront(kind);
-            if (taken && taken->mediaStamp == 0) {
-                (kind == 'a' ? lastAudioMedia_ : lastVideoMedia_) = 0;
-                return true;
+    // own start-of-period packet. False when it does not come in time (or at once when the
+    // output is being drained: nothing more will come).
+    bool DiscardUntilPeriodStart(char kind, bool draining) {
+        const int64_t start = NowMs();
+        for (;;) {
+            if (kind == 'a' ? output_->PeekAudio() : output_->PeekVideo()) {
+                auto taken = output_->TakeFront(kind);
+                if (taken && taken->mediaStamp == 0) {
+                    (kind == 'a' ? lastAudioMedia_ : lastVideoMedia_) = 0;
+                    return true;
+                }
+                continue;
             }
+            const int64_t waited = NowMs() - start;
+            if (draining || Stopped() || waited >= kPeriodStartWaitMs) return false;
+            WaitForWork(kPeriodStartWaitMs - waited);
         }
-        return false;
     }
 
     // A new streaming period starts its stamps at 0. An encoder can give several packets the
@@ -188,11 +231,11 @@ private:
     }
 
     // Restamps the packet on the output's own time line. False ends the thread.
-    bool Restamp(packet_t& record, AVPacket& packet, bool video) {
+    bool Restamp(packet_t& record, AVPacket& packet, bool video, bool draining) {
         if (!video) {
             if (PeriodStarts(record.mediaStamp, audioTaken_, lastAudioMedia_)) {
                 flushRequested_ = true;
-                if (!DiscardUntilPeriodStart('v')) return false;
+                if (!DiscardUntilPeriodStart('v', draining)) return false;
             }
             audioTaken_ = true;
             if (packet.pts >= 0) {
@@ -207,7 +250,7 @@ private:
                                                  videoHolder_->Codec()->height, OutputRate());
         if (PeriodStarts(record.mediaStamp, videoTaken_, lastVideoMedia_)) {
             flushRequested_ = true;
-            if (!DiscardUntilPeriodStart('a')) return false;
+            if (!DiscardUntilPeriodStart('a', draining)) return false;
         }
         videoTaken_ = true;
         packet.pts = packet.dts = nextVideo_;
@@ -221,16 +264,15 @@ private:
         return settings.frameRateDen ? static_cast<double>(settings.frameRateNum) / settings.frameRateDen : 0.0;
     }
 
-    // An empty poll: sleeps with back-off; false when the output has waited too long.
-    bool Idle() {
-        if (idleMs_ > idleLimitSeconds_ * 1000) return false;
-        backoff_ = std::min(backoff_ + 1, 4);
-        if (backoff_ > 0) {
-            SleepMs(backoff_);
-            idleMs_ += backoff_;
-        }
-        // A live stream may pause its input; a file output is done when its input stops.
-        return idleMs_ <= kWaitingIdleMs || destination_.formatName == "flv" || restream_;
+    // After an empty take: waits for packets. False when the output has waited too long: a live
+    // stream may pause its input, a file output is done when its input stops.
+    bool WaitForPackets() {
+        const int64_t idleMs = NowMs() - idleSince_;
+        int64_t limitMs = idleLimitSeconds_ * 1000;
+        if (destination_.formatName != "flv" && !restream_) limitMs = std::min(limitMs, kWaitingIdleMs);
+        if (idleMs > limitMs) return false;
+        WaitForWork(limitMs - idleMs + 1);
+        return true;
     }
 
     // The backlog rule: true when the packet is to be dropped.
@@ -242,7 +284,6 @@ private:
         flushRequested_ = true;
         return false;
     }
-
     // Counts and writes one packet. False ends the thread.
     bool Write(AVPacket& packet, bool video) {
         auto& counters = output_->Counters();
@@ -284,36 +325,73 @@ private:
         return false;
     }
 
+    // Before anything is written: drops the video ahead of the output's first key frame and the
+    // sound older than that frame, so that a late output starts where a viewer can decode it.
+    // False while the key frame, or sound to go with it, is still to come; when draining, the
+    // sound is not waited for.
+    bool StartsAtKeyFrame(bool draining) {
+        if (started_) return true;
+        while (const packet_t* front = output_->PeekVideo()) {
+            if (front->KeyFrame()) break;
+            output_->TakeFront('v');
+            // Data flows: a picture group longer than the idle limit must not end the output.
+            idleSince_ = NowMs();
+        }
+        const packet_t* key = output_->PeekVideo();
+        if (!key) return false;
+        while (const packet_t* front = output_->PeekAudio()) {
+            if (front->mediaStamp >= key->mediaStamp) break;
+            output_->TakeFront('a');
+        }
+        started_ = draining || output_->PeekAudio() != nullptr;
+        return started_;
+    }
+
+    // Takes the next packet in time order (the medium that is behind; audio first while both
+    // stand equal) and writes it, or drops it by the pause and backlog rules. While draining, a
+    // medium whose queue is empty no longer holds the other back.
+    Step WriteNext(bool draining) {
+        if (!StartsAtKeyFrame(draining)) return Step::kNothing;
+        bool video = av_compare_ts(lastAudio_, audioHolder_->Stream()->time_base, lastVideo_,
+                                   videoHolder_->Stream()->time_base) > 0;
+        std::unique_ptr<packet_t> record = output_->TakeFront(video ? 'v' : 'a');
+        if (!record && draining) {
+            video = !video;
+            record = output_->TakeFront(video ? 'v' : 'a');
+        }
+        AVPacket* packet = record ? record->Restore() : nullptr;
+        if (!packet) return Step::kNothing;
+        if (!Restamp(*record, *packet, video, draining)) return Step::kEnd;
+        idleSince_ = NowMs();
+        // Paused: the packet still moved the time line, so the stamps jump on resume.
+        if (!output_->WritingEnabled() || CutBacklog(video)) return Step::kTaken;
+        const uint32_t now = platform::sys::GetTickCount();
+        if (flushRequested_ || now - lastFlushTick_ > kFlushIntervalMs) {
+            flushRequested_ = false;
+            lastFlushTick_ = now;
+            av_write_frame(context_, nullptr);
+        }
+        return Write(*packet, video) ? Step::kTaken : Step::kEnd;
+    }
+
     void WriteLoop() {
-        const AVRational audioBase = audioHolder_->Stream()->time_base;
-        const AVRational videoBase = videoHolder_->Stream()->time_base;
-        while (true) {
-            // Always the medium that is behind: audio first while both stand equal.
-            const bool video = av_compare_ts(lastAudio_, audioBase, lastVideo_, videoBase) > 0;
-            std::unique_ptr<packet_t> record = output_->TakeFront(video ? 'v' : 'a');
-            AVPacket* packet = record ? record->Restore() : nullptr;
-            if (packet && !Restamp(*record, *packet, video)) return;
-            if (Stopped()) return;
-            if (!packet) {
-                if (!Idle()) return;
-                continue;
-            }
-            idleMs_ = 0;
-            backoff_ = -2;
-            // Paused: the packet still moved the time line, so the stamps jump on resume.
-            if (!output_->WritingEnabled()) continue;
-            if (CutBacklog(video)) continue;
-            const uint32_t now = platform::sys::GetTickCount();
-            if (flushRequested_ || now - lastFlushTick_ > kFlushIntervalMs) {
-                flushRequested_ = false;
-                lastFlushTick_ = now;
-                av_write_frame(context_, nullptr);
-            }
-            if (!Write(*packet, video)) return;
+        idleSince_ = NowMs();
+        while (!Stopped()) {
+            const Step step = WriteNext(false);
+            if (step == Step::kEnd) return;
+            if (step == Step::kNothing && !WaitForPackets()) return;
+        }
+        // Asked to stop: what is queued still goes out, in time order, within the finishing
+        // bound, unless the destination fails.
+        StartFinishing();
+        const uint64_t failedBefore = output_->Counters()[kCounterFailedWrites];
+        while (NowMs() < finishBy_ && output_->Counters()[kCounterFailedWrites] == failedBefore &&
+               WriteNext(true) == Step::kTaken) {
         }
     }
 
     void Finish() {
+        StartFinishing();
         if (headerWritten_) av_write_trailer(context_);
         if (context_) {
             if (websocket_) {
@@ -341,6 +419,7 @@ private:
     std::shared_ptr<server> configuration_;
     std::shared_ptr<srvmux> output_;
     const int32_t id_;
+    const platform::sys::StopToken& token_;
     bool restream_ = false;
     MuxDestination destination_;
     std::shared_ptr<EncoderHolder> audioHolder_;
@@ -351,12 +430,13 @@ private:
     AVStream* videoOut_ = nullptr;
     bool headerWritten_ = false;
     bool unspecifiedError_ = false;
+    int64_t finishBy_ = 0;  // monotonic ms by which finishing ends; 0 until it starts
+    bool started_ = false;  // the first key frame was found
 
     int64_t lastAudio_ = 0, nextAudio_ = 0, lastVideo_ = 0, nextVideo_ = 0;
     bool audioTaken_ = false, videoTaken_ = false;
     int64_t lastAudioMedia_ = 0, lastVideoMedia_ = 0;
-    int64_t idleMs_ = 0;
-    int backoff_ = 0;
+    int64_t idleSince_ = 0;
     int64_t idleLimitSeconds_ = kDefaultIdleLimitSeconds;
     int64_t skip_ = 0;
     bool flushRequested_ = false;
@@ -366,15 +446,16 @@ private:
 
 }  // namespace
 
-int MuxThread(std::shared_ptr<server> configuration, int32_t id) {
-    MuxSession(std::move(configuration), id).Run();
+int MuxThread(std::shared_ptr<server> configuration, int32_t id, const platform::sys::StopToken& token) {
+    MuxSession(std::move(configuration), id, token).Run();
     return 0;
 }
 
 void StartMuxThread(std::shared_ptr<server> configuration, int32_t id) {
-    std::thread([configuration = std::move(configuration), id]() mutable {
-        MuxThread(std::move(configuration), id);
-    }).detach();
+    StartEngineThread("mux " + std::to_string(id),
+                      [configuration = std::move(configuration), id](const platform::sys::StopToken& token) {
+                          MuxThread(configuration, id, token);
+                      });
 }
 
 }  // namespace bcast

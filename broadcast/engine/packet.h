@@ -20,6 +20,8 @@ struct packet_t {
     // The packet with the encoder's stamps, duration and stream index put back; null when the
     // record holds no packet.
     AVPacket* Restore();
+    // A picture a decoder can start from.
+    bool KeyFrame() const { return packet && (packet->flags & AV_PKT_FLAG_KEY); }
 
     PacketPtr packet;
     int64_t pts;

@@ -1,12 +1,12 @@
 #include "broadcast/engine/server.h"
 
 #include <exception>
-#include <thread>
 
 #include "broadcast/engine/encoder_threads.h"
 #include "broadcast/engine/engine.h"
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/engine_state.h"
+#include "broadcast/engine/engine_threads.h"
 
 namespace bcast {
 
@@ -67,13 +67,31 @@ void server::ServerStartEncoders() {
     if (encodersStarted_) return;
     try {
         auto self = shared_from_this();
-        std::thread([self] { AudioEncoderThread(self); }).detach();
-        std::thread([self] { VideoEncoderThread(self); }).detach();
+        StartEngineThread("audio encoder", [self](const platform::sys::StopToken& token) {
+            AudioEncoderThread(self, token);
+        });
+        StartEngineThread("video encoder", [self](const platform::sys::StopToken& token) {
+            VideoEncoderThread(self, token);
+        });
         encodersStarted_ = true;
     } catch (const std::exception& error) {
         EngineError("Error starting encoders: %s", error.what());
         throw;
     }
+}
+
+void server::PublishHolder(char kind, const std::shared_ptr<EncoderHolder>& holder) {
+    Input(kind).SetHolder(holder);
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& [id, output] : outputs_) output->Wake();
+}
+
+void server::Stop() {
+    stop_ = true;
+    audioQueued_.Set();
+    videoQueued_.Set();
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& [id, output] : outputs_) output->Wake();
 }
 
 bool server::ServerRemoveOutput(int32_t id) {
@@ -122,10 +140,13 @@ void server::ServerDistributePacket(char kind, int64_t mediaStamp, PacketPtr pac
 }
 
 bool server::QueueInput(char kind, const std::shared_ptr<endata_t>& block) {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (outputCount_ == 0) return false;
-    Input(kind).Push(block);
-    ++(kind == 'a' ? pendingAudio_ : pendingVideo_);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (outputCount_ == 0) return false;
+        Input(kind).Push(block);
+        ++(kind == 'a' ? pendingAudio_ : pendingVideo_);
+    }
+    InputEvent(kind).Set();
     return true;
 }
 

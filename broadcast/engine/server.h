@@ -1,6 +1,8 @@
 #pragma once
 // One encoder configuration: its two input queues and encoder threads, encoding once for every
-// output whose settings match it.
+// output whose settings match it. Callable from any thread. The encoder threads wait on
+// InputEvent() for input and for a stop; the mux threads wait on their output's work event,
+// which a published holder and a stop of the configuration also set.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -12,6 +14,7 @@
 #include "broadcast/engine/rgb_encoder.h"
 #include "broadcast/engine/srvmux.h"
 #include "broadcast/stream_records.h"
+#include "platform/sys/event.h"
 
 namespace bcast {
 
@@ -39,8 +42,13 @@ public:
     bool EncodersStarted();
 
     rgb_encoder& Input(char kind) { return kind == 'a' ? audioInput_ : videoInput_; }
+    // Set (auto-reset) when a block of the kind is queued and when the configuration stops.
+    platform::sys::Event& InputEvent(char kind) { return kind == 'a' ? audioQueued_ : videoQueued_; }
+    // Makes an open encoder's holder visible to the muxers and wakes those that wait for it.
+    void PublishHolder(char kind, const std::shared_ptr<EncoderHolder>& holder);
     bool Stopped() const { return stop_; }
-    void Stop() { stop_ = true; }
+    // Sets the stop flag and wakes the encoder threads and every output's mux thread.
+    void Stop();
     bool IsRestream() const { return restream_; }
     void SetRestream() { restream_ = true; }
     const StreamFormat& Format() const { return format_; }
@@ -50,6 +58,8 @@ private:
     std::atomic<bool> stop_{false};
     rgb_encoder audioInput_;
     rgb_encoder videoInput_;
+    platform::sys::Event audioQueued_;
+    platform::sys::Event videoQueued_;
     size_t outputCount_ = 0;
     std::mutex lock_;
     std::map<int32_t, std::shared_ptr<srvmux>> outputs_;

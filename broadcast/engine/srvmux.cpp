@@ -12,6 +12,11 @@ srvmux::~srvmux() {
     if (flags_ & kWritingStarted) ChangeActiveOutputs(-1);
 }
 
+void srvmux::Stop() {
+    stop_ = true;
+    work_.Set();
+}
+
 void srvmux::SetWritingEnabled(bool on) {
     if (on) {
         flags_ |= kWritingEnabled;
@@ -29,8 +34,11 @@ void srvmux::MarkWritingStarted(uint64_t tickMs) {
 
 void srvmux::Enqueue(char kind, std::unique_ptr<packet_t> packet) {
     if (!(flags_ & kWritingStarted)) return;
-    std::lock_guard<std::mutex> guard(lock_);
-    Queue(kind).push_back(std::move(packet));
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        Queue(kind).push_back(std::move(packet));
+    }
+    work_.Set();
 }
 
 std::unique_ptr<packet_t> srvmux::TakeFront(char kind) {

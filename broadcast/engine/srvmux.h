@@ -1,6 +1,7 @@
 #pragma once
 // One output of an encoder configuration: a destination with its own audio and video packet
-// queues, consumed by the output's mux thread.
+// queues, consumed by the output's mux thread. The encoder threads add packets; the mux thread,
+// the output's one consumer, waits on WorkEvent() for them and for a stop.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "broadcast/engine/packet.h"
 #include "broadcast/stream_records.h"
+#include "platform/sys/event.h"
 
 namespace bcast {
 
@@ -48,7 +50,11 @@ public:
     void SetId(int32_t id) { id_ = id; }
 
     bool Stopped() const { return stop_; }
-    void Stop() { stop_ = true; }
+    // Sets the stop flag and wakes the mux thread.
+    void Stop();
+    // Set (auto-reset) when a packet is queued, the output is stopped or Wake() is called.
+    platform::sys::Event& WorkEvent() { return work_; }
+    void Wake() { work_.Set(); }
     uint32_t Flags() const { return flags_; }
     bool WritingEnabled() const { return (flags_ & kWritingEnabled) != 0; }
     void SetWritingEnabled(bool on);
@@ -81,6 +87,7 @@ private:
     std::string url_;
     std::string formatName_;
     std::atomic<bool> stop_{false};
+    platform::sys::Event work_;
     std::atomic<uint32_t> flags_{kWritingEnabled};
     std::mutex lock_;
     std::deque<std::unique_ptr<packet_t>> audio_;

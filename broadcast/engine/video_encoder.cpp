@@ -91,10 +91,11 @@ void VideoEncoder::Loop() {
                            Rate(job_.output.rateNum, job_.output.rateDen));
     EncoderPoll poll(job_.idleEndMs);
     const size_t frameBytes = static_cast<size_t>(job_.inputWidth * job_.inputHeight * 3);
-    for (;;) {
+    // Asked to end, the thread leaves even while input keeps coming.
+    while (!input_.EndRequested()) {
         std::shared_ptr<endata_t> frame = input_.TakeInput();
         if (!frame) {
-            if (poll.Idle(input_.StopRequested())) break;
+            if (poll.Idle(input_)) break;
             continue;
         }
         poll.GotWork();

@@ -6,10 +6,13 @@ constexpr int kBufferSize = 32 * 1024;
 }
 
 std::unique_ptr<WebSocketIo> WebSocketIo::Open(const std::string& url, const std::string& caFile,
-                                               std::string& error) {
+                                               const AVIOInterruptCB& interrupt, std::string& error) {
     std::unique_ptr<WebSocketIo> io(new WebSocketIo);
+    io->interrupt_ = interrupt;
     platform::net::WebSocketOptions options;
     options.caFile = caFile;
+    WebSocketIo* self = io.get();
+    options.cancelled = [self] { return self->Interrupted(); };
     if (!io->client_.Connect(url, options)) {
         error = io->client_.LastError();
         return nullptr;
@@ -33,13 +36,14 @@ WebSocketIo::~WebSocketIo() {
 }
 
 void WebSocketIo::Close() {
-    if (io_ && client_.Connected()) avio_flush(io_);
+    if (io_ && client_.Connected() && !Interrupted()) avio_flush(io_);
     client_.Close();
 }
 
 int WebSocketIo::Write(void* opaque, uint8_t* data, int size) {
     auto* self = static_cast<WebSocketIo*>(opaque);
     if (size <= 0) return 0;
+    if (self->Interrupted()) return AVERROR_EXIT;
     return self->client_.SendBinary(data, static_cast<size_t>(size)) ? size : AVERROR(EIO);
 }
 

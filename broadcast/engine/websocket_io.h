@@ -12,9 +12,10 @@ namespace bcast {
 class WebSocketIo {
 public:
     // Connects (verifying wss servers against `caFile` or the system store); null on failure,
-    // with the reason in `error`.
+    // with the reason in `error`. Once `interrupt` answers 1, writes fail and the close sends
+    // nothing more.
     static std::unique_ptr<WebSocketIo> Open(const std::string& url, const std::string& caFile,
-                                             std::string& error);
+                                             const AVIOInterruptCB& interrupt, std::string& error);
     ~WebSocketIo();
     WebSocketIo(const WebSocketIo&) = delete;
     WebSocketIo& operator=(const WebSocketIo&) = delete;
@@ -26,8 +27,10 @@ public:
 private:
     WebSocketIo() = default;
     static int Write(void* opaque, uint8_t* data, int size);
+    bool Interrupted() const { return interrupt_.callback && interrupt_.callback(interrupt_.opaque); }
 
     platform::net::WebSocketClient client_;
+    AVIOInterruptCB interrupt_{};
     AVIOContext* io_ = nullptr;
 };
 

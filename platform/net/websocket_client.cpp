@@ -6,6 +6,7 @@
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_client.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -79,10 +80,9 @@ public:
             return Fail(e.what()), false;
         }
         std::unique_lock<std::mutex> lock(lock_);
-        changed_.wait_for(lock, std::chrono::milliseconds(options.timeoutMs),
-                          [this] { return state_ != LinkState::kConnecting; });
+        WaitFor(lock, [this] { return state_ != LinkState::kConnecting; });
         if (state_ == LinkState::kConnecting) {
-            error_ = "connection timed out";
+            error_ = Cancelled() ? "connection cancelled" : "connection timed out";
             lock.unlock();
             Close();
             return false;
@@ -95,9 +95,9 @@ public:
             std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.timeoutMs);
         // A slow receiver makes the sender wait rather than the queue grow without bound.
         while (Connected() && connection_->get_buffered_amount() > options_.maxBuffered) {
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (std::chrono::steady_clock::now() >= deadline || Cancelled()) {
                 std::lock_guard<std::mutex> guard(lock_);
-                error_ = "send timed out";
+                error_ = Cancelled() ? "send cancelled" : "send timed out";
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -115,8 +115,7 @@ public:
             websocketpp::lib::error_code ignored;
             connection_->close(websocketpp::close::status::normal, "", ignored);
             std::unique_lock<std::mutex> lock(lock_);
-            changed_.wait_for(lock, std::chrono::milliseconds(options_.timeoutMs),
-                              [this] { return state_ == LinkState::kClosed; });
+            WaitFor(lock, [this] { return state_ == LinkState::kClosed; });
         }
         client_.stop();
         thread_.join();
@@ -155,6 +154,19 @@ private:
             context->set_verify_callback(asio::ssl::host_name_verification(host));
             return context;
         });
+    }
+
+    bool Cancelled() const { return options_.cancelled && options_.cancelled(); }
+
+    // Waits until `done`, the time-out or a cancel; looks at the cancel every 50 ms.
+    template <typename Predicate>
+    void WaitFor(std::unique_lock<std::mutex>& lock, Predicate done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.timeoutMs);
+        while (!done() && !Cancelled()) {
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) return;
+            changed_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
+        }
     }
 
     void SetState(LinkState state) {

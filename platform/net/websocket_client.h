@@ -5,6 +5,7 @@
 // I/O thread of its own; every call here waits at most the configured time-out.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,9 @@ struct WebSocketOptions {
     std::string caFile;          // empty: the system CA store
     int timeoutMs = 5000;        // connect, send and close each wait at most this long
     size_t maxBuffered = 4u << 20;  // a send waits while more than this is still unsent
+    // Asked while a call waits (from the calling thread); true ends the wait early: connect and
+    // send then fail, close stops waiting for the server's answer.
+    std::function<bool()> cancelled;
 };
 
 class WebSocketClient {

@@ -36,7 +36,8 @@ protected:
         bcast::EngineSetStatusCallback(&Engine::OnStatus, this);
     }
     void TearDown() override {
-        bcast::EngineStopAll();
+        // No encoder thread of this test runs on into the next.
+        EXPECT_TRUE(bcast::EngineJoinThreads(5000));
         bcast::EngineSetStatusCallback(nullptr, nullptr);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 // An encoder configuration stand-in: input blocks queued up front, packets captured in order.
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "broadcast/engine/encoder_holder.h"
 #include "broadcast/engine/encoder_input.h"
+#include "platform/sys/event.h"
 
 namespace kvtest {
 
@@ -21,12 +23,20 @@ public:
     void Queue(const std::vector<uint8_t>& bytes, int64_t stamp) {
         auto* copy = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
         std::memcpy(copy, bytes.data(), bytes.size());
-        std::lock_guard<std::mutex> guard(lock_);
-        input_.push_back(std::make_shared<bcast::endata_t>(copy, bytes.size(), stamp));
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            input_.push_back(std::make_shared<bcast::endata_t>(copy, bytes.size(), stamp));
+        }
+        queued_.Set();
     }
-    void SetStop() { stop_ = true; }
+    void SetStop() {
+        stop_ = true;
+        queued_.Set();
+    }
 
     bool StopRequested() const override { return stop_; }
+    bool EndRequested() const override { return false; }
+    void WaitForInput(uint32_t timeoutMs) override { queued_.Wait(timeoutMs); }
     std::shared_ptr<bcast::endata_t> TakeInput() override {
         std::lock_guard<std::mutex> guard(lock_);
         if (input_.empty()) return nullptr;
@@ -54,6 +64,7 @@ public:
 private:
     std::mutex lock_;
     std::deque<std::shared_ptr<bcast::endata_t>> input_;
+    platform::sys::Event queued_;
     std::atomic<bool> stop_{false};
 };
 

@@ -38,9 +38,9 @@ protected:
         bcast::EngineSetStatusCallback(&MuxHarness::OnStatus, this);
     }
     void TearDown() override {
-        bcast::EngineStopAll();
-        // Mux threads are detached: each must be gone before the next test starts.
-        for (int32_t id : opened_) EXPECT_TRUE(WaitState(id, 6, 10000)) << "output " << id;
+        // Every engine thread must be gone before the next test starts.
+        EXPECT_TRUE(bcast::EngineJoinThreads(10000));
+        for (int32_t id : opened_) EXPECT_TRUE(HasEvent(4, id, 6, "")) << "output " << id;
         bcast::EngineSetStatusCallback(nullptr, nullptr);
         bcast::SetOutputCaFile("");
     }

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "broadcast/engine/audio_encoder.h"
 #include "broadcast/engine/mux_destination.h"
 #include "broadcast/engine/mux_rules.h"
 #include "broadcast/url_mask.h"
+#include "tests/broadcast/fake_encoder_input.h"
 #include "tests/broadcast/mux_harness.h"
 #include "tests/broadcast/process_fixtures.h"
 
@@ -99,6 +101,30 @@ TEST(MuxRules, IdleLimitAndBacklogCut) {
 
 class MuxFile : public kvtest::MuxHarness {
 protected:
+    // The AAC packets the engine makes of the harness's audio for frames 0 .. frames - 1: the
+    // same blocks through the same encoder.
+    static size_t AudioPacketsFor(int frames) {
+        kvtest::FakeEncoderInput input;
+        for (int i = 0; i < frames; ++i)
+            input.Queue(kvtest::MakeSineBlock(static_cast<int64_t>(i) * 1470, 1470, 1000.0, 44100), i * 100 / 3);
+        input.SetStop();
+        bcast::AudioEncoderJob job;
+        job.codecName = "libfdk_aac";
+        job.options = {{"b", "128K"}};
+        job.idleEndMs = 20;
+        bcast::RunAudioEncoder(input, job);
+        return input.packets.size();
+    }
+
+    // Waits until the output has taken `packets` packets from the encoders (written or queued).
+    bool WaitDelivered(int32_t id, uint64_t packets) {
+        return WaitFor(15000, [&] {
+            StreamStats stats;
+            return bcast::EngineGetOutputStats(id, stats) &&
+                   stats.packets + stats.audioQueued + stats.videoQueued >= packets;
+        });
+    }
+
     kvtest::ScratchFolder folder_;
 };
 
@@ -151,6 +177,118 @@ TEST_F(MuxFile, PauseKeepsTheTimeLineRunning) {
     for (size_t i = 1; i < times.size(); ++i) largestGap = std::max(largestGap, times[i] - times[i - 1]);
     EXPECT_NEAR(largestGap, 1.0, 0.2);  // the paused second
     EXPECT_NEAR(times.back() - times.front(), 3.0, 0.25);
+}
+
+TEST_F(MuxFile, StopWritesEveryQueuedPacket) {
+    // The sound ends a third of a second before the picture: the last video packets wait in the
+    // queue for audio that never comes, until the output is stopped.
+    constexpr int kFrames = 90, kAudioFrames = 80;
+    const size_t audioPackets = AudioPacketsFor(kAudioFrames);
+    for (const char* name : {"queued.flv", "queued.mp4"}) {
+        SCOPED_TRACE(name);
+        bcast::EngineSetFormat(kvtest::Format());  // fresh encoders: none holds samples back yet
+        const std::string path = folder_.File(name);
+        const int32_t id = Open(path);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(WaitState(id, 2, 10000));
+        for (int i = 0; i < kFrames; ++i) {
+            FeedVideo(i, 1);
+            if (i < kAudioFrames) QueueAudio(i, i * 100 / 3);
+        }
+        ASSERT_TRUE(WaitDelivered(id, kFrames + audioPackets));
+        bcast::EngineRemoveOutput(id);
+        ASSERT_TRUE(WaitState(id, 6, 10000));
+
+        size_t video = 0, audio = 0;
+        for (const auto& packet : kvtest::Packets(path)) ++(packet.type == "video" ? video : audio);
+        EXPECT_EQ(video, static_cast<size_t>(kFrames));
+        EXPECT_EQ(audio, audioPackets);
+    }
+}
+
+TEST_F(MuxFile, LateOutputStartsAtAKeyFrame) {
+    // A picture group of 4 s (120 frames), fed in real time; the second output joins a third of
+    // a second into it. It waits longer for the key frame than a recording may go without data.
+    const VideoOptions options{{"preset", "ultrafast"}, {"b", "500K"}, {"g", "120"}};
+    const std::string first = folder_.File("first.mp4"), late = folder_.File("late.mp4");
+    const int32_t idFirst = Open(first, "", options);
+    ASSERT_GT(idFirst, 0);
+    ASSERT_TRUE(WaitState(idFirst, 2, 10000));
+    int32_t idLate = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 150; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(i * 100 / 3));
+        if (i == 10) {
+            idLate = Open(late, "", options);
+            ASSERT_EQ(idLate, idFirst + 1);  // one configuration, one encode
+            ASSERT_TRUE(WaitState(idLate, 2, 10000));
+        }
+        Feed(i, 1);
+    }
+    EXPECT_FALSE(HasEvent(4, idLate, 5, ""));
+    bcast::EngineRemoveOutput(idFirst);
+    bcast::EngineRemoveOutput(idLate);
+    ASSERT_TRUE(WaitState(idFirst, 6, 10000));
+    ASSERT_TRUE(WaitState(idLate, 6, 10000));
+
+    for (const std::string& path : {first, late}) {
+        SCOPED_TRACE(path);
+        std::vector<kvtest::ProbedPacket> video;
+        double firstAudio = -1.0;
+        for (const auto& packet : kvtest::Packets(path)) {
+            if (packet.type == "video") video.push_back(packet);
+            if (packet.type == "audio" && firstAudio < 0.0) firstAudio = packet.dts;
+        }
+        ASSERT_GE(video.size(), 20u);
+        EXPECT_TRUE(video.front().key);
+        // Every packet decodes: nothing refers to a picture the output never had.
+        EXPECT_EQ(kvtest::DecodedPictures(path), static_cast<int>(video.size()));
+        EXPECT_NEAR(firstAudio, video.front().dts, 0.05);  // the sound starts with the picture
+    }
+}
+
+TEST_F(MuxFile, StopEndsTheMuxerFromEveryWait) {
+    const struct {
+        const char* name;
+        const char* audioCodec;  // none that opens: the muxer waits for its encoders
+        int32_t waitState;       // reached before the stop
+        void (*stop)(int32_t id);
+    } cases[] = {
+        {"waiting for encoders, removed", "no_such_aac", 1, &bcast::EngineRemoveOutput},
+        {"waiting for packets, removed", "libfdk_aac", 2, &bcast::EngineRemoveOutput},
+        {"waiting for packets, all stopped", "libfdk_aac", 2, [](int32_t) { bcast::EngineStopAll(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamSettings settings = kvtest::Settings(folder_.File(std::string(c.name) + ".flv").c_str());
+        settings.audioCodec = c.audioCodec;
+        const int32_t id = bcast::EngineOpenOutput(settings);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(WaitState(id, c.waitState, 10000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto stopped = std::chrono::steady_clock::now();
+        c.stop(id);
+        ASSERT_TRUE(WaitState(id, 6, 10000));
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+        for (const auto& e : Events()) EXPECT_FALSE(e.kind == 3 && e.id == id) << e.text;
+        bcast::EngineSetFormat(kvtest::Format());
+    }
+}
+
+// The encoders end at once; the muxer writes what it has and its trailer.
+TEST_F(MuxFile, JoiningTheEngineThreadsFinishesARecording) {
+    const std::string path = folder_.File("joined.mp4");
+    const int32_t id = Open(path);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitState(id, 2, 10000));
+    Feed(0, 60);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(bcast::EngineJoinThreads(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(HasEvent(4, id, 6, ""));
+    const auto probed = kvtest::Probe(path);
+    ASSERT_TRUE(probed.readable) << "no trailer";
+    EXPECT_TRUE(probed.Find("video") && probed.Find("audio"));
 }
 
 TEST_F(MuxFile, BacklogOfQueuedVideoIsCutToWholeSeconds) {

@@ -68,6 +68,8 @@ int ChildProcess::Wait(int timeoutMs) {
     return -1;
 }
 
+bool ChildProcess::Signal(int signal) { return pid_ > 0 && kill(-pid_, signal) == 0; }
+
 void ChildProcess::Kill() {
     if (pid_ <= 0) return;
     kill(-pid_, SIGKILL);
@@ -185,6 +187,32 @@ std::vector<double> PacketTimes(const std::string& path, const std::string& type
     for (const auto& packet : json.value("packets", nlohmann::json::array()))
         times.push_back(std::atof(packet.value("pts_time", "0").c_str()));
     return times;
+}
+
+std::vector<ProbedPacket> Packets(const std::string& path) {
+    const auto json = nlohmann::json::parse(
+        RunCapture({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "packet=codec_type,dts_time,flags",
+                    "-of", "json", path}),
+        nullptr, false);
+    std::vector<ProbedPacket> packets;
+    if (json.is_discarded()) return packets;
+    for (const auto& entry : json.value("packets", nlohmann::json::array())) {
+        ProbedPacket packet;
+        packet.type = entry.value("codec_type", "");
+        packet.dts = std::atof(entry.value("dts_time", "0").c_str());
+        packet.key = entry.value("flags", "").find('K') != std::string::npos;
+        packets.push_back(packet);
+    }
+    return packets;
+}
+
+int DecodedPictures(const std::string& path) {
+    const auto json = nlohmann::json::parse(
+        RunCapture({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
+                    "-show_entries", "stream=nb_read_frames", "-of", "json", path}),
+        nullptr, false);
+    if (json.is_discarded() || json.value("streams", nlohmann::json::array()).empty()) return -1;
+    return std::atoi(json["streams"][0].value("nb_read_frames", "-1").c_str());
 }
 
 }  // namespace kvtest

@@ -21,6 +21,8 @@ public:
     bool Start(const std::vector<std::string>& argv, const std::string& stdoutPath = "/dev/null");
     // The exit status, or -1 when it did not end within `timeoutMs`.
     int Wait(int timeoutMs);
+    // Sends the signal to the child's process group.
+    bool Signal(int signal);
     void Kill();
 
 private:
@@ -72,5 +74,15 @@ struct ProbedFile {
 ProbedFile Probe(const std::string& path);
 // Presentation times (seconds) of the packets of the first stream of the type ("video", "audio").
 std::vector<double> PacketTimes(const std::string& path, const std::string& type);
+
+struct ProbedPacket {
+    std::string type;  // "video" or "audio"
+    double dts = 0.0;  // seconds
+    bool key = false;
+};
+// Every packet of the file in file order.
+std::vector<ProbedPacket> Packets(const std::string& path);
+// The pictures the decoder gives for the first video stream, decoding from the first packet.
+int DecodedPictures(const std::string& path);
 
 }  // namespace kvtest
