@@ -21,6 +21,9 @@ namespace {
 constexpr uint32_t kPacingStopMs = 1000;
 // Outputs end on engine threads after EngineStopAll returns; the pause lets them close their files.
 constexpr int64_t kEngineStopSettleNs = 500 * 1000000LL;
+// The last streamer waits for the outputs instead: each writes what it has queued and closes
+// within 2 s.
+constexpr uint32_t kEngineJoinMs = 3000;
 // Stamp of block k: trunc(k x 1024 / 44100 s) in ms.
 constexpr double kAudioBlockMs = 23.219954648526077;
 
@@ -39,6 +42,13 @@ void StopEngine(platform::sys::IClock& clock) {
     EngineStopAll();
     RestreamSessionOpen(nullptr);
     clock.SleepNs(kEngineStopSettleNs);
+}
+
+// The last streamer's end: no engine thread outlives it, so recordings are complete when it returns.
+void ShutDownEngine() {
+    EngineStopAll();
+    RestreamSessionOpen(nullptr);
+    EngineJoinThreads(kEngineJoinMs);
 }
 
 }  // namespace
@@ -70,7 +80,7 @@ CFFStreamer::CFFStreamer(const StreamerSetup& setup)
 CFFStreamer::~CFFStreamer() {
     StopThread(pacing_, kPacingStopMs);
     for (int32_t i = 0; i < GetStreamCount(); ++i) StopStream(i, false);
-    if (g_instances.fetch_sub(1) == 1) StopEngine(core_->clock);
+    if (g_instances.fetch_sub(1) == 1) ShutDownEngine();
 }
 
 bool CFFStreamer::SetFormat(const StreamFormat& format, const StreamSettings* restreamSettings) {

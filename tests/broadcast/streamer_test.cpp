@@ -271,7 +271,7 @@ TEST_F(Streamer, PacingRunsWhileAStreamIsActiveAndEndsPromptlyFromEveryWait) {
     streamer_->SetStreamState(0, kStreamRestartPending, nullptr);
     ASSERT_TRUE(kvtest::WaitFor(5000, [&] { return CountLines("Streaming started") == 3; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // The pacing thread ends within a slice; the rest is the engine's settling pause of 500 ms.
+    // The pacing thread ends within a slice; the rest is the outputs closing.
     EXPECT_LT(DestroyMs(), 1400);
     EXPECT_EQ(CountLinesStartingWith("Thread \"Streamer pacing\" did not end"), 0);
     const auto lines = LogLines();
