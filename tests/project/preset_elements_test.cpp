@@ -9,6 +9,7 @@
 #include "broadcast/preset_store.h"
 #include "project/xml_file.h"
 #include "project/xml_node.h"
+#include "preset_store_fixture.h"
 #include "test_support.h"
 
 using kestrava::CXmlFile;
@@ -16,7 +17,7 @@ using kestrava::CXmlNode;
 
 namespace {
 
-constexpr size_t kBuiltIns = 5;
+constexpr size_t kBuiltIns = kvtest::kBuiltInPresets;
 constexpr const char* kLoadWarning = "WARNING: Presets having the same SID found in project file being loaded.";
 constexpr const char* kSaveWarning = "WARNING: presets having same SID found while saving the project";
 
@@ -68,23 +69,8 @@ void ExpectSamePreset(const StreamPreset& a, const StreamPreset& b) {
     EXPECT_TRUE(a.video == b.video) << a.name;
 }
 
-class PresetElementsTest : public kvtest::ScratchTest {
+class PresetElementsTest : public kvtest::PresetStoreTest {
 protected:
-    void SetUp() override {
-        ScratchTest::SetUp();
-        ResetStore();
-    }
-    void TearDown() override {
-        ResetStore();
-        ScratchTest::TearDown();
-    }
-    // Only the built-in presets, and the restream preset equal to the automatic one.
-    static void ResetStore() {
-        CAutoLock lock(StreamPresetLock());
-        while (GetStreamPresets().size() > kBuiltIns) RemoveStreamPreset(kBuiltIns);
-        SetRestreamPreset(GetStreamPresets()[0]);
-        NameRestreamPreset();
-    }
     static std::vector<StreamPreset> StorePresets() {
         CAutoLock lock(StreamPresetLock());
         return GetStreamPresets();

@@ -10,11 +10,12 @@
 #include "fake_notifier.h"
 #include "project/project.h"
 #include "scene_fakes.h"
+#include "preset_store_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-constexpr size_t kBuiltIns = 5;
+constexpr size_t kBuiltIns = kvtest::kBuiltInPresets;
 
 NotifyProviderMap Providers() {
     NotifyProviderMap providers;
@@ -35,22 +36,8 @@ size_t CountSid(const std::string& sid) {
     return n;
 }
 
-class ProjectProvidersPresetsTest : public kvtest::ScratchTest {
+class ProjectProvidersPresetsTest : public kvtest::PresetStoreTest {
 protected:
-    void SetUp() override {
-        ScratchTest::SetUp();
-        ResetStore();
-    }
-    void TearDown() override {
-        ResetStore();
-        ScratchTest::TearDown();
-    }
-    static void ResetStore() {
-        CAutoLock lock(StreamPresetLock());
-        while (GetStreamPresets().size() > kBuiltIns) RemoveStreamPreset(kBuiltIns);
-        SetRestreamPreset(GetStreamPresets()[0]);
-        NameRestreamPreset();
-    }
     std::string File(const char* name) const { return (dir_ / name).string(); }
 
     kvtest::SceneFakes fakes_;
