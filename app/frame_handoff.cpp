@@ -34,15 +34,16 @@ void FrameHandoff::CreateOutputOnce(std::atomic<bool>& failed) {
 
 void FrameHandoff::OnFrame(const vcapture::FrameReadyInfo& frame) {
     // A frame without pixels would make the broadcaster copy from nowhere.
-    if (const std::shared_ptr<IFrameStreamer> streamer = frame.pixels ? streamer_.Get() : nullptr) {
-        if (streamer->IsAnyStreamActive() || streamer->IsRecording()) {
+    if (frame.pixels) {
+        const auto streamer = streamer_.Use();
+        if (streamer && (streamer->IsAnyStreamActive() || streamer->IsRecording())) {
             const int64_t now = clock_.Ns();
             latestStamp_ = now;
             streamer->SetVideoFrame(frame.pixels, frame.width * frame.height * 3, (now - startStamp_) / kNsPerMs);
         }
     }
     CreateOutputOnce(callbackFailed_);
-    const std::shared_ptr<vcapture::CVirtualDriverInterface> output = output_.Get();
+    const auto output = output_.Use();
     if (!output || !frame.pixels) return;
     int32_t channels = 0;
     if (frame.pixelLayout == vcapture::kPixelLayoutBgr24) channels = 3;
@@ -55,7 +56,7 @@ void FrameHandoff::OnFrame(const vcapture::FrameReadyInfo& frame) {
 bool FrameHandoff::FramesWanted() {
     CreateOutputOnce(predicateFailed_);
     if (!streamer_.Empty()) return true;
-    const std::shared_ptr<vcapture::CVirtualDriverInterface> output = output_.Get();
+    const auto output = output_.Use();
     return output && output->OpenedFormats() != 0;
 }
 
