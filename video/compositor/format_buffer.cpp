@@ -46,7 +46,7 @@ void ScaleInto(const FrameImage& frame, const FrameRect& rect, FormatBuffer& buf
     const size_t rowBytes = size_t(rect.width) * 3;
     uint8_t* previous = nullptr;
     for (int32_t y = 0; y < rect.height; ++y) {
-        uint8_t* target = buffer.pixels.get() + size_t(rect.y + y) * targetStride + size_t(rect.x) * 3;
+        uint8_t* target = buffer.pixels.get() + size_t(buffer.height - 1 - rect.y - y) * targetStride + size_t(rect.x) * 3;
         // Upscaled rows repeat: copy the row just made.
         if (previous && buffer.sourceRows[size_t(y)] == buffer.sourceRows[size_t(y) - 1]) {
             std::memcpy(target, previous, rowBytes);
@@ -67,13 +67,9 @@ void ScaleInto(const FrameImage& frame, const FrameRect& rect, FormatBuffer& buf
 
 void CopyInto(const FrameImage& frame, FormatBuffer& buffer) {
     const size_t rowBytes = size_t(buffer.width) * 3;
-    if (frame.channels == 3 && size_t(frame.stride) == rowBytes) {
-        std::memcpy(buffer.pixels.get(), frame.pixels, size_t(buffer.usedSize));
-        return;
-    }
     for (int32_t y = 0; y < buffer.height; ++y) {
         const uint8_t* source = frame.pixels + size_t(y) * size_t(frame.stride);
-        uint8_t* target = buffer.pixels.get() + size_t(y) * rowBytes;
+        uint8_t* target = buffer.pixels.get() + size_t(buffer.height - 1 - y) * rowBytes;
         if (frame.channels == 3) {
             std::memcpy(target, source, rowBytes);
             continue;
@@ -84,13 +80,6 @@ void CopyInto(const FrameImage& frame, FormatBuffer& buffer) {
             target[2] = source[2];
         }
     }
-}
-
-void FlipRows(FormatBuffer& buffer) {
-    const size_t rowBytes = size_t(buffer.width) * 3;
-    uint8_t* top = buffer.pixels.get();
-    uint8_t* bottom = top + size_t(buffer.height - 1) * rowBytes;
-    for (; top < bottom; top += rowBytes, bottom -= rowBytes) std::swap_ranges(top, top + rowBytes, bottom);
 }
 
 FrameRect LetterboxRect(int32_t frameWidth, int32_t frameHeight, int32_t width, int32_t height) {

@@ -1,7 +1,8 @@
 #pragma once
 // The virtual-camera output's per-format frame buffers and their nearest-neighbour scaler.
-// A FormatBuffer holds one frame of one of the camera's sizes; ScaleInto scales a whole frame
-// into a rectangle of it. The scaler's tables are cached per buffer for the last pair of sizes
+// A FormatBuffer holds one frame of one of the camera's sizes bottom-up, as the camera takes
+// it: its first row is the picture's bottom row. CopyInto and ScaleInto turn the top-down frame
+// over while they write, which spares a pass over the buffer. The scaler's tables are cached per buffer for the last pair of sizes
 // and only ever grow, so a steady frame size costs no allocation after the first frame.
 #include <cstdint>
 #include <memory>
@@ -33,7 +34,7 @@ struct FormatBuffer {
     int32_t width;
     int32_t height;
     int32_t pixelType = 3;  // always packed 3-channel 8-bit
-    std::unique_ptr<uint8_t[]> pixels;  // width x height x 3, allocated once
+    std::unique_ptr<uint8_t[]> pixels;  // width x height x 3 bottom-up, allocated once
     int32_t usedSize;                   // width x height x 3
 
     // Nearest-neighbour tables for the sizes in `scaledFrom` -> `scaledTo`: per target column
@@ -45,15 +46,12 @@ struct FormatBuffer {
 };
 
 // Nearest-neighbour scaling of the whole frame to the rectangle's size, written at the
-// rectangle's place in the buffer (rows top-down); the rest of the buffer is left alone. An
-// empty rectangle writes nothing. The rectangle must lie inside the buffer.
+// rectangle's place in the picture (rect.y counted from the picture's top); the rest of the
+// buffer is left alone. An empty rectangle writes nothing. The rectangle must lie inside.
 void ScaleInto(const FrameImage& frame, const FrameRect& rect, FormatBuffer& buffer);
 
 // Copies a frame of exactly the buffer's size into it, dropping alpha.
 void CopyInto(const FrameImage& frame, FormatBuffer& buffer);
-
-// Reverses the order of the buffer's rows in place.
-void FlipRows(FormatBuffer& buffer);
 
 // Where a frame goes inside a camera frame of another size, keeping its aspect: a wider frame
 // spans the full width with bars above and below, a narrower or equally shaped one the full

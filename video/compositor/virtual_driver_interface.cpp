@@ -81,7 +81,6 @@ void CVirtualDriverInterface::SendToFormat(const FrameImage& frame, FormatBuffer
         std::memset(buffer.pixels.get(), 0, size_t(buffer.usedSize));
         ScaleInto(frame, LetterboxRect(frame.width, frame.height, buffer.width, buffer.height), buffer);
     }
-    FlipRows(buffer);
     const int row = platform::vcam::FormatRowOfHeight(buffer.height);
     if (row < 0) return;
     // A refused frame is dropped; the next one tries again.
