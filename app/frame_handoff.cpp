@@ -8,11 +8,14 @@ namespace {
 constexpr int64_t kNsPerMs = 1000000;  // the performance counter counts nanoseconds
 }  // namespace
 
-void FrameHandoff::InstallStreamer(std::shared_ptr<IFrameStreamer> streamer) {
+bool FrameHandoff::InstallStreamer(std::shared_ptr<IFrameStreamer> streamer) {
+    // Replacing one here would let the canvas thread's lease delete it.
+    if (!streamer_.Empty()) return false;
     const int64_t now = clock_.Ns();
     startStamp_ = now;
     latestStamp_ = now;
     streamer_.Put(std::move(streamer));
+    return true;
 }
 
 std::shared_ptr<IFrameStreamer> FrameHandoff::RemoveStreamer() { return streamer_.Take(); }

@@ -40,7 +40,8 @@ public:
     FrameHandoff& operator=(const FrameHandoff&) = delete;
 
     // Streams lock held: makes the broadcaster reachable and sets its start and latest stamps.
-    void InstallStreamer(std::shared_ptr<IFrameStreamer> streamer);
+    // False, changing nothing, while another broadcaster is installed.
+    bool InstallStreamer(std::shared_ptr<IFrameStreamer> streamer);
     // Streams lock held: makes the broadcaster unreachable and returns it once no frame is
     // being handed to it; the caller deletes it. Null when none was installed.
     std::shared_ptr<IFrameStreamer> RemoveStreamer();
@@ -51,6 +52,9 @@ public:
     bool FramesWanted();
     // Milliseconds since the broadcaster's start stamp; stores the reading as the latest stamp.
     int64_t GetTimeMs();
+    // Whole seconds from the broadcaster's start stamp to the latest stamp (the stream time
+    // the user interface shows).
+    int64_t StreamTimeSeconds() const { return (latestStamp_ - startStamp_) / 1000000000; }
 
     // At the end of the run, once no canvas thread sends any more: destroys the output.
     void DestroyOutput();

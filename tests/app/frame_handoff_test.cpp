@@ -129,14 +129,24 @@ TEST_F(FrameHandoffTest, TheBroadcasterGetsFramesWhileItStreamsOrRecordsStampedF
     }
 }
 
-TEST_F(FrameHandoffTest, GetTimeMsCountsFromTheBroadcastersStart) {
+TEST_F(FrameHandoffTest, GetTimeMsCountsFromTheBroadcastersStartAndMovesTheStreamTime) {
     FrameHandoff handoff(clock_);
     handoff.InstallStreamer(std::make_shared<RecordingStreamer>());
     EXPECT_EQ(handoff.GetTimeMs(), 0);
     clock_.AdvanceMs(1234);
+    EXPECT_EQ(handoff.StreamTimeSeconds(), 0);  // moved only by a reading
     EXPECT_EQ(handoff.GetTimeMs(), 1234);
+    EXPECT_EQ(handoff.StreamTimeSeconds(), 1);
     clock_.SleepNs(999'999);
     EXPECT_EQ(handoff.GetTimeMs(), 1234);
+    clock_.AdvanceMs(900);
+    handoff.OnFrame(frame_.Info());  // a frame handed to the broadcaster is a reading too
+    EXPECT_EQ(handoff.StreamTimeSeconds(), 2);
+    EXPECT_FALSE(handoff.InstallStreamer(std::make_shared<RecordingStreamer>()));
+    EXPECT_EQ(handoff.StreamTimeSeconds(), 2);
+    handoff.RemoveStreamer();
+    EXPECT_TRUE(handoff.InstallStreamer(std::make_shared<RecordingStreamer>()));
+    EXPECT_EQ(handoff.StreamTimeSeconds(), 0);
 }
 
 TEST_F(FrameHandoffTest, TheCameraGetsBgrAndBgraFramesWithPixelsOnly) {

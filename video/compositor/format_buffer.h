@@ -2,8 +2,9 @@
 // The virtual-camera output's per-format frame buffers and their nearest-neighbour scaler.
 // A FormatBuffer holds one frame of one of the camera's sizes bottom-up, as the camera takes
 // it: its first row is the picture's bottom row. CopyInto and ScaleInto turn the top-down frame
-// over while they write, which spares a pass over the buffer. The scaler's tables are cached per buffer for the last pair of sizes
-// and only ever grow, so a steady frame size costs no allocation after the first frame.
+// over while they write, which spares a pass over the buffer. The scaler's tables are cached
+// per buffer for the last pair of sizes and only ever grow, so a steady frame size costs no
+// allocation after the first frame.
 #include <cstdint>
 #include <memory>
 #include <vector>
