@@ -53,7 +53,11 @@ void FrameHandoff::OnFrame(const vcapture::FrameReadyInfo& frame) {
     if (frame.pixelLayout == vcapture::kPixelLayoutBgra32) channels = 4;
     // The camera takes colour pictures only: any other layout is not sent.
     if (channels == 0) return;
-    output->SendFrame({frame.pixels, frame.width, frame.height, frame.stride, channels});
+    // The canvas thread goes on whatever happens: a frame the output cannot take is dropped.
+    try {
+        output->SendFrame({frame.pixels, frame.width, frame.height, frame.stride, channels});
+    } catch (...) {
+    }
 }
 
 bool FrameHandoff::FramesWanted() {
