@@ -71,6 +71,7 @@ CApp::~CApp() {
         CAutoLock lock(recentsLock_);
         project_.DeleteScenes();
     }
+    handoff_.DestroyOutput();
     if (services_.destroySplash) services_.destroySplash();
     // Only the running instance owns these: a second start that ends at once must not remove
     // the first one's id or overwrite its options.

@@ -10,6 +10,7 @@
 #include "app/app_view.h"
 #include "app/core/auto_lock.h"
 #include "app/diagnostics.h"
+#include "app/frame_handoff.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
 #include "platform/sys/named_mutex.h"
@@ -51,6 +52,13 @@ public:
     // answer (IDYES, IDNO or IDCANCEL).
     int ConfirmSaveChanges();
 
+    // The memory renderers' frame callback (canvas thread); does nothing unless this object
+    // holds the instance mutex.
+    void OnFrame(const vcapture::FrameReadyInfo& frame);
+    // Milliseconds since the broadcaster's start stamp, for the audio blocks (mixer threads).
+    int64_t GetTimeMs() { return handoff_.GetTimeMs(); }
+    FrameHandoff& Handoff() { return handoff_; }
+
     CProject& Project() { return project_; }
     CAppOptions& Options() { return options_; }
     bool OwnsInstance() const { return ownsInstance_; }
@@ -84,6 +92,7 @@ private:
     CAppOptions options_;
     AppServices services_;
     platform::sys::IClock& clock_;
+    FrameHandoff handoff_{clock_};
     CDiagnostics diagnostics_;
     IStreamStatsSource* streams_ = nullptr;  // the broadcaster, while one exists
     CriticalSection streamsLock_;

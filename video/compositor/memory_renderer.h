@@ -14,7 +14,7 @@ namespace vcapture {
 
 class CMMFCanvas;
 
-enum : int32_t { kPixelLayoutBgr24 = 1 };
+enum : int32_t { kPixelLayoutBgr24 = 1, kPixelLayoutBgra32 = 2 };
 
 // A composed frame handed to the frame callback; the pixels are valid only during the call.
 struct FrameReadyInfo {

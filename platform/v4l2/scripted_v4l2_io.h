@@ -1,0 +1,62 @@
+#pragma once
+// A scripted stand-in for the kernel's video devices, for tests on machines without cameras or
+// driver modules. Each scripted device answers VIDIOC_QUERYCAP, VIDIOC_G_FMT and VIDIOC_S_FMT
+// of its single-planar output or capture format from its script, keeps what it was set to, and
+// records every write; other requests fail with ENOTTY. Every call is logged in order.
+#include <map>
+#include <mutex>
+
+#include "platform/v4l2/v4l2_io.h"
+
+namespace platform::v4l2 {
+
+struct ScriptedDevice {
+    std::string path;                  // "/dev/video0"
+    std::string driver = "v4l2 loopback";
+    std::string card;
+    uint32_t deviceCaps = kCapVideoOutput | kCapReadWrite | kCapStreaming;
+    // The format the device reports until one is set (0 x 0 and 0 = none configured).
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pixelFormat = 0;
+    int openError = 0;       // errno Open fails with; 0 opens
+    int setFormatError = 0;  // errno VIDIOC_S_FMT fails with; 0 accepts the format
+    int writeError = 0;      // errno Write fails with; 0 takes the bytes
+    std::vector<uint8_t> memory;  // what Map hands out, offset 0 = first byte
+};
+
+class ScriptedV4l2Io final : public IV4l2Io {
+public:
+    void AddDevice(ScriptedDevice device);
+    // One line per call, in order: "open /dev/video1", "QUERYCAP /dev/video1",
+    // "G_FMT /dev/video1", "S_FMT /dev/video1 1280x720 YUYV", "write /dev/video1 1843200",
+    // "close /dev/video1"; requests the script does not know: "ioctl /dev/video1 0x...".
+    std::vector<std::string> Calls() const;
+    // The bytes of each write to the device, oldest first.
+    std::vector<std::vector<uint8_t>> Writes(const std::string& path) const;
+    // The device as it is now (its format after VIDIOC_S_FMT).
+    ScriptedDevice Device(const std::string& path) const;
+    size_t OpenDescriptors() const;
+
+    std::vector<std::string> ListDevices() override;
+    int Open(const std::string& path, int flags) override;
+    int Ioctl(int fd, unsigned long request, void* argument) override;
+    ssize_t Write(int fd, const void* data, size_t bytes) override;
+    void* Map(int fd, size_t length, off_t offset) override;
+    void Unmap(void* address, size_t length) override;
+    int Close(int fd) override;
+
+private:
+    // The device behind an open descriptor; null (errno EBADF) when it is not open.
+    ScriptedDevice* DeviceOf(int fd);
+    int Fail(int error);
+
+    mutable std::mutex lock_;  // guards everything below
+    std::vector<ScriptedDevice> devices_;
+    std::map<int, size_t> open_;  // descriptor -> index in devices_
+    int nextFd_ = 100;
+    std::vector<std::string> calls_;
+    std::map<std::string, std::vector<std::vector<uint8_t>>> writes_;
+};
+
+}  // namespace platform::v4l2
