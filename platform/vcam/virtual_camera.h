@@ -3,8 +3,7 @@
 // driver finds the camera by its name; the camera reports which of its 18 frame sizes are open
 // (virtual_camera_formats.h), takes frames of those sizes as bottom-up packed 24-bit BGR, and
 // keeps one 32-bit control value. The process uses one driver: the v4l2loopback device by
-// default, a folder of PNG pictures when KESTRAVA_VCAM_FOLDER names one, or whatever a test
-// installs. Every call refuses by returning false; none throws.
+// default, or whatever a test installs. Every call refuses by returning false; none throws.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

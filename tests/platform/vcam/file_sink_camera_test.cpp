@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <vector>
 
@@ -45,21 +43,6 @@ TEST(FileSinkCamera, KeepsTheLastFrameOfEachSizeAsATopDownPicture) {
     EXPECT_EQ(picture.at<cv::Vec3b>(179, 319), cv::Vec3b(255, 0, 0));
     // Only the finished picture is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(VirtualCameraDriver, TheFolderVariableChoosesThePictureFolder) {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "vcam-variable";
-    std::filesystem::remove_all(folder);
-    setenv("KESTRAVA_VCAM_FOLDER", folder.c_str(), 1);
-    platform::vcam::SetDriver(nullptr);
-    EXPECT_NE(platform::vcam::Driver()->FindByName(platform::vcam::kDriverName), nullptr);
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
-    unsetenv("KESTRAVA_VCAM_FOLDER");
-    platform::vcam::SetDriver(nullptr);
 }
 
 }  // namespace
