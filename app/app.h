@@ -36,7 +36,7 @@ public:
     // Stores the project's path as "Last Project" and ends the main loop at its next step; safe
     // from any thread.
     void Quit();
-    // Asks the main loop to quit from a signal handler (only an atomic store). Nobody is there to
+    // Asks the main loop to quit on a quit signal (only an atomic store; any thread). Nobody is there to
     // answer a question: the main loop saves a changed project only when "autosave" is on, then
     // quits; a second signal changes nothing.
     static void RequestQuitFromSignal();

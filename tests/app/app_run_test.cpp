@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -64,6 +65,16 @@ protected:
         return false;
     }
     std::string Log() const { return ReadFile(home_.DataFolder() / "kestrava.log"); }
+    // True once a window with this exact title shows on the display.
+    static bool WaitForWindow(const std::string& title, std::chrono::seconds limit = 60s) {
+        const std::string command = "xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (std::system(command.c_str()) == 0) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
 
     AppTestHome home_;
 };
@@ -130,4 +141,37 @@ TEST_F(AppRun, InstallSwitchRunsTheDeviceToolOnly) {
     EXPECT_FALSE(fs::exists(home_.DataFolder() / "options.xml"));
     EXPECT_EQ(Log().find("Kestrava starting"), std::string::npos);
     EXPECT_EQ(ReadFile(home_.Root() / "boxes"), "");
+}
+
+// Nobody may be there to answer: a quit signal ends the program within 5 s while the start-up
+// question waits on the screen, the question counting as its cancel answer. A second signal
+// changes nothing.
+TEST_F(AppRun, QuitSignalEndsTheProgramWhileTheStartUpQuestionIsOpen) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server to show the question";
+    const std::vector<std::vector<int>> cases = {{SIGTERM}, {SIGINT}, {SIGINT, SIGTERM}};
+    setenv("KV_TEST_REAL_BOXES", "1", 1);
+    for (const auto& signals : cases) {
+        SCOPED_TRACE(signals.size() == 1 ? strsignal(signals[0]) : "two signals");
+        fs::remove(home_.DataFolder() / "kestrava.log");
+        const pid_t pid = Start({}, home_.Root() / "boxes");
+        ASSERT_TRUE(WaitForLog("Failed to open audio driver"));
+        ASSERT_TRUE(WaitForWindow("Kestrava")) << Log();
+
+        const auto sent = std::chrono::steady_clock::now();
+        for (int signal : signals) kill(pid, signal);
+        const int code = Wait(pid, 10s);
+        const auto took = std::chrono::steady_clock::now() - sent;
+        ASSERT_EQ(code, 0) << Log();
+        EXPECT_LT(took, 5s);
+
+        const std::string log = Log();
+        const size_t exception = log.find("Exception: \"Kestrava Audio Mixer driver not found.\"");
+        const size_t finished = log.find("Kestrava finished\r\n", exception);
+        ASSERT_NE(exception, std::string::npos) << log;
+        ASSERT_NE(finished, std::string::npos) << log;
+        EXPECT_TRUE(log.ends_with("Destroying global log object\r\n")) << log;
+        EXPECT_EQ(log.find("Kestrava started"), std::string::npos);
+        EXPECT_TRUE(fs::exists(home_.DataFolder() / "options.xml"));
+    }
+    unsetenv("KV_TEST_REAL_BOXES");
 }
