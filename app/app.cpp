@@ -32,8 +32,8 @@ std::atomic<CApp*> g_app{nullptr};
 std::atomic<bool> g_quitSignalled{false};
 
 constexpr char kAudioDriverQuestion[] =
-    "Kestrava Audio Mixer driver not found.\r\n\r\nYou should uninstall Kestrava, restart your computer, and "
-    "then install Kestrava again.\r\n\r\nDo you want to continue without Kestrava Audio Mixer?";
+    "Kestrava Audio Mixer driver not found.\r\n\r\nYou can install it with \"kestrava /install\" (as root), then "
+    "start Kestrava again.\r\n\r\nDo you want to continue without Kestrava Audio Mixer?";
 
 // Runs a neighbour's step, logging what it throws under the given prefix; start-up goes on.
 void Guarded(const std::function<void()>& step, const char* prefix, const char* unknown) {
