@@ -51,6 +51,12 @@ public:
     // answer (IDYES, IDNO or IDCANCEL).
     int ConfirmSaveChanges();
 
+    // The folders snapshots and recordings are written to: the stored "snap_path" / "rec_path" as
+    // it stands (an empty one included), else the default. A named folder that is missing is
+    // created, so the first snapshot or recording is not lost (a failure is logged once).
+    std::string GetSnapshotFolder();
+    std::string GetRecordingFolder();
+
     CProject& Project() { return project_; }
     CAppOptions& Options() { return options_; }
     bool OwnsInstance() const { return ownsInstance_; }
@@ -65,6 +71,7 @@ public:
 private:
     kestrava::CScene& ActiveScene();
     void InitOutputFolders();
+    std::string OutputFolder(const char* name, std::string (*defaultFolder)());
     void UpdateChatClient();
     void AcquireInstance();
     void CheckAudioDriver();
