@@ -32,8 +32,8 @@ std::atomic<CApp*> g_app{nullptr};
 std::atomic<bool> g_quitSignalled{false};
 
 constexpr char kAudioDriverQuestion[] =
-    "Kestrava Audio Mixer driver not found.\r\n\r\nYou should uninstall Kestrava, restart your computer, and "
-    "then install Kestrava again.\r\n\r\nDo you want to continue without Kestrava Audio Mixer?";
+    "Kestrava Audio Mixer driver not found.\r\n\r\nYou can install it with \"kestrava /install\" (as root), then "
+    "start Kestrava again.\r\n\r\nDo you want to continue without Kestrava Audio Mixer?";
 
 // Runs a neighbour's step, logging what it throws under the given prefix; start-up goes on.
 void Guarded(const std::function<void()>& step, const char* prefix, const char* unknown) {
@@ -128,11 +128,28 @@ int64_t CApp::OnAction(uint32_t code, void* context, void*) {
 int64_t CApp::OnCommand(uint32_t, void*, void*) { return 0; }
 
 void CApp::InitOutputFolders() {
-    // A stored value is the user's choice, an empty one included.
-    std::string stored;
-    if (!options_.GetValue("snap_path", stored)) options_.ValueRef("snap_path") = DefaultSnapshotFolder();
-    if (!options_.GetValue("rec_path", stored)) options_.ValueRef("rec_path") = DefaultRecordingFolder();
+    // A stored value is the user's choice, an empty one included. A default is stored only with
+    // its folder made, since nothing asks for the default again once a value is stored.
+    for (const auto& [name, defaultFolder] : {std::pair{"snap_path", &DefaultSnapshotFolder},
+                                              std::pair{"rec_path", &DefaultRecordingFolder}}) {
+        std::string stored;
+        if (options_.GetValue(name, stored)) continue;
+        stored = defaultFolder();
+        CreateOutputFolder(stored);
+        options_.ValueRef(name) = stored;
+    }
 }
+
+std::string CApp::OutputFolder(const char* name, std::string (*defaultFolder)()) {
+    std::string folder;
+    if (!options_.GetValue(name, folder)) folder = defaultFolder();
+    CreateOutputFolder(folder);
+    return folder;
+}
+
+std::string CApp::GetSnapshotFolder() { return OutputFolder("snap_path", &DefaultSnapshotFolder); }
+
+std::string CApp::GetRecordingFolder() { return OutputFolder("rec_path", &DefaultRecordingFolder); }
 
 // Replacing the client is the chat service's; without one configured nothing runs.
 void CApp::UpdateChatClient() {

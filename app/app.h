@@ -37,7 +37,7 @@ public:
     // Stores the project's path as "Last Project" and ends the main loop at its next step; safe
     // from any thread.
     void Quit();
-    // Asks the main loop to quit from a signal handler (only an atomic store). Nobody is there to
+    // Asks the main loop to quit on a quit signal (only an atomic store; any thread). Nobody is there to
     // answer a question: the main loop saves a changed project only when "autosave" is on, then
     // quits; a second signal changes nothing.
     static void RequestQuitFromSignal();
@@ -58,6 +58,11 @@ public:
     // Milliseconds since the broadcaster's start stamp, for the audio blocks (mixer threads).
     int64_t GetTimeMs() { return handoff_.GetTimeMs(); }
     FrameHandoff& Handoff() { return handoff_; }
+    // The folders snapshots and recordings are written to: the stored "snap_path" / "rec_path" as
+    // it stands (an empty one included), else the default. A named folder that is missing is
+    // created, so the first snapshot or recording is not lost (a failure is logged once).
+    std::string GetSnapshotFolder();
+    std::string GetRecordingFolder();
 
     CProject& Project() { return project_; }
     CAppOptions& Options() { return options_; }
@@ -73,6 +78,7 @@ public:
 private:
     kestrava::CScene& ActiveScene();
     void InitOutputFolders();
+    std::string OutputFolder(const char* name, std::string (*defaultFolder)());
     void UpdateChatClient();
     void AcquireInstance();
     void CheckAudioDriver();

@@ -3,6 +3,7 @@
 
 #include "app/program_entry.h"
 #include "app/run_kestrava.h"
+#include "platform/sys/quit_signals.h"
 
 int main(int argc, char** argv) {
     std::string commandLine;
@@ -10,6 +11,6 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    InstallQuitSignals();
+    const platform::sys::QuitSignals quitSignals(QuitFromSignal);
     return KestravaMain(commandLine, RunKestrava);
 }

@@ -1,19 +1,12 @@
 #include "app/run_kestrava.h"
 
-#include <csignal>
-
 #include "app/app.h"
 #include "app/view_front.h"
 #include "app/core/logfile.h"
 #include "app/splash.h"
+#include "platform/ui/message_box.h"
 #include "platform/x11/keyboard.h"
 #include "view/view.h"
-
-namespace {
-
-void OnQuitSignal(int) { kestrava::CApp::RequestQuitFromSignal(); }
-
-}  // namespace
 
 int RunKestrava() {
     ui::CView uiView;
@@ -27,7 +20,7 @@ int RunKestrava() {
     return app.Run();
 }
 
-void InstallQuitSignals() {
-    std::signal(SIGTERM, OnQuitSignal);
-    std::signal(SIGINT, OnQuitSignal);
+void QuitFromSignal() {
+    kestrava::CApp::RequestQuitFromSignal();
+    platform::ui::CancelAllQuestions();
 }

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/core/logfile.h"
+#include "platform/sys/regular_file.h"
 #include "platform/sys/result_code.h"
 
 namespace kestrava {
@@ -28,12 +30,10 @@ mode_t NewFileMode() {
     return 0644;
 }
 
-// A link is written through: the file it names is replaced, the link stays.
-fs::path ResolveTarget(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    fs::path resolved = fs::weakly_canonical(path, ec);
-    return ec ? path : resolved;
+// The program's documents are plain files: anything else is refused with a line saying so.
+uint32_t RefuseNotRegular(const char* action, const fs::path& path, int error) {
+    g_logfile.PrintW("Refusing to %s \"%s\": not a regular file", action, path.c_str());
+    return platform::sys::ResultFromErrno(error);
 }
 
 void SyncFolder(const fs::path& folder) {
@@ -57,12 +57,16 @@ uint32_t FileStream::OpenFile(const fs::path& path, std::unique_ptr<FileStream>&
     out.reset();
     errno = 0;
     if (!write) {
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = platform::sys::OpenRegularFileForReading(path);
+        if (fd < 0 && (errno == EISDIR || errno == EINVAL)) return RefuseNotRegular("read", path, errno);
         if (fd < 0) return LastError();
         out.reset(new FileStream(fd, path, {}));
         return 0;
     }
-    fs::path target = ResolveTarget(path);
+    // A link is written through: the file it names is replaced, the link stays.
+    int error = 0;
+    fs::path target = platform::sys::RegularFileTarget(path, error);
+    if (error) return RefuseNotRegular("write", path, error);
     if (target.filename().empty()) return platform::sys::ResultFromErrno(EISDIR);
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
@@ -125,6 +129,10 @@ uint32_t FileStream::Commit() {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) return LastError();
+    // Once more just before: the target may have been replaced since the file was opened.
+    struct stat st;
+    if (lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return RefuseNotRegular("write", target_, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (rename(temp_.c_str(), target_.c_str()) != 0) return LastError();
     temp_.clear();
     SyncFolder(target_.parent_path());

@@ -19,10 +19,10 @@ CXmlFile& CXmlFile::WriteStream(const StreamChannel& channel) {
     WriteAttribute("channel", FormatInt32(channel.serviceIndex));
     WriteAttribute("name", channel.displayName);
     WriteAttribute("url", channel.url);
-    WriteAttribute("key", ProtectText(channel.streamKey));
+    WriteAttribute("key", ProtectText(channel.streamKey, "key"));
     WriteAttribute("user", channel.user);
-    WriteAttribute("pass", ProtectText(channel.password));
-    WriteAttribute("token", ProtectText(channel.token));
+    WriteAttribute("pass", ProtectText(channel.password, "pass"));
+    WriteAttribute("token", ProtectText(channel.token, "token"));
     WriteAttribute("preset", channel.preset);
     WriteAttribute("active", channel.active ? "1" : "0");
     return CloseTag();
@@ -45,10 +45,10 @@ void ReadStreamElement(const CXmlNode& node, StreamChannel& channel) {
         if (name == "channel") channel.serviceIndex = static_cast<int32_t>(ParseUInt32Wrapping(value));
         else if (name == "name") channel.displayName = value;
         else if (name == "url") channel.url = value;
-        else if (name == "key") channel.streamKey = UnprotectText(value);
+        else if (name == "key") channel.streamKey = UnprotectText(value, name);
         else if (name == "user") channel.user = value;
-        else if (name == "pass") channel.password = UnprotectText(value);
-        else if (name == "token") channel.token = UnprotectText(value);
+        else if (name == "pass") channel.password = UnprotectText(value, name);
+        else if (name == "token") channel.token = UnprotectText(value, name);
         else if (name == "preset") channel.preset = value;
         else if (name == "active") channel.active = value.empty() || value[0] != '0';
         // Old files carry the picture size and rate; they are checked and dropped.

@@ -1,9 +1,12 @@
 #include "app/core/app_folders.h"
 
 #include <mutex>
+#include <set>
+#include <system_error>
 
 #include "app/core/logfile.h"
 #include "platform/sys/folders.h"
+#include "platform/sys/result_code.h"
 
 namespace fs = std::filesystem;
 
@@ -63,3 +66,19 @@ std::string GetLibsFolder() {
 std::string DefaultSnapshotFolder() { return (platform::sys::PicturesFolder() / "Kestrava").string(); }
 
 std::string DefaultRecordingFolder() { return (platform::sys::VideosFolder() / "Kestrava").string(); }
+
+bool CreateOutputFolder(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return true;
+    fs::create_directories(folder, error);
+    if (!error && fs::is_directory(folder, error)) return true;
+    if (!error) error = std::make_error_code(std::errc::not_a_directory);
+    static std::mutex lock;
+    static std::set<std::string> reported;  // guarded by lock
+    std::lock_guard<std::mutex> guard(lock);
+    if (reported.insert(folder).second)
+        g_logfile.PrintW("Failed to create folder \"%s\", error 0x%08X", folder.c_str(),
+                         platform::sys::ResultFromErrno(error.value()));
+    return false;
+}

@@ -22,6 +22,12 @@ std::string GetLibsFolder();
 std::string DefaultSnapshotFolder();
 std::string DefaultRecordingFolder();
 
+// Creates an output folder (with its parents) when it is missing, so that the first snapshot or
+// recording written into it is not lost. A failure is logged once per folder for the life of the
+// process: "Failed to create folder \"%s\", error 0x%08X". An empty text names no folder and
+// is left alone. True when the folder exists afterwards.
+bool CreateOutputFolder(const std::string& folder);
+
 // The first existing folder of exeFolder/primary and exeFolder/development, normalised and with a
 // trailing "/"; empty when neither exists.
 std::string LocateFolder(const std::filesystem::path& exeFolder, const char* primary, const char* development);

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <system_error>
 
 #include "app/core/text.h"
 #include "platform/sys/folders.h"
@@ -32,9 +34,21 @@ std::filesystem::path DefaultLogPath() {
     return folder.empty() ? folder : folder / "kestrava.log";
 }
 
+void ReportUnopened(const std::filesystem::path& path, int error) {
+    const std::string line = "kestrava: no log is written: cannot open \"" + path.string() +
+                             "\": " + std::error_code(error, std::generic_category()).message() + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
 }  // namespace
 
-CLogfile::CLogfile() { Open(DefaultLogPath()); }
+CLogfile::CLogfile() {
+    const std::filesystem::path path = DefaultLogPath();
+    if (path.empty())
+        std::fputs("kestrava: no log is written: the user data folder ($XDG_DATA_HOME/Kestrava) cannot be made\n",
+                   stderr);
+    Open(path);
+}
 
 CLogfile::CLogfile(const std::filesystem::path& path) { Open(path); }
 
@@ -42,10 +56,14 @@ void CLogfile::Open(const std::filesystem::path& path) {
     path_ = path;
     if (path.empty()) return;
     fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+        ReportUnopened(path, errno);
+        return;
+    }
     struct stat st;
     // A log past the kept size starts the run empty.
     if (fstat(fd_, &st) == 0 && static_cast<size_t>(st.st_size) > kMaxKeptSize && ftruncate(fd_, 0) != 0) {
+        ReportUnopened(path, errno);
         close(fd_);
         fd_ = -1;
         return;

@@ -9,9 +9,11 @@ namespace utility {
 
 class CLogfile {
 public:
-    // Opens kestrava.log in the user data folder.
+    // Opens kestrava.log in the user data folder. A log that cannot be opened (no data folder,
+    // an unwritable one) says so in one line on stderr, the only place left to say it.
     CLogfile();
-    // Opens the given file; an empty path leaves the log closed.
+    // Opens the given file; an empty path leaves the log closed. A file that cannot be opened
+    // says so in one line on stderr.
     explicit CLogfile(const std::filesystem::path& path);
     virtual ~CLogfile();
     CLogfile(const CLogfile&) = delete;

@@ -1,5 +1,8 @@
 #include "app/core/registry.h"
 
+#include <atomic>
+
+#include "app/core/logfile.h"
 #include "app/core/text.h"
 #include "platform/sys/registry_store.h"
 
@@ -12,14 +15,29 @@ std::string ReadRegistryString(const std::string& name, size_t limit) {
     return value->substr(0, value->find('\0'));
 }
 
+namespace {
+
+// Logged once per run: a store that cannot be written fails every write the same way, and
+// every start then redoes what a stored value would have saved (the cache cleaning among them).
+bool ReportFailedWrite(bool written, const RegistryStore& store, const std::string& name) {
+    static std::atomic<bool> reported{false};
+    if (!written && !reported.exchange(true))
+        g_logfile.PrintW("Failed to write registry value \"%s\" to \"%s\"", name.c_str(), store.File().c_str());
+    return written;
+}
+
+}  // namespace
+
 bool WriteRegistryString(const std::string& name, const std::string& value) {
-    return RegistryStore::ForUser().WriteString(name, value);
+    RegistryStore store = RegistryStore::ForUser();
+    return ReportFailedWrite(store.WriteString(name, value), store, name);
 }
 
 std::optional<uint32_t> ReadRegistryDword(const std::string& name) { return RegistryStore::ForUser().ReadDword(name); }
 
 bool WriteRegistryDword(const std::string& name, uint32_t value) {
-    return RegistryStore::ForUser().WriteDword(name, value);
+    RegistryStore store = RegistryStore::ForUser();
+    return ReportFailedWrite(store.WriteDword(name, value), store, name);
 }
 
 void DeleteRegistryValue(const std::string& name) { RegistryStore::ForUser().Delete(name); }

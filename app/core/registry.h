@@ -1,7 +1,8 @@
 #pragma once
 // The program's per-user values (the registry of the original platform): strings and 32-bit
-// words in the user's store. Failures are silent: a value that cannot be read counts as missing,
-// one that cannot be written is not written.
+// words in the user's store. A value that cannot be read counts as missing; one that cannot be
+// written is not written, and the first such write of a run is logged
+// ("Failed to write registry value \"%s\" to \"%s\"").
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -91,6 +91,14 @@ std::optional<Key> UserKey(bool create) {
     return key;
 }
 
+// The fixed text alone for unbound texts (all that older versions sealed), else the fixed text, a
+// zero byte and what the text is bound to.
+std::string AssociatedData(std::string_view bound) {
+    std::string data(kAssociatedData);
+    if (!bound.empty()) data.append(1, '\0').append(bound);
+    return data;
+}
+
 std::string Base64Encode(const std::vector<unsigned char>& bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3), '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
@@ -117,7 +125,8 @@ std::filesystem::path SecretKeyPath() {
     return folder.empty() ? folder : folder / "secret.key";
 }
 
-std::optional<std::string> SealText(std::string_view plain) {
+std::optional<std::string> SealText(std::string_view plain, std::string_view bound) {
+    const std::string associated = AssociatedData(bound);
     const std::optional<Key> key = UserKey(true);
     if (!key) return std::nullopt;
     std::vector<unsigned char> out(kNonceSize + plain.size() + kTagSize);
@@ -128,8 +137,8 @@ std::optional<std::string> SealText(std::string_view plain) {
     Cipher c(EVP_CIPHER_CTX_new());
     int n = 0;
     if (!c || EVP_EncryptInit_ex(c.get(), EVP_aes_256_gcm(), nullptr, key->data(), nonce) != 1 ||
-        EVP_EncryptUpdate(c.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
-                          static_cast<int>(kAssociatedData.size())) != 1 ||
+        EVP_EncryptUpdate(c.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(associated.data()),
+                          static_cast<int>(associated.size())) != 1 ||
         EVP_EncryptUpdate(c.get(), body, &n, reinterpret_cast<const unsigned char*>(plain.data()),
                           static_cast<int>(plain.size())) != 1 ||
         EVP_EncryptFinal_ex(c.get(), body + n, &n) != 1 ||
@@ -138,7 +147,8 @@ std::optional<std::string> SealText(std::string_view plain) {
     return Base64Encode(out);
 }
 
-std::optional<std::string> OpenSealedText(std::string_view sealed) {
+std::optional<std::string> OpenSealedText(std::string_view sealed, std::string_view bound) {
+    const std::string associated = AssociatedData(bound);
     const std::optional<std::vector<unsigned char>> bytes = Base64Decode(sealed);
     if (!bytes || bytes->size() < kNonceSize + kTagSize) return std::nullopt;
     const std::optional<Key> key = UserKey(false);
@@ -152,8 +162,8 @@ std::optional<std::string> OpenSealedText(std::string_view sealed) {
     Cipher c(EVP_CIPHER_CTX_new());
     int n = 0, last = 0;
     if (!c || EVP_DecryptInit_ex(c.get(), EVP_aes_256_gcm(), nullptr, key->data(), nonce) != 1 ||
-        EVP_DecryptUpdate(c.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
-                          static_cast<int>(kAssociatedData.size())) != 1 ||
+        EVP_DecryptUpdate(c.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(associated.data()),
+                          static_cast<int>(associated.size())) != 1 ||
         EVP_DecryptUpdate(c.get(), plainBytes, &n, body, static_cast<int>(bodySize)) != 1 ||
         EVP_CIPHER_CTX_ctrl(c.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
         EVP_DecryptFinal_ex(c.get(), plainBytes + n, &last) != 1)

@@ -10,10 +10,18 @@
 
 namespace platform::sys {
 
+// `bound` is authenticated with the text but not stored in it: a sealed text opens only with the
+// same `bound` (the name of the field it was sealed for), so it cannot be moved to another field
+// unnoticed. Texts sealed without one open only without one.
+//
+//   auto sealed = SealText(password, "pass");
+//   OpenSealedText(*sealed, "pass");  // the password
+//   OpenSealedText(*sealed, "key");   // nothing
+//
 // Nothing when no key can be had (no data folder, an unusable key file).
-std::optional<std::string> SealText(std::string_view plain);
-// Nothing when the key is missing or the text is not one sealed with it, unchanged.
-std::optional<std::string> OpenSealedText(std::string_view sealed);
+std::optional<std::string> SealText(std::string_view plain, std::string_view bound = {});
+// Nothing when the key is missing, or the text is not one sealed with it and `bound`, unchanged.
+std::optional<std::string> OpenSealedText(std::string_view sealed, std::string_view bound = {});
 // Where the key lives for the current user data folder.
 std::filesystem::path SecretKeyPath();
 

@@ -116,6 +116,11 @@ void RunGui(const std::shared_ptr<sys::Event>& ready) {
         // The faces the user interface names, served by the Debian stand-ins.
         QFont::insertSubstitution("Segoe UI", "Open Sans");
         QFont::insertSubstitution("Arial", "Liberation Sans");
+        // Qt's plug-in objects (the X11 platform, the input context) are destroyed only with the
+        // process's static data, long after this thread ended, and each still refers to this
+        // thread's Qt data: an object that is never destroyed keeps that data alive until then, so
+        // the process does not crash on its way out.
+        new QObject;
         auto* dispatcher = new Dispatcher;
         app.installEventFilter(dispatcher);
         {

@@ -45,6 +45,16 @@ IMessageBox& GetMessageBox();
 // ownership and keeps it alive while installed.
 void SetMessageBox(IMessageBox* box);
 
+// The answer of a box closed without a choice: IDCANCEL where it has a Cancel button, else IDNO
+// (Yes/No), IDABORT (Abort/Retry/Ignore) or IDOK (OK).
+int CancelAnswerOf(uint32_t type);
+
+// Once the program is asked to quit (a quit signal) nobody is there to answer: every open box and
+// every box shown later answers its cancel answer, and open modal loops end as if their window
+// were closed. Any thread; there is no way back. The Qt box honours it; test doubles answer from
+// their script anyway.
+void CancelAllQuestions();
+
 inline int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t type) {
     return GetMessageBox().Show(owner, text, caption, type);
 }

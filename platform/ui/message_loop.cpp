@@ -56,6 +56,15 @@ int RunMessageLoop(const MessageLoopOptions& options) {
 
 void PostQuitMessage(int code) { detail::PostToDispatcher(new detail::WindowEvent(detail::kQuitLoopEvent, kNoWindow, code)); }
 
+void EndModalLoops() {
+    for (LoopFrame* frame : g_loops) {
+        if (frame->quit || !frame->options->endOnSysClose) continue;
+        frame->quit = true;
+        frame->code = static_cast<int>(SC_CLOSE);
+        frame->loop.exit(frame->code);
+    }
+}
+
 int MessageLoopDepth() { return static_cast<int>(g_loops.size()); }
 
 namespace detail {

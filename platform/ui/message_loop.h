@@ -35,6 +35,9 @@ int RunMessageLoop(const MessageLoopOptions& options = {});
 // Ends the innermost running loop with the code once the messages posted before are handled.
 // Any thread.
 void PostQuitMessage(int code);
+// Ends every running loop that ends on a close request with SC_CLOSE, as if its window were
+// closed (the modal dialogs). GUI thread.
+void EndModalLoops();
 // Number of loops of RunMessageLoop now running.
 int MessageLoopDepth();
 

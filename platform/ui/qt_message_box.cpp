@@ -1,11 +1,14 @@
 #include <QMessageBox>
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/gui_internal.h"
 #include "platform/ui/host_widget.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_loop.h"
 
 namespace platform::ui {
 
@@ -45,17 +48,32 @@ int AnswerOf(QMessageBox::StandardButton button, uint32_t type) {
     }
 }
 
+std::atomic<bool> g_questionsCancelled{false};
+std::vector<QMessageBox*> g_openBoxes;  // GUI thread only
+
+// The flag is read on the GUI thread, where the closing of the open boxes also runs: a box either
+// sees it before it opens or is open when they are closed.
 int ShowHere(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t type) {
+    if (g_questionsCancelled) return CancelAnswerOf(type);
     QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text), ButtonsOf(type),
                     detail::FindHost(owner));
+    g_openBoxes.push_back(&box);
     box.exec();
+    g_openBoxes.erase(std::find(g_openBoxes.begin(), g_openBoxes.end(), &box));
+    if (!box.clickedButton() && g_questionsCancelled) return CancelAnswerOf(type);
     return AnswerOf(box.standardButton(box.clickedButton()), type);
+}
+
+void CloseOpenBoxes() {
+    for (QMessageBox* box : g_openBoxes) box->done(0);
+    EndModalLoops();
 }
 
 class QtMessageBox final : public IMessageBox {
 public:
     int Show(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t type) override {
         if (IsGuiThread()) return ShowHere(owner, text, caption, type);
+        if (g_questionsCancelled) return CancelAnswerOf(type);  // no window system started for it
         if (!StartGuiThread()) return 0;
         auto answer = std::make_shared<std::atomic<int>>(0);
         RunOnGuiThread([=] { *answer = ShowHere(owner, text, caption, type); });
@@ -71,6 +89,20 @@ QtMessageBox g_qtMessageBox;
 std::atomic<IMessageBox*> g_messageBox{nullptr};
 
 }  // namespace
+
+int CancelAnswerOf(uint32_t type) {
+    switch (type & 0xF) {
+    case MB_OK: return IDOK;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDCANCEL;
+    }
+}
+
+void CancelAllQuestions() {
+    g_questionsCancelled = true;
+    PostToGuiThread(CloseOpenBoxes);
+}
 
 IMessageBox& GetMessageBox() {
     IMessageBox* box = g_messageBox.load(std::memory_order_acquire);

@@ -7,11 +7,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/core/kv_except.h"
+#include "app/core/logfile.h"
 #include "app/core/registry.h"
 #include "app_test_home.h"
 #include "platform/sys/process.h"
@@ -135,6 +138,53 @@ TEST_F(AppObject, OutputFoldersGetDefaultsOnlyWhenMissing) {
     EXPECT_EQ(value, "/srv/shots");
     ASSERT_TRUE(app.Options().GetValue("rec_path", value));
     EXPECT_EQ(value, (home_.Root() / "Videos/Kestrava").string());
+}
+
+namespace {
+
+size_t CountInGlobalLog(const std::string& line) {
+    std::stringstream text;
+    text << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
+    size_t count = 0;
+    for (size_t at = text.str().find(line); at != std::string::npos; at = text.str().find(line, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace
+
+// A default folder that is stored is never asked for again: it is made when stored, and any
+// folder a snapshot or recording is written to is made when missing.
+TEST_F(AppObject, OutputFoldersAreCreatedWhenMissing) {
+    namespace fs = std::filesystem;
+    FakeView view(calls_);
+    kestrava::CKestrava app(view, RecordingServices(calls_, false));
+    EXPECT_TRUE(fs::is_directory(home_.Root() / "Pictures/Kestrava"));
+    EXPECT_TRUE(fs::is_directory(home_.Root() / "Videos/Kestrava"));
+
+    std::ofstream(home_.Root() / "plain-file") << "x";
+    struct Case {
+        const char* name;
+        std::string stored;
+        bool exists;
+    };
+    const std::vector<Case> cases = {
+        {"missing, nested", (home_.Root() / "shots/a/b").string(), true},
+        {"existing", home_.Root().string(), true},
+        {"empty: the user's choice, nothing made", "", false},
+        {"below a file: logged once", (home_.Root() / "plain-file/shots").string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.Options().ValueRef("snap_path") = c.stored;
+        EXPECT_EQ(app.GetSnapshotFolder(), c.stored);
+        EXPECT_EQ(app.GetSnapshotFolder(), c.stored);
+        EXPECT_EQ(!c.stored.empty() && fs::is_directory(c.stored), c.exists);
+    }
+    EXPECT_EQ(CountInGlobalLog("Failed to create folder \"" + cases[3].stored + "\", error 0x80004005"), 1u);
+
+    fs::remove(home_.Root() / "Videos/Kestrava");
+    EXPECT_EQ(app.GetRecordingFolder(), (home_.Root() / "Videos/Kestrava").string());
+    EXPECT_TRUE(fs::is_directory(home_.Root() / "Videos/Kestrava"));
 }
 
 TEST_F(AppObject, ActiveContextsOrTheMissingSceneWithItsIndex) {

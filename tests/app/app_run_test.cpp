@@ -1,72 +1,11 @@
 // The program started as a process, with its own HOME and XDG folders.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "app_process.h"
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
-#include "app_test_home.h"
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-extern char** environ;
+using namespace app_process;
 
 namespace {
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class AppRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // Without an X server the window system draws off-screen.
-        if (!getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    pid_t Start(const std::vector<std::string>& args, const fs::path& boxes) {
-        setenv("KV_TEST_BOXES", boxes.c_str(), 1);
-        std::vector<std::string> copies = {KV_APP_DRIVER};
-        copies.insert(copies.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& arg : copies) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, KV_APP_DRIVER, nullptr, nullptr, argv.data(), environ), 0);
-        return pid;
-    }
-    // Exit code, or -1 when the process did not end in time (it is then killed).
-    static int Wait(pid_t pid, std::chrono::seconds limit = 60s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            std::this_thread::sleep_for(20ms);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-    bool WaitForLog(const std::string& line, std::chrono::seconds limit = 60s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (Log().find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-    std::string Log() const { return ReadFile(home_.DataFolder() / "kestrava.log"); }
-
-    AppTestHome home_;
-};
+class AppRun : public AppProcessTest {};
 
 }  // namespace
 
@@ -130,4 +69,37 @@ TEST_F(AppRun, InstallSwitchRunsTheDeviceToolOnly) {
     EXPECT_FALSE(fs::exists(home_.DataFolder() / "options.xml"));
     EXPECT_EQ(Log().find("Kestrava starting"), std::string::npos);
     EXPECT_EQ(ReadFile(home_.Root() / "boxes"), "");
+}
+
+// Nobody may be there to answer: a quit signal ends the program within 5 s while the start-up
+// question waits on the screen, the question counting as its cancel answer. A second signal
+// changes nothing.
+TEST_F(AppRun, QuitSignalEndsTheProgramWhileTheStartUpQuestionIsOpen) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server to show the question";
+    const std::vector<std::vector<int>> cases = {{SIGTERM}, {SIGINT}, {SIGINT, SIGTERM}};
+    setenv("KV_TEST_REAL_BOXES", "1", 1);
+    for (const auto& signals : cases) {
+        SCOPED_TRACE(signals.size() == 1 ? strsignal(signals[0]) : "two signals");
+        fs::remove(home_.DataFolder() / "kestrava.log");
+        const pid_t pid = Start({}, home_.Root() / "boxes");
+        ASSERT_TRUE(WaitForLog("Failed to open audio driver"));
+        ASSERT_TRUE(WaitForWindow("Kestrava")) << Log();
+
+        const auto sent = std::chrono::steady_clock::now();
+        for (int signal : signals) kill(pid, signal);
+        const int code = Wait(pid, 10s);
+        const auto took = std::chrono::steady_clock::now() - sent;
+        ASSERT_EQ(code, 0) << Log();
+        EXPECT_LT(took, 5s);
+
+        const std::string log = Log();
+        const size_t exception = log.find("Exception: \"Kestrava Audio Mixer driver not found.\"");
+        const size_t finished = log.find("Kestrava finished\r\n", exception);
+        ASSERT_NE(exception, std::string::npos) << log;
+        ASSERT_NE(finished, std::string::npos) << log;
+        EXPECT_TRUE(log.ends_with("Destroying global log object\r\n")) << log;
+        EXPECT_EQ(log.find("Kestrava started"), std::string::npos);
+        EXPECT_TRUE(fs::exists(home_.DataFolder() / "options.xml"));
+    }
+    unsetenv("KV_TEST_REAL_BOXES");
 }

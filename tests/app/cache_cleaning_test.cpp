@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
+#include "app/core/logfile.h"
 #include "app/core/registry.h"
 #include "app_test_home.h"
 
@@ -50,4 +52,22 @@ TEST(CacheCleaning, FirstRunWithoutStoredVersionCleans) {
     Touch(home.DataFolder() / "scene2.png");
     EXPECT_TRUE(CleanCacheFiles("1.0.0"));
     EXPECT_FALSE(fs::exists(home.DataFolder() / "scene2.png"));
+}
+
+// A store that cannot be written makes every start clean the cache again; the log says why, once.
+TEST(CacheCleaning, UnwritableRegistryCleansOnEveryStartAndSaysWhyOnce) {
+    AppTestHome home;
+    fs::create_directories(home.Root() / ".config/Kestrava/registry");  // a folder in the store's place
+    for (int start = 0; start < 2; ++start) {
+        Touch(home.DataFolder() / "scene1.png");
+        EXPECT_TRUE(CleanCacheFiles("1.2.3"));
+        EXPECT_FALSE(fs::exists(home.DataFolder() / "scene1.png"));
+    }
+    std::stringstream log;
+    log << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
+    const std::string line = "Failed to write registry value \"appver\" to \"" +
+                             (home.Root() / ".config/Kestrava/registry").string() + "\"\r\n";
+    const size_t first = log.str().find(line);
+    ASSERT_NE(first, std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find("Failed to write registry value", first + 1), std::string::npos);
 }

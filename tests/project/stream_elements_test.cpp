@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/secret_box.h"
 #include "project/protected_text.h"
 #include "project/xml_file.h"
 #include "project/xml_node.h"
@@ -105,6 +106,36 @@ TEST_F(StreamElementsTest, PlainValuesReadAsTheyAreAndForeignSealsReadEmpty) {
     const std::string text = WriteChannels(back);
     EXPECT_EQ(text.find("plainkey"), std::string::npos);
     EXPECT_NE(text.find(std::string("key=\"") + std::string(kestrava::kProtectedMark)), std::string::npos);
+}
+
+// Each sealed value is bound to its attribute: pasted into another one it reads as empty. Values
+// sealed before the binding (the first mark) still open wherever they stand.
+TEST_F(StreamElementsTest, SealedValuesOpenOnlyInTheAttributeTheyWereSealedFor) {
+    const std::string key = kestrava::ProtectText("the key", "key");
+    const std::string pass = kestrava::ProtectText("the pass", "pass");
+    const std::string unbound =
+        std::string(kestrava::kUnboundProtectedMark) + *platform::sys::SealText("old token");
+    struct Case {
+        const char* name;
+        std::string key, pass, token;           // attribute values as found in the file
+        std::string readKey, readPass, readToken;
+    };
+    const std::vector<Case> cases = {
+        {"each in its own place", key, pass, unbound, "the key", "the pass", "old token"},
+        {"key pasted into pass", key, key, "", "the key", "", ""},
+        {"pass and key swapped", pass, key, "", "", "", ""},
+        {"key as token", "", "", key, "", "", ""},
+        {"unbound value anywhere", unbound, unbound, unbound, "old token", "old token", "old token"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto back = ReadChannels("<project><streams><stream key=\"" + c.key + "\" pass=\"" + c.pass +
+                                       "\" token=\"" + c.token + "\"/></streams></project>");
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].streamKey, c.readKey);
+        EXPECT_EQ(back[0].password, c.readPass);
+        EXPECT_EQ(back[0].token, c.readToken);
+    }
 }
 
 TEST_F(StreamElementsTest, ReaderRules) {

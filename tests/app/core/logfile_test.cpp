@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -97,6 +100,62 @@ TEST(Logfile, ClosedLogRefusesEverything) {
     EXPECT_FALSE(log.Write("x", 1));
     utility::CLogfile unwritable{fs::path("/proc/kv-no-such-dir/kestrava.log")};
     EXPECT_FALSE(unwritable.PrintW("x"));
+}
+
+// Sets (or, with null, removes) an environment variable for its lifetime.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Nothing else is left to say it: a log that cannot be opened says so in one line on stderr.
+TEST(Logfile, UnopenableLogSaysSoOnceOnStderr) {
+    char pattern[] = "/tmp/kv-log-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    std::ofstream(root / "plain-file") << "x";
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"unwritable file", [] { utility::CLogfile log{fs::path("/proc/kv-no-such-dir/kestrava.log")}; },
+         "kestrava: no log is written: cannot open \"/proc/kv-no-such-dir/kestrava.log\": "},
+        {"data folder below a file",
+         [&root] {
+             ScopedVariable data("XDG_DATA_HOME", (root / "plain-file").c_str());
+             utility::CLogfile log;
+         },
+         "kestrava: no log is written: cannot open \"" + (root / "plain-file/Kestrava/kestrava.log").string() + "\": "},
+        {"no data folder at all",
+         [] {
+             ScopedVariable data("XDG_DATA_HOME", nullptr), home("HOME", nullptr);
+             utility::CLogfile log;
+         },
+         "kestrava: no log is written: the user data folder ($XDG_DATA_HOME/Kestrava) cannot be made\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        c.open();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind(c.says, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    fs::remove_all(root);
 }
 
 TEST(Logfile, LongLinesAreCutAndBadUtf8Replaced) {
