@@ -58,6 +58,7 @@ public:
     // Milliseconds since the broadcaster's start stamp, for the audio blocks (mixer threads).
     int64_t GetTimeMs() { return handoff_.GetTimeMs(); }
     FrameHandoff& Handoff() { return handoff_; }
+
     // The folders snapshots and recordings are written to: the stored "snap_path" / "rec_path" as
     // it stands (an empty one included), else the default. A named folder that is missing is
     // created, so the first snapshot or recording is not lost (a failure is logged once).
