@@ -6,9 +6,11 @@
 #include "app/splash.h"
 #include "platform/ui/message_box.h"
 #include "platform/x11/keyboard.h"
+#include "video/sources/source_kinds.h"
 #include "view/view.h"
 
 int RunKestrava() {
+    vcapture::RegisterSourceKinds();
     ui::CView uiView;
     kestrava::CViewFront view(uiView);
     kestrava::AppServices services;

@@ -25,6 +25,8 @@ public:
     bool WaitUntilNs(int64_t deadlineNs);
     bool IsSet() const;
     bool IsManualReset() const { return manual_; }
+    // The eventfd, readable while the event is set, for poll() beside other descriptors.
+    int PollFd() const { return fd_; }
 
     // Index of the first event that is set (consuming it when auto-reset), or -1 on time-out.
     static int WaitAny(std::span<Event* const> events, uint32_t timeoutMs = kInfinite);

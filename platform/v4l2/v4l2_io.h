@@ -24,6 +24,15 @@ constexpr uint32_t FourCc(char a, char b, char c, char d) {
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 inline constexpr uint32_t kPixelFormatYuyv = FourCc('Y', 'U', 'Y', 'V');
+// The four characters of a code ("YUYV"); bytes that are not printable show as '?'.
+inline std::string FourCcText(uint32_t code) {
+    std::string text(4, ' ');
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((code >> (8 * i)) & 0xFF);
+        text[size_t(i)] = c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return text;
+}
 
 class IV4l2Io {
 public:
@@ -40,7 +49,14 @@ public:
     virtual void* Map(int fd, size_t length, off_t offset) = 0;
     virtual void Unmap(void* address, size_t length) = 0;
     virtual int Close(int fd) = 0;
+    // Waits up to timeoutMs until the device has a filled buffer to dequeue or wakeFd (an eventfd
+    // the caller sets to end the wait early) is readable: kPollDevice and/or kPollWake, 0 on
+    // time-out, -1 with errno set (ENODEV once the device reports an error or hang-up).
+    virtual int Poll(int fd, int wakeFd, int timeoutMs) = 0;
 };
+
+inline constexpr int kPollDevice = 1;
+inline constexpr int kPollWake = 2;
 
 // The kernel itself.
 std::shared_ptr<IV4l2Io> SystemIo();
