@@ -1,0 +1,116 @@
+#pragma once
+// A private Xvfb for one test process. Tests that change the server (its monitor layout, the
+// pointer, windows on top) would disturb the other tests sharing scripts/test's server when run
+// in parallel, and a stacked window of another test would spoil a read-back; this server is the
+// test's alone. The constructor points DISPLAY at it; the destructor stops it and restores
+// DISPLAY. Also: windows painted in one colour, and commands run against the server.
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern char** environ;
+
+namespace kvtest {
+
+class PrivateXServer {
+public:
+    PrivateXServer(int width, int height) {
+        const char* old = std::getenv("DISPLAY");
+        hadDisplay_ = old != nullptr;
+        if (old) oldDisplay_ = old;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // -displayfd 3
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(),
+                              "-noreset", "-nolisten", "tcp", nullptr};
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        // The server writes its display number once it accepts clients.
+        while (pid_ > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return;
+        display_ = ":" + number;
+        setenv("DISPLAY", display_.c_str(), 1);
+    }
+
+    ~PrivateXServer() {
+        Stop();
+        if (hadDisplay_) setenv("DISPLAY", oldDisplay_.c_str(), 1);
+        else unsetenv("DISPLAY");
+    }
+
+    bool Ok() const { return !display_.empty(); }
+    const std::string& Name() const { return display_; }
+
+    // Ends the server (for tests of a server that goes away).
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    // Runs a command line (xrandr, xdotool) against this server; its exit status.
+    static int Run(const std::string& command) { return std::system(command.c_str()); }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    bool hadDisplay_ = false;
+    std::string oldDisplay_;
+};
+
+// A window without decorations painted in one colour (0xRRGGBB), mapped and drawn when the
+// constructor returns. The server paints the background itself, so the window needs no redraw.
+class ColourWindow {
+public:
+    ColourWindow(int x, int y, int width, int height, uint32_t rgb) : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = rgb;
+        window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y, unsigned(width), unsigned(height), 0,
+                                CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                &attributes);
+        XMapRaised(display_, window_);
+        XSync(display_, False);
+    }
+    ~ColourWindow() {
+        if (!display_) return;
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    ColourWindow(const ColourWindow&) = delete;
+    ColourWindow& operator=(const ColourWindow&) = delete;
+
+    Display* display() const { return display_; }
+    Window window() const { return window_; }
+    void Repaint(uint32_t rgb) {
+        XSetWindowBackground(display_, window_, rgb);
+        XClearWindow(display_, window_);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+    Window window_ = 0;
+};
+
+}  // namespace kvtest
