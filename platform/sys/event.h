@@ -22,9 +22,8 @@ public:
     bool Wait(uint32_t timeoutMs = kInfinite);
     bool IsSet() const;
     bool IsManualReset() const { return manual_; }
-    // Readable while the event is set: for poll() beside descriptors of other kinds (an X
-    // connection). Never read or write it.
-    int Descriptor() const { return fd_; }
+    // The eventfd, readable while the event is set, for poll() beside other descriptors.
+    int PollFd() const { return fd_; }
 
     // Index of the first event that is set (consuming it when auto-reset), or -1 on time-out.
     static int WaitAny(std::span<Event* const> events, uint32_t timeoutMs = kInfinite);

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <linux/videodev2.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,6 +95,17 @@ int ScriptedV4l2Io::Ioctl(int fd, unsigned long request, void* argument) {
     ScriptedDevice* device = DeviceOf(fd);
     if (!device) return -1;
     const std::string& path = device->path;
+    if (device->requests) {
+        const int answer = device->requests->Ioctl(*device, request, argument);
+        if (answer != ScriptedRequests::kNotHandled) {
+            const int error = errno;
+            char text[64];
+            std::snprintf(text, sizeof text, "ioctl %s 0x%lx", path.c_str(), request);
+            calls_.push_back(text);
+            errno = error;
+            return answer;
+        }
+    }
     if (request == VIDIOC_QUERYCAP) {
         calls_.push_back("QUERYCAP " + path);
         auto* caps = static_cast<v4l2_capability*>(argument);
@@ -172,6 +184,20 @@ int ScriptedV4l2Io::Close(int fd) {
     calls_.push_back("close " + device->path);
     open_.erase(fd);
     return 0;
+}
+
+int ScriptedV4l2Io::Poll(int fd, int wakeFd, int timeoutMs) {
+    std::shared_ptr<ScriptedRequests> requests;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ScriptedDevice* device = DeviceOf(fd);
+        if (!device) return -1;
+        requests = device->requests;
+    }
+    if (requests) return requests->Poll(wakeFd, timeoutMs);
+    pollfd wake{wakeFd, POLLIN, 0};
+    const int ready = ::poll(&wake, 1, timeoutMs);
+    return ready > 0 ? kPollWake : 0;
 }
 
 }  // namespace platform::v4l2

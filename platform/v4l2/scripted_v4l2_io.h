@@ -2,13 +2,28 @@
 // A scripted stand-in for the kernel's video devices, for tests on machines without cameras or
 // driver modules. Each scripted device answers VIDIOC_QUERYCAP, VIDIOC_G_FMT and VIDIOC_S_FMT
 // of its single-planar output or capture format from its script, keeps what it was set to, and
-// records every write; other requests fail with ENOTTY. Every call is logged in order.
+// records every write; other requests fail with ENOTTY unless the device has a ScriptedRequests
+// that answers them (a capture device: platform/camera/scripted_camera.h). Every call is logged
+// in order.
 #include <map>
 #include <mutex>
 
 #include "platform/v4l2/v4l2_io.h"
 
 namespace platform::v4l2 {
+
+struct ScriptedDevice;
+
+// Answers a scripted device's requests beyond those the seam knows.
+class ScriptedRequests {
+public:
+    static constexpr int kNotHandled = 1;
+    virtual ~ScriptedRequests() = default;
+    // Called under the seam's lock before the seam answers: 0, -1 with errno set, or kNotHandled.
+    virtual int Ioctl(ScriptedDevice& device, unsigned long request, void* argument) = 0;
+    // IV4l2Io::Poll of the device; called without the seam's lock.
+    virtual int Poll(int wakeFd, int timeoutMs) = 0;
+};
 
 struct ScriptedDevice {
     std::string path;                  // "/dev/video0"
@@ -23,6 +38,7 @@ struct ScriptedDevice {
     int setFormatError = 0;  // errno VIDIOC_S_FMT fails with; 0 accepts the format
     int writeError = 0;      // errno Write fails with; 0 takes the bytes
     std::vector<uint8_t> memory;  // what Map hands out, offset 0 = first byte
+    std::shared_ptr<ScriptedRequests> requests;  // null: the requests above only
 };
 
 class ScriptedV4l2Io final : public IV4l2Io {
@@ -45,6 +61,9 @@ public:
     void* Map(int fd, size_t length, off_t offset) override;
     void Unmap(void* address, size_t length) override;
     int Close(int fd) override;
+    // Without ScriptedRequests the device never has a buffer ready: only the wake descriptor ends
+    // the wait early.
+    int Poll(int fd, int wakeFd, int timeoutMs) override;
 
 private:
     // The device behind an open descriptor; null (errno EBADF) when it is not open.

@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/videodev2.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -59,6 +60,16 @@ public:
     }
     void Unmap(void* address, size_t length) override { ::munmap(address, length); }
     int Close(int fd) override { return ::close(fd); }
+    int Poll(int fd, int wakeFd, int timeoutMs) override {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0) return errno == EINTR ? 0 : -1;
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            errno = ENODEV;
+            return -1;
+        }
+        return (fds[0].revents & POLLIN ? kPollDevice : 0) | (fds[1].revents & POLLIN ? kPollWake : 0);
+    }
 };
 
 }  // namespace

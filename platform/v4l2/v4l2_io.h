@@ -40,7 +40,14 @@ public:
     virtual void* Map(int fd, size_t length, off_t offset) = 0;
     virtual void Unmap(void* address, size_t length) = 0;
     virtual int Close(int fd) = 0;
+    // Waits up to timeoutMs until the device has a filled buffer to dequeue or wakeFd (an eventfd
+    // the caller sets to end the wait early) is readable: kPollDevice and/or kPollWake, 0 on
+    // time-out, -1 with errno set (ENODEV once the device reports an error or hang-up).
+    virtual int Poll(int fd, int wakeFd, int timeoutMs) = 0;
 };
+
+inline constexpr int kPollDevice = 1;
+inline constexpr int kPollWake = 2;
 
 // The kernel itself.
 std::shared_ptr<IV4l2Io> SystemIo();

@@ -32,6 +32,14 @@ ChangeWatch::Change Weightier(ChangeWatch::Change a, ChangeWatch::Change b) {
 
 }  // namespace
 
+bool ChangeWatch::Supported(Connection& connection) {
+    if (!connection.Valid() || connection.Lost()) return false;
+    int event = 0, error = 0;
+    Display* display = connection.Get();
+    return XDamageQueryExtension(display, &event, &error) && XFixesQueryExtension(display, &event, &error) &&
+           XRRQueryExtension(display, &event, &error);
+}
+
 ChangeWatch::ChangeWatch(Connection& connection) : connection_(connection) {
     if (!connection.Valid() || connection.Lost()) return;
     Display* display = connection.Get();
@@ -108,7 +116,7 @@ ChangeWatch::Change ChangeWatch::Wait(const sys::Event& stop, uint32_t timeoutMs
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return Change::kTimeout;
         const int slice = trackPointerPosition ? int(std::min<long long>(left, kPointerPollMs)) : int(left);
-        pollfd fds[2] = {{stop.Descriptor(), POLLIN, 0}, {connection_.Descriptor(), POLLIN, 0}};
+        pollfd fds[2] = {{stop.PollFd(), POLLIN, 0}, {connection_.Descriptor(), POLLIN, 0}};
         XFlush(connection_.Get());
         poll(fds, 2, slice);
     }

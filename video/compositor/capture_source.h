@@ -13,10 +13,13 @@ namespace vcapture {
 
 class CMMFLayer;
 
-// Bits of the state word.
+// Bits of the state word. Bits 1 and 3 are set by no source: a webcam clears both when it starts,
+// and a running webcam counts as active only while bit 1 is clear.
 enum SourceState : uint32_t {
     kStateRunning = 0x01,
+    kStateBit1 = 0x02,
     kStatePaused = 0x04,
+    kStateBit3 = 0x08,
     kStateActive = 0x10,
     kStateVisible = 0x20,
 };
@@ -74,7 +77,18 @@ public:
     virtual bool isPaused() const { return state_.load() & kStatePaused; }
     virtual bool isActive() const { return state_.load() & kStateActive; }
     virtual bool isVisible() const { return state_.load() & kStateVisible; }
+    // The source's own layer. The compositor, the layer, the project writer and the previews ask
+    // through the first; the application's layer commands through the second.
     virtual CMMFLayer* getLayer() = 0;
+    virtual CMMFLayer* getLayerForCommands() { return getLayer(); }
+
+    // The delivery rule: a source that runs a capture or render loop of its own hands a picture
+    // to its layer only while its scene is active, its layer visible and it is not paused. Read
+    // each time a picture is ready; each kind says whether it applies the rule.
+    bool mayDeliver() const {
+        const uint32_t state = state_.load();
+        return (state & kStateActive) && (state & kStateVisible) && !(state & kStatePaused);
+    }
 
     // The frame rate a running source asks of the canvas (webcams and media files answer
     // theirs); 0 for sources that follow the canvas.

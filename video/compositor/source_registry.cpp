@@ -12,6 +12,7 @@ constexpr int32_t kKinds = kKindNotifier + 1;
 struct Registry {
     std::mutex lock;
     std::array<SourceCreator, kKinds> creators{};
+    WebcamRefresher webcams = nullptr;
 };
 
 Registry& TheRegistry() {
@@ -37,6 +38,20 @@ SourceCreator FindSourceCreator(int32_t kind) {
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> lock(registry.lock);
     return registry.creators[size_t(kind)];
+}
+
+WebcamRefresher RegisterWebcamRefresher(WebcamRefresher refresher) {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.lock);
+    WebcamRefresher old = registry.webcams;
+    registry.webcams = refresher;
+    return old;
+}
+
+WebcamRefresher FindWebcamRefresher() {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.lock);
+    return registry.webcams;
 }
 
 }  // namespace vcapture

@@ -3,11 +3,14 @@
 // creator when its code joins the program; a kind without a creator makes no source.
 #include <cstdint>
 
+#include "video/compositor/capture_device_record.h"
+
 namespace vcapture {
 
 class CVideoContext;
 class CMMFLayer;
 class ICaptureSource;
+class IWebcams;
 
 // Source kinds the factory knows.
 enum SourceKindCode : int32_t {
@@ -31,5 +34,11 @@ using SourceCreator = ICaptureSource* (*)(CVideoContext& context, CMMFLayer& lay
 // Installs (or with null removes) the creator of a kind; returns the one it replaced.
 SourceCreator RegisterSourceCreator(int32_t kind, SourceCreator creator);
 SourceCreator FindSourceCreator(int32_t kind);
+
+// Rebuilds the process-wide webcam list from a context's device cache, filling the cache first
+// when it is empty. The webcam code installs it; returns the one it replaced.
+using WebcamRefresher = IWebcams* (*)(CaptureDeviceMap& cache);
+WebcamRefresher RegisterWebcamRefresher(WebcamRefresher refresher);
+WebcamRefresher FindWebcamRefresher();
 
 }  // namespace vcapture

@@ -30,8 +30,6 @@ Contexts& State() {
     return *contexts;
 }
 
-constexpr int32_t kWebcamStateBit1 = 0x02;
-
 }  // namespace
 
 CriticalSection& ContextListLock() {
@@ -116,6 +114,11 @@ ICaptureSource* CVideoContext::createSource(int32_t kind) {
     return source;
 }
 
+IWebcams* CVideoContext::refreshWebcams() {
+    const WebcamRefresher refresh = FindWebcamRefresher();
+    return refresh ? refresh(deviceMap_) : nullptr;
+}
+
 IVideoRenderer* CVideoContext::createRenderer(int32_t kind) {
     if (deleted_) return nullptr;
     if (kind == kRendererWindow) return renderers_->add(new CMMFWindowRenderer(canvas_.get()));
@@ -189,7 +192,7 @@ bool CVideoContext::noActiveWebcam() {
     if (!sources) return true;
     for (ICaptureSource* source : capture::CollectionRange(*sources)) {
         if (source->getType() == kKindWebcam && source->isRunning() && !source->isPaused() &&
-            !(source->getFlags() & kWebcamStateBit1))
+            !(source->getFlags() & kStateBit1))
             return false;
     }
     return true;

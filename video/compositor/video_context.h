@@ -11,10 +11,13 @@
 #include "app/core/auto_lock.h"
 #include "app/core/informer.h"
 #include "video/compositor/canvas.h"
+#include "video/compositor/capture_device_record.h"
 #include "video/compositor/video_renderer.h"
 #include "video/compositor/video_sources.h"
 
 namespace vcapture {
+
+class IWebcams;
 
 enum ContextState : int32_t {
     kContextInactive = 0,
@@ -27,6 +30,10 @@ class ICaptureContext : public capture::IInformer {
 public:
     // Marks the context; the canvas thread destroys it at the start of its next pass.
     virtual void deleteContext() = 0;
+    // The process-wide webcam list, rebuilt from this context's device cache; the devices are
+    // enumerated only while the cache is empty. UI thread. Null while no webcam code is in the
+    // program.
+    virtual IWebcams* refreshWebcams() = 0;
     // Kinds 1..10; null for other kinds and for kinds whose source code is not in the program.
     virtual ICaptureSource* createSource(int32_t kind) = 0;
     // 1: a window renderer (unbound), 2: a memory renderer; other kinds: null.
@@ -54,6 +61,7 @@ public:
     ~CVideoContext() override;
 
     void deleteContext() override;
+    IWebcams* refreshWebcams() override;
     ICaptureSource* createSource(int32_t kind) override;
     IVideoRenderer* createRenderer(int32_t kind) override;
     CVideoSources* getSources() override { return deleted_ ? nullptr : sources_.get(); }
@@ -73,6 +81,7 @@ public:
 private:
     bool is(int32_t state) const { return !deleted_ && state_.load() == state; }
 
+    CaptureDeviceMap deviceMap_;  // UI thread only
     std::unique_ptr<CVideoSources> sources_;
     std::unique_ptr<IVideoRenderers> renderers_;
     std::unique_ptr<CMMFCanvas> canvas_;
