@@ -30,6 +30,8 @@ public:
 
     // False when the server lacks the DAMAGE, XFIXES or RANDR extension.
     bool Valid() const { return damage_ != 0; }
+    // Whether a watch on this server can work, without setting one up.
+    static bool Supported(Connection& connection);
 
     // Waits up to timeoutMs for the next change. Content changes that arrive together count
     // once; they are acknowledged before this returns, so a change after it is reported by the
