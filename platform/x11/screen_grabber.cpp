@@ -34,28 +34,32 @@ ScreenGrabber::~ScreenGrabber() {
 }
 
 bool ScreenGrabber::Grab(const gfx::RectI& rect) {
+    return connection_.Valid() && GrabDrawable(DefaultRootWindow(connection_.Get()), rect);
+}
+
+bool ScreenGrabber::GrabDrawable(unsigned long drawable, const gfx::RectI& rect) {
     pixels_ = {};
     if (!connection_.Valid() || connection_.Lost() || rect.Empty()) return false;
-    if (shmAllowed_ && GrabShared(rect)) return true;
-    return GrabCopy(rect);
+    if (shmAllowed_ && GrabShared(drawable, rect)) return true;
+    return GrabCopy(drawable, rect);
 }
 
 gfx::ConstImageView ScreenGrabber::Pixels() const { return pixels_; }
 
-bool ScreenGrabber::GrabShared(const gfx::RectI& rect) {
+bool ScreenGrabber::GrabShared(unsigned long drawable, const gfx::RectI& rect) {
     if (!EnsureSharedImage(rect.width, rect.height)) return false;
     Display* display = connection_.Get();
-    const Bool read = XShmGetImage(display, DefaultRootWindow(display), shmImage_, rect.x, rect.y, AllPlanes);
+    const Bool read = XShmGetImage(display, drawable, shmImage_, rect.x, rect.y, AllPlanes);
     // A rectangle outside the screen fails with BadMatch; the copy path would fail the same way.
     if (!read || connection_.Sync() != 0 || connection_.Lost()) return false;
     pixels_ = ViewOf(shmImage_);
     return true;
 }
 
-bool ScreenGrabber::GrabCopy(const gfx::RectI& rect) {
+bool ScreenGrabber::GrabCopy(unsigned long drawable, const gfx::RectI& rect) {
     Display* display = connection_.Get();
     if (copyImage_) XDestroyImage(copyImage_);
-    copyImage_ = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, unsigned(rect.width),
+    copyImage_ = XGetImage(display, drawable, rect.x, rect.y, unsigned(rect.width),
                            unsigned(rect.height), AllPlanes, ZPixmap);
     const int error = connection_.Sync();
     if (!copyImage_ || error != 0 || !IsBgrx(copyImage_)) return false;

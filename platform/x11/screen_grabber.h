@@ -1,5 +1,5 @@
 #pragma once
-// Reads rectangles of the root window (what the screen shows) from the X server. Through the
+// Reads rectangles of the root window (what the screen shows), or of a window, from the X server. Through the
 // MIT shared-memory extension the server writes the pixels straight into memory we share with
 // it; where that is missing (a remote server) or refused, XGetImage carries them over the socket.
 // One grabber per connection and thread.
@@ -25,13 +25,16 @@ public:
     // screen is not 24/32-bit true colour, or the server refused or went away; the last
     // picture is then undefined.
     bool Grab(const gfx::RectI& rect);
+    // The same for a rectangle of another drawable of the screen's depth: a window, or the
+    // pixmap the server keeps of a redirected window.
+    bool GrabDrawable(unsigned long drawable, const gfx::RectI& rect);
     // The last picture read: B, G, R bytes and an undefined fourth byte per pixel.
     gfx::ConstImageView Pixels() const;
     bool UsesSharedMemory() const { return shmImage_ != nullptr; }
 
 private:
-    bool GrabShared(const gfx::RectI& rect);
-    bool GrabCopy(const gfx::RectI& rect);
+    bool GrabShared(unsigned long drawable, const gfx::RectI& rect);
+    bool GrabCopy(unsigned long drawable, const gfx::RectI& rect);
     bool EnsureSharedImage(int width, int height);
     void ReleaseSharedImage();
 
