@@ -24,8 +24,8 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n%s\n", heading_.c_str());
         for (const std::string& name : pairs_) {
-            const auto ours = ms_.find("Ours_" + name + "/real_time");
-            const auto ref = ms_.find(reference_ + "_" + name + "/real_time");
+            const auto ours = Find("Ours_" + name);
+            const auto ref = Find(reference_ + "_" + name);
             if (ours == ms_.end() || ref == ms_.end()) continue;
             std::printf("  %-18s ours %7.3f ms   %s %7.3f ms   ratio %5.2f\n", name.c_str(), ours->second,
                         reference_.c_str(), ref->second, ours->second / ref->second);
@@ -33,6 +33,12 @@ public:
     }
 
 private:
+    // A run timed on the real clock or by the program itself (UseManualTime).
+    std::map<std::string, double>::const_iterator Find(const std::string& name) const {
+        const auto real = ms_.find(name + "/real_time");
+        return real != ms_.end() ? real : ms_.find(name + "/manual_time");
+    }
+
     std::string heading_;
     std::vector<std::string> pairs_;
     std::string reference_;

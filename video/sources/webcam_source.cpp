@@ -168,22 +168,26 @@ void CMMFWebcamSource::chooseOutputType(Session& session) {
     const uint32_t width = uint32_t(std::max(width_.load(), 0));
     const uint32_t height = uint32_t(std::max(height_.load(), 0));
     const uint32_t rate = uint32_t(std::max(frameRate_.load(), 1));
-    // NV12 at the size and rate when the device offers it; else the device's YUY2 or I420 at the
-    // size; any other format stays as the device has it.
-    const cam::CameraMode* nv12 = nullptr;
-    for (const cam::CameraMode& mode : session.modes)
-        if (mode.pixelFormat == cam::kFormatNv12 && mode.width == width && mode.height == height &&
-            mode.WholeFrameRate() == rate)
-            nv12 = &mode;
+    // The device's last mode of the format at the requested size and rate; there is no converter
+    // between the driver and us, so only a mode the device offers can be asked for.
+    const auto offered = [&](uint32_t pixelFormat) {
+        const cam::CameraMode* found = nullptr;
+        for (const cam::CameraMode& mode : session.modes)
+            if (mode.pixelFormat == pixelFormat && mode.width == width && mode.height == height &&
+                mode.WholeFrameRate() == rate)
+                found = &mode;
+        return found;
+    };
+    // NV12 when offered; else the device's current YUY2 or I420 at the requested size; any other
+    // format stays as the device has it.
     cam::StreamFormat current;
     session.stream.GetFormat(current);
-    if (nv12) {
-        session.stream.SetFormat(cam::kFormatNv12, width, height);
-        session.intervalNumerator = nv12->intervalNumerator;
-        session.intervalDenominator = nv12->intervalDenominator;
-    } else if ((current.pixelFormat == cam::kFormatYuyv || current.pixelFormat == cam::kFormatI420) && width &&
-               height) {
-        session.stream.SetFormat(current.pixelFormat, width, height);
+    const cam::CameraMode* output = offered(cam::kFormatNv12);
+    if (!output && (current.pixelFormat == cam::kFormatYuyv || current.pixelFormat == cam::kFormatI420))
+        output = offered(current.pixelFormat);
+    if (output && session.stream.SetFormat(output->pixelFormat, width, height)) {
+        session.intervalNumerator = output->intervalNumerator;
+        session.intervalDenominator = output->intervalDenominator;
     }
     if (!session.intervalNumerator) {
         session.intervalNumerator = 1;
