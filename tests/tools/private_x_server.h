@@ -4,7 +4,9 @@
 // in parallel, and a stacked window of another test would spoil a read-back; this server is the
 // test's alone. The constructor points DISPLAY at it; the destructor stops it and restores
 // DISPLAY. Also: windows painted in one colour, and commands run against the server.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -22,7 +25,8 @@ namespace kvtest {
 
 class PrivateXServer {
 public:
-    PrivateXServer(int width, int height) {
+    // extraArguments go to Xvfb (for example {"-extension", "Composite"} to turn one off).
+    PrivateXServer(int width, int height, std::vector<std::string> extraArguments = {}) {
         const char* old = std::getenv("DISPLAY");
         hadDisplay_ = old != nullptr;
         if (old) oldDisplay_ = old;
@@ -34,9 +38,11 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(),
-                              "-noreset", "-nolisten", "tcp", nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        std::vector<const char*> argv = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(),
+                                         "-noreset", "-nolisten", "tcp"};
+        for (const std::string& argument : extraArguments) argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         std::string number;
@@ -77,24 +83,28 @@ private:
     std::string oldDisplay_;
 };
 
-// A window without decorations painted in one colour (0xRRGGBB), mapped and drawn when the
-// constructor returns. The server paints the background itself, so the window needs no redraw.
+// A window painted in one colour (0xRRGGBB), mapped and drawn when the constructor returns (a
+// managed window is mapped by its window manager a little later). The server paints the
+// background itself, so the window needs no redraw. Override-redirect windows bypass a window
+// manager and are no application windows; managed ones are, and carry a title.
 class ColourWindow {
 public:
-    ColourWindow(int x, int y, int width, int height, uint32_t rgb) : display_(XOpenDisplay(nullptr)) {
+    ColourWindow(int x, int y, int width, int height, uint32_t rgb, const char* title = nullptr)
+        : display_(XOpenDisplay(nullptr)) {
         if (!display_) return;
         XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
+        attributes.override_redirect = title ? False : True;
         attributes.background_pixel = rgb;
         window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y, unsigned(width), unsigned(height), 0,
                                 CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
                                 &attributes);
+        if (title) XStoreName(display_, window_, title);
         XMapRaised(display_, window_);
         XSync(display_, False);
     }
     ~ColourWindow() {
         if (!display_) return;
-        XDestroyWindow(display_, window_);
+        if (window_) XDestroyWindow(display_, window_);
         XCloseDisplay(display_);
     }
     ColourWindow(const ColourWindow&) = delete;
@@ -102,6 +112,26 @@ public:
 
     Display* display() const { return display_; }
     Window window() const { return window_; }
+    // Sets a 32-bit property of atoms or cardinals, as a window manager or the client would.
+    void SetProperty(const char* name, const char* type, std::vector<long> values) {
+        XChangeProperty(display_, window_, XInternAtom(display_, name, False), XInternAtom(display_, type, False), 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
+        XSync(display_, False);
+    }
+    long Atom(const char* name) const { return long(XInternAtom(display_, name, False)); }
+    void Resize(int width, int height) {
+        XResizeWindow(display_, window_, unsigned(width), unsigned(height));
+        XSync(display_, False);
+    }
+    void Unmap() {
+        XUnmapWindow(display_, window_);
+        XSync(display_, False);
+    }
+    void Destroy() {
+        XDestroyWindow(display_, window_);
+        XSync(display_, False);
+        window_ = 0;
+    }
     void Repaint(uint32_t rgb) {
         XSetWindowBackground(display_, window_, rgb);
         XClearWindow(display_, window_);
