@@ -174,6 +174,34 @@ TEST_F(WindowSourceFixture, ListsMonitorsWithTheirIndexes) {
     EXPECT_EQ(windows[0].title, "Listed");
 }
 
+TEST_F(WindowSourceFixture, AWindowThatNeverMapsGivesNoPicture) {
+    Display* display = XOpenDisplay(nullptr);
+    const Window never = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, kRed);
+    XStoreName(display, never, "Never shown");
+    XSync(display, False);
+    source_->setWindow(never);
+    source_->start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(CMMFLayer::init(layer_));
+    source_->stop();
+    XDestroyWindow(display, never);
+    XCloseDisplay(display);
+}
+
+TEST_F(WindowSourceFixture, AMonitorIsCapturedWhole) {
+    ASSERT_EQ(server_.Run("xrandr --setmonitor '*KVMAIN' 400/106x600/159+0+0 screen"), 0);
+    ASSERT_EQ(server_.Run("xrandr --setmonitor KVRIGHT 400/106x600/159+400+0 none"), 0);
+    kvtest::ColourWindow window(450, 50, 100, 100, kGreen);
+    const auto monitors = source_->listMonitors();
+    ASSERT_EQ(monitors.size(), 2u);
+    source_->setMonitor(monitors[1].handle);
+    EXPECT_EQ(source_->getMonitor(), monitors[1].handle);
+    EXPECT_EQ(source_->getSize()->width, 400);
+    source_->start();
+    EXPECT_TRUE(Shows(100, 100, kGreen));
+    EXPECT_EQ(layer_->getNativeSize(), (LayerSize{400, 600}));
+}
+
 // A server without Composite: the grabber cannot follow windows, so polling takes over.
 class PollingFixture : public WindowSourceFixture {
 protected:
