@@ -92,7 +92,7 @@ CDuplicationManager::FrameResult CDuplicationManager::GetFrame(const platform::s
         case Change::kPicture:
         case Change::kPointer: break;
         }
-        const uint32_t since = platform::sys::GetTickCount() - uint32_t(lastGrabMs_);
+        const uint32_t since = platform::sys::GetTickCount() - lastGrabMs_;
         if (since < kMinFrameIntervalMs && stop.SleepFor(kMinFrameIntervalMs - since)) return FrameResult::kStopped;
     }
     lastGrabMs_ = platform::sys::GetTickCount();

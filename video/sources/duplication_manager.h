@@ -72,7 +72,7 @@ private:
     std::shared_ptr<SharedPicture> picture_;
     platform::x11::PointerImage pointerImage_;
     PointerState pointer_;
-    int64_t lastGrabMs_ = 0;
+    uint32_t lastGrabMs_ = 0;
 };
 
 }  // namespace vcapture

@@ -196,7 +196,8 @@ void CWindowSource::setVisible(bool visible) {
 void CWindowSource::WindowCaptureThread(const platform::sys::StopToken& stop, Polling& polling) {
     {
         std::lock_guard<std::mutex> guard(polling.layerLock);
-        // The layer shows its frame ring from now on, not a shared picture.
+        // Layer kind 2, as a media file: the frame ring is drawn from now on (skin smoothing
+        // included), not a shared picture.
         if (polling.layer) polling.layer->setKind(kKindMediaFile);
     }
     polling.reader = polling.factory();

@@ -219,7 +219,8 @@ TEST_F(PollingFixture, ReadsTheWindowThroughTheFrameRingWhileTheRuleHolds) {
     EXPECT_EQ(source_->getSize()->width, 200);
     // Paused, nothing new arrives; resumed, it does.
     source_->setPaused(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A read that began before the pause may still end: the repaint comes well after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     window.Repaint(kGreen);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(Shown(100, 50), kRed);
