@@ -7,6 +7,7 @@
 #include "app/core/logfile.h"
 #include "app/splash.h"
 #include "platform/x11/keyboard.h"
+#include "video/sources/source_kinds.h"
 #include "view/view.h"
 
 namespace {
@@ -16,6 +17,7 @@ void OnQuitSignal(int) { kestrava::CApp::RequestQuitFromSignal(); }
 }  // namespace
 
 int RunKestrava() {
+    vcapture::RegisterSourceKinds();
     ui::CView uiView;
     kestrava::CViewFront view(uiView);
     kestrava::AppServices services;

@@ -71,15 +71,6 @@ bool IsVideoCapture(v4l2::IV4l2Io& io, int fd, std::string& card) {
 
 }  // namespace
 
-std::string FourCcText(uint32_t code) {
-    std::string text(4, ' ');
-    for (int i = 0; i < 4; ++i) {
-        const char c = static_cast<char>((code >> (8 * i)) & 0xFF);
-        text[size_t(i)] = c >= 0x20 && c < 0x7F ? c : '?';
-    }
-    return text;
-}
-
 int ReadCameraModes(v4l2::IV4l2Io& io, int fd, std::vector<CameraMode>& modes) {
     modes.clear();
     for (uint32_t index = 0;; ++index) {

@@ -18,7 +18,7 @@ inline constexpr uint32_t kFormatBgr24 = v4l2::FourCc('B', 'G', 'R', '3');
 inline constexpr uint32_t kFormatMjpeg = v4l2::FourCc('M', 'J', 'P', 'G');
 inline constexpr uint32_t kFormatJpeg = v4l2::FourCc('J', 'P', 'E', 'G');
 
-std::string FourCcText(uint32_t code);
+using v4l2::FourCcText;
 
 struct CameraMode {
     uint32_t pixelFormat = 0;

@@ -95,6 +95,19 @@ inline void StorePixel(uint8_t* d, int y, int u, int v) {
     d[3] = 255;
 }
 
+// The chroma terms of one Cb Cr pair, shared by the two pixels of the pair.
+struct ChromaTerms {
+    int b, g, r;
+    ChromaTerms(int u, int v) : b(kBU * (u - 128)), g(-kGU * (u - 128) - kGV * (v - 128)), r(kRV * (v - 128)) {}
+    void Store(uint8_t* d, int y) const {
+        const int c = kY * (y - 16);
+        d[0] = Clamp8(c + b);
+        d[1] = Clamp8(c + g);
+        d[2] = Clamp8(c + r);
+        d[3] = 255;
+    }
+};
+
 // 4:2:0 with separate chroma planes addressed by a pixel step (1 for I420, 2 for NV12).
 void Yuv420ToBgra(const uint8_t* yp, ptrdiff_t ys, const uint8_t* up, ptrdiff_t us, const uint8_t* vp, ptrdiff_t vs,
                   int step, int width, int height, ImageView dst) {
@@ -107,7 +120,13 @@ void Yuv420ToBgra(const uint8_t* yp, ptrdiff_t ys, const uint8_t* up, ptrdiff_t 
             const uint8_t* ur = up + us * (y / 2);
             const uint8_t* vr = vp + vs * (y / 2);
             uint8_t* d = dst.Row(y);
-            for (int x = 0; x < width; ++x) StorePixel(d + 4 * x, yr[x], ur[step * (x / 2)], vr[step * (x / 2)]);
+            int x = 0;
+            for (; x + 1 < width; x += 2) {
+                const ChromaTerms terms(ur[step * (x / 2)], vr[step * (x / 2)]);
+                terms.Store(d + 4 * x, yr[x]);
+                terms.Store(d + 4 * x + 4, yr[x + 1]);
+            }
+            if (x < width) StorePixel(d + 4 * x, yr[x], ur[step * (x / 2)], vr[step * (x / 2)]);
         }
     });
 }
@@ -132,10 +151,14 @@ void Yuy2ToBgra(const uint8_t* yuy2, ptrdiff_t stride, int width, int height, Im
         for (int y = y0; y < y1; ++y) {
             const uint8_t* s = yuy2 + stride * y;
             uint8_t* d = dst.Row(y);
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* pair = s + 4 * (x / 2);
-                StorePixel(d + 4 * x, s[2 * x], pair[1], pair[3]);
+            int x = 0;
+            for (; x + 1 < width; x += 2) {
+                const uint8_t* pair = s + 2 * x;
+                const ChromaTerms terms(pair[1], pair[3]);
+                terms.Store(d + 4 * x, pair[0]);
+                terms.Store(d + 4 * x + 4, pair[2]);
             }
+            if (x < width) StorePixel(d + 4 * x, s[2 * x], s[2 * x + 1], s[2 * x + 3]);
         }
     });
 }

@@ -12,12 +12,6 @@ namespace platform::v4l2 {
 
 namespace {
 
-std::string FourCcText(uint32_t code) {
-    std::string text(4, ' ');
-    for (int i = 0; i < 4; ++i) text[i] = static_cast<char>((code >> (8 * i)) & 0xFF);
-    return text;
-}
-
 void CopyText(uint8_t* field, size_t size, const std::string& text) {
     std::memset(field, 0, size);
     std::memcpy(field, text.data(), std::min(size - 1, text.size()));

@@ -24,6 +24,15 @@ constexpr uint32_t FourCc(char a, char b, char c, char d) {
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 inline constexpr uint32_t kPixelFormatYuyv = FourCc('Y', 'U', 'Y', 'V');
+// The four characters of a code ("YUYV"); bytes that are not printable show as '?'.
+inline std::string FourCcText(uint32_t code) {
+    std::string text(4, ' ');
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((code >> (8 * i)) & 0xFF);
+        text[size_t(i)] = c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return text;
+}
 
 class IV4l2Io {
 public:

@@ -47,7 +47,7 @@ void CWebCam::assign(const IWebcam& other) {
     if (this == &other) return;
     name_ = other.getName();
     id_ = other.getId();
-    capabilities_.copyFrom(*const_cast<IWebcam&>(other).getCapabilities());
+    capabilities_.copyFrom(*other.getCapabilities());
 }
 
 IWebcams& GetWebcams() {
@@ -57,9 +57,7 @@ IWebcams& GetWebcams() {
 
 void GetVideoCapsMMF(CaptureDeviceMap& devices) {
     devices.clear();
-    const auto io = platform::camera::CameraIo();
-    if (!io) throw CKVExcept("No video device access");
-    const std::vector<platform::camera::CameraProbe> probes = platform::camera::ProbeCameras(*io);
+    const std::vector<platform::camera::CameraProbe> probes = platform::camera::ProbeCameras(*platform::camera::CameraIo());
     for (size_t i = 0; i < probes.size(); ++i) {
         const platform::camera::CameraProbe& probe = probes[i];
         if (probe.error == EACCES) {

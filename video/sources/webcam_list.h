@@ -52,6 +52,7 @@ public:
     virtual const char* getPath() const = 0;
     virtual void setPath(const char* path) = 0;
     virtual CCapabilities* getCapabilities() = 0;
+    virtual const CCapabilities* getCapabilities() const = 0;
 };
 
 class CWebCam : public IWebcam {
@@ -68,6 +69,7 @@ public:
     const char* getPath() const override { return path_.c_str(); }
     void setPath(const char* path) override { path_ = path ? path : ""; }
     CCapabilities* getCapabilities() override { return &capabilities_; }
+    const CCapabilities* getCapabilities() const override { return &capabilities_; }
 
 private:
     std::string name_;

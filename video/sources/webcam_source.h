@@ -18,6 +18,7 @@
 #include "platform/sys/thread.h"
 #include "platform/ui/window_handle.h"
 #include "video/compositor/capture_source.h"
+#include "video/compositor/source_registry.h"
 
 namespace vcapture {
 
@@ -25,7 +26,7 @@ class CMMFLayer;
 
 class IWebcamSource : public ICaptureSource {
 public:
-    IWebcamSource() : ICaptureSource(nullptr, 1) {}
+    IWebcamSource() : ICaptureSource(nullptr, kKindWebcam) {}
     using ICaptureSource::getFrameRate;
 
     // The size to capture at; after open, the size the device delivers.
