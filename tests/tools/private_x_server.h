@@ -67,17 +67,69 @@ public:
 
     // Ends the server (for tests of a server that goes away).
     void Stop() {
+        if (probeDisplay_) {
+            XCloseDisplay(probeDisplay_);
+            probeDisplay_ = nullptr;
+        }
+        if (wmPid_ > 0) {
+            kill(wmPid_, SIGTERM);
+            waitpid(wmPid_, nullptr, 0);
+            wmPid_ = -1;
+        }
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
 
+    // Starts openbox on this server, ended with the server; true once it manages windows.
+    bool StartWindowManager() {
+        const char* argv[] = {"/usr/bin/openbox", "--sm-disable", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const bool started =
+            posix_spawn(&wmPid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        // A map request that reaches openbox while it starts up may be dropped: a probe window is
+        // mapped again until openbox lists it as a client.
+        Display* display = started ? XOpenDisplay(nullptr) : nullptr;
+        if (!display) return false;
+        const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+        bool managed = false;
+        for (int i = 0; i < 200 && !managed; ++i) {
+            XMapWindow(display, probe);
+            XSync(display, False);
+            usleep(50000);
+            managed = ClientCount(display) > 0;
+        }
+        XDestroyWindow(display, probe);
+        XSync(display, False);
+        // Kept open until the server stops: a new client would get the same window ids, and
+        // openbox would take a test's window for the probe.
+        probeDisplay_ = display;
+        return managed;
+    }
+
     // Runs a command line (xrandr, xdotool) against this server; its exit status.
     static int Run(const std::string& command) { return std::system(command.c_str()); }
 
 private:
+    static unsigned long ClientCount(Display* display) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST", False), 0,
+                           1024, False, XA_WINDOW, &type, &format, &count, &after, &data);
+        if (data) XFree(data);
+        return count;
+    }
+
     pid_t pid_ = -1;
+    pid_t wmPid_ = -1;
+    Display* probeDisplay_ = nullptr;
     std::string display_;
     bool hadDisplay_ = false;
     std::string oldDisplay_;

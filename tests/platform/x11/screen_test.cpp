@@ -183,7 +183,7 @@ TEST(Connection, ALostServerEndsTheWaitAndLeavesTheProcessRunning) {
 
 TEST(Connection, NoServerGivesAnInvalidConnection) {
     kvtest::PrivateXServer server(320, 240);
-    setenv("DISPLAY", ":9999", 1);
+    unsetenv("DISPLAY");
     Connection x;
     EXPECT_FALSE(x.Valid());
     EXPECT_TRUE(platform::x11::ListMonitors(x).empty());

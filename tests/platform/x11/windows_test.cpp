@@ -103,6 +103,31 @@ TEST(WindowList, FollowsTheWindowManagersClientList) {
     EXPECT_EQ(offered[1].id, first.window());
 }
 
+template <typename Predicate>
+bool WaitFor(Predicate done) {
+    for (int i = 0; i < 400; ++i) {
+        if (done()) return true;
+        usleep(25000);
+    }
+    return false;
+}
+
+TEST(WindowList, UnderARealWindowManagerMinimisedWindowsStayListedAndShowAgain) {
+    kvtest::PrivateXServer server(640, 480);
+    ASSERT_TRUE(server.Ok());
+    ASSERT_TRUE(server.StartWindowManager());
+    kvtest::ColourWindow window(20, 20, 120, 80, 0xFF0000, "Managed");
+    platform::x11::Connection x;
+    const uint64_t id = window.window();
+    ASSERT_TRUE(WaitFor([&] { return Listed(platform::x11::ListCapturableWindows(x), id); }));
+    ASSERT_EQ(server.Run("xdotool windowminimize --sync " + std::to_string(id)), 0);
+    ASSERT_TRUE(WaitFor([&] { auto f = platform::x11::ReadWindowFacts(x, id); return f && f->minimised; }));
+    EXPECT_TRUE(Listed(platform::x11::ListCapturableWindows(x), id));
+    EXPECT_EQ(*platform::x11::WindowSize(x, id), (platform::gfx::SizeI{120, 80}));
+    platform::x11::ShowWindowWithoutActivating(x, id);
+    EXPECT_TRUE(WaitFor([&] { auto f = platform::x11::ReadWindowFacts(x, id); return f && !f->minimised; }));
+}
+
 TEST(WindowFacts, AGoneWindowHasNoneAndItsSizeIsKeptWhileUnmapped) {
     kvtest::PrivateXServer server(640, 480);
     ASSERT_TRUE(server.Ok());

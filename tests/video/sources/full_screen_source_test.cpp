@@ -206,7 +206,9 @@ TEST(ScreenSource, AServerThatGoesAwayEndsTheCaptureNotTheProcess) {
     EXPECT_TRUE(layer.isInitialised());
     source.stop();
     EXPECT_FALSE(source.isRunning());
-    // Without a server a start fails at once and says so.
+    // Without a server a start fails at once and says so. (The dead server's number may be
+    // another test's server by now.)
+    unsetenv("DISPLAY");
     source.start();
     EXPECT_FALSE(source.isRunning());
     EXPECT_NE(LogText().find("FAILED when InitializeDX in CDuplicatioManager.\r\n"), std::string::npos);
