@@ -122,23 +122,27 @@ bool CDuplicationManager::GetMouse() {
 
 bool CDuplicationManager::CopyFrame() {
     const platform::gfx::ConstImageView grab = grabber_->Pixels();
-    if (!picture_) {
+    const bool first = !picture_;
+    if (first) {
         try {
             picture_ = std::make_shared<SharedPicture>();
             picture_->picture.Resize(grab.width, grab.height);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        platform::x11::CopyOpaque(grab, picture_->picture.View());
-        std::lock_guard<std::mutex> guard(layerLock_);
-        if (!layer_) return false;
-        layer_->setNativeSize({grab.width, grab.height});
-        layer_->setSharedPicture(picture_);
     }
-    std::lock_guard<std::mutex> guard(picture_->lock);
-    const platform::gfx::ImageView picture = picture_->picture.View();
-    platform::x11::CopyOpaque(grab, picture);
-    if (showPointer_.load()) DrawPointer(picture);
+    {
+        std::lock_guard<std::mutex> guard(picture_->lock);
+        const platform::gfx::ImageView picture = picture_->picture.View();
+        platform::x11::CopyOpaque(grab, picture);
+        if (showPointer_.load()) DrawPointer(picture);
+    }
+    if (!first) return true;
+    // Handed over once it holds the first image, so the layer never shows an empty picture.
+    std::lock_guard<std::mutex> guard(layerLock_);
+    if (!layer_) return false;
+    layer_->setNativeSize({grab.width, grab.height});
+    layer_->setSharedPicture(picture_);
     return true;
 }
 
