@@ -247,9 +247,10 @@ TEST_F(PollingFixture, AMinimisedWindowIsNotCaptured) {
 // Answers as scripted: a 4 x 2 window whose read fails at the given step.
 class ScriptedPixels : public vcapture::IWindowPixels {
 public:
-    explicit ScriptedPixels(WindowReadStep failure) : failure_(failure) {}
+    explicit ScriptedPixels(WindowReadStep failure, platform::gfx::SizeI size = {4, 2})
+        : failure_(failure), size_(size) {}
     bool IsMinimised(uint64_t) override { return false; }
-    std::optional<platform::gfx::SizeI> NormalSize(uint64_t) override { return platform::gfx::SizeI{4, 2}; }
+    std::optional<platform::gfx::SizeI> NormalSize(uint64_t) override { return size_; }
     WindowReadStep Read(uint64_t, platform::gfx::SizeI, std::vector<uint8_t>& pixels) override {
         pixels.assign(4 * 2 * 4, 0x80);
         return failure_;
@@ -257,6 +258,7 @@ public:
 
 private:
     WindowReadStep failure_;
+    platform::gfx::SizeI size_;
 };
 
 TEST_F(PollingFixture, EachReadFailureLogsItsLineAndEndsTheThread) {
@@ -279,6 +281,24 @@ TEST_F(PollingFixture, EachReadFailureLogsItsLineAndEndsTheThread) {
         const std::string line = std::string("vcapture::CWindowSource::CaptureWindow: ") + c.line + "\r\n";
         EXPECT_TRUE(WaitFor([&] { return LogText().find(line) != std::string::npos; })) << line;
         EXPECT_TRUE(source_->isRunning());
+        source_->stop();
+    }
+}
+
+TEST_F(PollingFixture, AZeroSizeEndsTheThreadWithoutReading) {
+    kvtest::ColourWindow window(0, 0, 4, 2, kRed, "Captured");
+    source_->setWindow(window.window());
+    for (const platform::gfx::SizeI size : {platform::gfx::SizeI{0, 2}, platform::gfx::SizeI{4, 0}}) {
+        std::atomic<int> made{0};
+        source_->setWindowPixelsFactory([&] {
+            ++made;
+            return std::make_unique<ScriptedPixels>(WindowReadStep::kOk, size);
+        });
+        source_->start();
+        ASSERT_TRUE(WaitFor([&] { return made.load() == 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(source_->isRunning());
+        EXPECT_FALSE(CMMFLayer::init(layer_));
         source_->stop();
     }
 }
