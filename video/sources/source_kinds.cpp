@@ -1,6 +1,8 @@
 #include "video/sources/source_kinds.h"
 
 #include "video/compositor/source_registry.h"
+#include "video/sources/full_screen_source.h"
+#include "video/sources/window_source.h"
 #include "video/sources/webcam_list.h"
 #include "video/sources/webcam_source.h"
 
@@ -14,6 +16,8 @@ ICaptureSource* CreateWebcamSource(CVideoContext&, CMMFLayer& layer) { return ne
 
 void RegisterSourceKinds() {
     RegisterSourceCreator(kKindWebcam, &CreateWebcamSource);
+    RegisterSourceCreator(kKindWindow, &CreateWindowSource);
+    RegisterSourceCreator(kKindScreen, &CreateFullScreenSource);
     RegisterWebcamRefresher(&RefreshWebcams);
 }
 
