@@ -17,6 +17,11 @@ void OnQuitSignal(int) { kestrava::CApp::RequestQuitFromSignal(); }
 
 int RunKestrava() {
     ui::CView uiView;
+    // Every window reaches the theme and the core through it, until the application is gone.
+    ui::g_view = &uiView;
+    const struct ForgetView {
+        ~ForgetView() { ui::g_view = nullptr; }
+    } forgetView;
     kestrava::CViewFront view(uiView);
     kestrava::AppServices services;
     services.showSplash = ShowSplash;
