@@ -35,16 +35,21 @@ MainWindowPlacement PlaceMainWindow(int designedWidth, int designedHeight, int w
     // The sides are compared as unsigned values, as the window system's sizes are.
     const auto width = static_cast<uint32_t>(designedWidth);
     const auto height = static_cast<uint32_t>(designedHeight);
-    uint32_t cx = std::min(width, static_cast<uint32_t>(static_cast<int>(workWidth * 0.9)));
-    uint32_t cy = std::min(height, static_cast<uint32_t>(static_cast<int>(workHeight * 0.9)));
+    const uint32_t widthLimit = std::min(width, static_cast<uint32_t>(static_cast<int>(workWidth * 0.9)));
+    const uint32_t heightLimit = std::min(height, static_cast<uint32_t>(static_cast<int>(workHeight * 0.9)));
+    uint32_t cx = widthLimit;
+    uint32_t cy = heightLimit;
     if (cy < height) {
         cy = DownToEven(cy);
-        const float ratio = static_cast<float>(cy) / static_cast<float>(height);
-        cx = DownToEven(static_cast<uint32_t>(ratio * static_cast<float>(width)));
-    } else if (cx < width) {
-        cx = DownToEven(cx);
-        const float ratio = static_cast<float>(cx) / static_cast<float>(width);
-        cy = DownToEven(static_cast<uint32_t>(ratio * static_cast<float>(height)));
+        cx = DownToEven(static_cast<uint32_t>(static_cast<float>(cy) / static_cast<float>(height) *
+                                              static_cast<float>(width)));
+    }
+    // Fitted by its height the window can still be too wide for a narrow work area: then the
+    // width decides, so that neither side exceeds 90 % of the work area.
+    if (cx > widthLimit || (cy == height && cx < width)) {
+        cx = DownToEven(widthLimit);
+        cy = DownToEven(static_cast<uint32_t>(static_cast<float>(cx) / static_cast<float>(width) *
+                                              static_cast<float>(height)));
     }
     placement.width = static_cast<int>(cx);
     placement.height = static_cast<int>(cy);

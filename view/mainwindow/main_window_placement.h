@@ -18,7 +18,8 @@ struct MainWindowPlacement {
 // designed: the scaled theme size 75; work: the work area's size; monitor: the monitor's size.
 // The window keeps its designed size when it fits into 90 % of the work area; otherwise the side
 // that overflows is cut to 90 % (made even), the other follows the designed ratio (computed in
-// single precision, truncated, made even). The position centres the window in a rectangle of
+// single precision, truncated, made even); when the height decides but the width then
+// overflows, the width decides instead. The position centres the window in a rectangle of
 // the work area's size measured from the screen origin (not from the work area's own origin).
 MainWindowPlacement PlaceMainWindow(int designedWidth, int designedHeight, int workWidth, int workHeight,
                                     int monitorWidth, int monitorHeight);
