@@ -106,8 +106,8 @@ TEST(SplashOnScreen, PictureOfThe150PercentStepStretched) {
     });
     kvtest::KeepPng(picture, "splash_150");
     pui::DestroySplashWindow();
-    ui::g_dpiScale = saved;
     const QImage expected = QImage::fromData(ui::SplashPicture().data(), static_cast<int>(ui::SplashPicture().size()));
+    ui::g_dpiScale = saved;
     ASSERT_EQ(expected.width(), 450);  // drawn for this size: nothing to stretch
     const uint32_t want = expected.pixel(5, 5) & 0xFFFFFF;
     const uint32_t got = kvtest::PixelRgb(picture, 5, 5);
