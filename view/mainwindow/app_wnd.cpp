@@ -1,5 +1,7 @@
 #include "view/mainwindow/app_wnd.h"
 
+#include <memory>
+
 #include "app/core/logfile.h"
 #include "app/core/system_helpers.h"
 #include "platform/sys/resources.h"
@@ -105,8 +107,11 @@ bool CAppWnd::WindowProc(WindowHandle window, uint32_t message, WParam wParam, L
     case pui::WM_MOVE:
     case pui::WM_SIZE:
     case pui::WM_PAINT:
-    case pui::WM_COMMAND:
         WindowMessageDispatch(window, message, wParam, lParam);
+        return true;
+    case pui::WM_COMMAND:
+        // 36868, the quick-adjust window's request, opens the canvas effects dialog once that
+        // dialog is built; every other id is ignored.
         return true;
     case pui::WM_ENABLE:
         OnEnable(wParam != 0);
@@ -178,10 +183,6 @@ void CAppWnd::OnSize(WindowHandle, int sizeType, int width, int height) {
 }
 
 void CAppWnd::OnMove(WindowHandle, int x, int y) { PostToChild(topBar_, WM_MAIN_MOVED, 0, pui::MakeLParam(x, y)); }
-
-void CAppWnd::OnCommand(WindowHandle, int, WindowHandle, int) {
-    // 36868 (the quick-adjust window's request) opens the canvas effects dialog once it is built.
-}
 
 uint32_t CAppWnd::OnNcHitTest(int x, int y) const {
     const auto client = pui::GetClientRect(window_).value_or(pui::Rect{});

@@ -7,8 +7,6 @@
 // orderly quit (ACTION_QUIT) and darkens itself with the curtain while a modal dialog runs.
 // Built and used on the UI thread, through g_view (CView::StartUiThread).
 #include <array>
-#include <memory>
-#include <string>
 
 #include "view/curtain_window.h"
 #include "view/view.h"
@@ -38,7 +36,6 @@ public:
     void OnDestroy(WindowHandle window) override;
     void OnSize(WindowHandle window, int sizeType, int width, int height) override;
     void OnMove(WindowHandle window, int x, int y) override;
-    void OnCommand(WindowHandle window, int id, WindowHandle control, int notifyCode) override;
     // The hit-test code of a point of the client area by the resize-border widths.
     uint32_t OnNcHitTest(int x, int y) const;
 
