@@ -264,7 +264,8 @@ void CApp::RunMainLoop() {
     loop.Run(quit_, [this] {
         if (!g_quitSignalled.exchange(false)) return;
         if (project_.changed && (options_.flags & CAppOptions::kAutosave)) project_.Save(false, std::nullopt);
-        Quit();
+        // The main window hides and sends ACTION_QUIT, as its close does after the questions.
+        if (!view_.QuitFromSignal()) Quit();
     });
 }
 

@@ -13,6 +13,9 @@ public:
     virtual ~IAppView() = default;
     // Builds the main window on the GUI thread and runs its loop; false when it cannot.
     virtual bool StartUiThread() = 0;
+    // A quit signal reached the main loop: the UI hides its main window and sends ACTION_QUIT
+    // itself, asking nothing. False when no UI runs to do so.
+    virtual bool QuitFromSignal() { return false; }
     // Ends the UI within a bounded wait.
     virtual void StopUiThread() = 0;
     // A null handler unregisters: the UI's calls then answer 0.

@@ -12,6 +12,11 @@
 int RunKestrava() {
     vcapture::RegisterSourceKinds();
     ui::CView uiView;
+    // Every window reaches the theme and the core through it, until the application is gone.
+    ui::g_view = &uiView;
+    const struct ForgetView {
+        ~ForgetView() { ui::g_view = nullptr; }
+    } forgetView;
     kestrava::CViewFront view(uiView);
     kestrava::AppServices services;
     services.showSplash = ShowSplash;

@@ -1,9 +1,9 @@
 #include "app/splash.h"
 
 #include "app/core/logfile.h"
-#include "platform/sys/resources.h"
 #include "platform/ui/dpi.h"
 #include "platform/ui/splash_window.h"
+#include "view/splash_screen.h"
 #include "view/theme.h"
 
 namespace {
@@ -24,8 +24,7 @@ void ShowSplash() {
     ui::UpdateDpiScale();
     const int width = platform::ui::MulDiv(kWidth, ui::g_dpiScale, 100);
     const int height = platform::ui::MulDiv(kHeight, ui::g_dpiScale, 100);
-    const auto picture = platform::sys::FindResource(ui::MakeScaledResourceName("IDI_SPLASH"), "PNG");
-    if (!platform::ui::ShowSplashWindow(width, height, picture))
+    if (!ui::ShowSplashScreen(width, height))
         g_logfile.PrintW("Error returned while displaying splash screen");
 }
 

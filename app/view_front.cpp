@@ -8,6 +8,8 @@ bool CViewFront::StartUiThread() { return view_.StartUiThread(); }
 
 void CViewFront::StopUiThread() { view_.StopUiThread(); }
 
+bool CViewFront::QuitFromSignal() { return view_.QuitFromSignal(); }
+
 void CViewFront::SetActionHandler(ViewHandler handler, void* context) { view_.SetActionHandler(handler, context); }
 
 void CViewFront::SetCommandHandler(ViewHandler handler, void* context) { view_.SetCommandHandler(handler, context); }

@@ -13,6 +13,7 @@ public:
     explicit CViewFront(ui::CView& view) : view_(view) {}
     bool StartUiThread() override;
     void StopUiThread() override;
+    bool QuitFromSignal() override;
     void SetActionHandler(ViewHandler handler, void* context) override;
     void SetCommandHandler(ViewHandler handler, void* context) override;
 

@@ -3,9 +3,13 @@
 # A manifest lists one resource a line: NAME TYPE PATH, PATH relative to the manifest's folder
 # or absolute, or "@BUILD@/..." for a file drawn at build time in the build tree (by a custom
 # command of the directory that calls kv_embed_resources); "#" starts a comment. TYPE ICON names an SVG drawn at 100 % that is rendered at
-# build time (rsvg-convert) to the six DPI scales, giving the PNG resources NAME_100 ... NAME_400. kv_embed_resources(<target> <manifest>) assembles the files
+# build time (rsvg-convert) to the six DPI scales, giving the PNG resources NAME_100 ... NAME_400.
+# TYPE ICONSET names an icon-set manifest (res/icons/icons.txt) whose every family is rendered so,
+# at the size the set gives it; NAME is only a label. kv_embed_resources(<target> <manifest>) assembles the files
 # into <target> with .incbin (no giant generated arrays to compile) plus the lookup table that
 # platform/sys/resources.cpp reads.
+set(KV_RENDER_ICON_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/RenderIcon.cmake")
+
 function(kv_embed_resources target manifest)
   get_filename_component(manifest "${manifest}" ABSOLUTE)
   get_filename_component(base "${manifest}" DIRECTORY)
@@ -36,12 +40,17 @@ function(kv_embed_resources target manifest)
       if(NOT IS_ABSOLUTE "${path}")
         set(path "${base}/${path}")
       endif()
+      get_filename_component(path "${path}" ABSOLUTE)  # one spelling per file for the build rules
       if(NOT EXISTS "${path}")
         message(FATAL_ERROR "${manifest}: missing resource file ${path}")
       endif()
     endif()
-    if(type STREQUAL "ICON")
-      _kv_render_icon(${target} "${name}" "${path}" entries)
+    if(type STREQUAL "ICON" OR type STREQUAL "ICONSET")
+      if(type STREQUAL "ICON")
+        _kv_render_icon(${target} "${name}" "${path}" entries)
+      else()
+        _kv_render_icon_set(${target} "${path}" entries)
+      endif()
       foreach(entry IN LISTS entries)
         string(REGEX REPLACE "^[^|]*\\|[^|]*\\|" "" png "${entry}")
         list(APPEND rendered "${png}")
@@ -82,18 +91,99 @@ function(kv_embed_resources target manifest)
   endif()
 endfunction()
 
-# Renders one SVG icon to the six DPI scales at build time; sets <out_var> to the manifest
+# Renders every family of an icon-set manifest (format in res/icons/icons.txt) to the six DPI
+# scales at build time; templates are filled in at configure time. Sets <out_var> to the manifest
+# entries "NAME_scale|PNG|file".
+function(_kv_render_icon_set target manifest out_var)
+  get_filename_component(base "${manifest}" DIRECTORY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${manifest}")
+  file(STRINGS "${manifest}" lines)
+  set(all "")
+  set(seen "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    string(REPLACE "|" ";" fields "${line}")
+    set(parts "")
+    foreach(field IN LISTS fields)
+      string(STRIP "${field}" field)
+      list(APPEND parts "${field}")
+    endforeach()
+    list(LENGTH parts count)
+    if(count LESS 3)
+      message(FATAL_ERROR "${manifest}: bad icon line: ${line}")
+    endif()
+    list(GET parts 0 NAME)
+    list(GET parts 1 size)
+    list(GET parts 2 svg)
+    if(NOT size MATCHES "^([0-9]+)x([0-9]+)$")
+      message(FATAL_ERROR "${manifest}: bad size \"${size}\" of ${NAME}")
+    endif()
+    set(WIDTH ${CMAKE_MATCH_1})
+    set(HEIGHT ${CMAKE_MATCH_2})
+    string(TOUPPER "${NAME}" key)
+    if(key IN_LIST seen)
+      message(FATAL_ERROR "${manifest}: ${NAME} is listed twice")
+    endif()
+    list(APPEND seen "${key}")
+    set(svg "${base}/${svg}")
+    if(NOT EXISTS "${svg}")
+      message(FATAL_ERROR "${manifest}: missing icon file ${svg} of ${NAME}")
+    endif()
+    if(svg MATCHES "\\.in$")
+      list(SUBLIST parts 3 -1 values)
+      foreach(value IN LISTS values)
+        if(NOT value MATCHES "^([A-Z_]+)=(.*)$")
+          message(FATAL_ERROR "${manifest}: bad value \"${value}\" of ${NAME}")
+        endif()
+        set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+      endforeach()
+      set(filled "${CMAKE_BINARY_DIR}/generated/resources/${target}/icon-svg/${NAME}.svg")
+      configure_file("${svg}" "${filled}" @ONLY)
+      file(READ "${filled}" text)
+      if(text MATCHES "@[A-Z_]+@")
+        message(FATAL_ERROR "${manifest}: ${NAME} leaves ${CMAKE_MATCH_0} of ${svg} unfilled")
+      endif()
+      set(svg "${filled}")
+    endif()
+    _kv_render_icon(${target} "${NAME}" "${svg}" entries SIZE ${WIDTH} ${HEIGHT})
+    list(APPEND all ${entries})
+    foreach(value IN LISTS values)  # a template value holds for its own line only
+      string(REGEX REPLACE "=.*$" "" value "${value}")
+      unset(${value})
+    endforeach()
+    set(values "")
+  endforeach()
+  set(${out_var} "${all}" PARENT_SCOPE)
+endfunction()
+
+# Renders one SVG icon to the six DPI scales at build time (at its own size times the scale, or
+# with SIZE width height at that size times the scale, rounded); sets <out_var> to the manifest
 # entries "NAME_scale|PNG|file" of the rendered files.
 function(_kv_render_icon target name svg out_var)
+  cmake_parse_arguments(I "" "" "SIZE" ${ARGN})
   find_program(KV_RSVG_CONVERT rsvg-convert REQUIRED)
   set(entries "")
   foreach(scale 100 150 200 250 300 400)
-    math(EXPR whole "${scale} / 100")
-    math(EXPR part "${scale} % 100")
+    if(I_SIZE)
+      list(GET I_SIZE 0 w)
+      list(GET I_SIZE 1 h)
+      math(EXPR w "(${w} * ${scale} + 50) / 100")
+      math(EXPR h "(${h} * ${scale} + 50) / 100")
+      set(how --width ${w} --height ${h})
+    else()
+      math(EXPR whole "${scale} / 100")
+      math(EXPR part "${scale} % 100")
+      set(how --zoom ${whole}.${part})
+    endif()
     set(png "${CMAKE_BINARY_DIR}/generated/resources/${target}/icons/${name}_${scale}.png")
+    # The script names the SVG when it does not render, so a broken icon fails the build clearly.
     add_custom_command(OUTPUT "${png}"
-      COMMAND ${KV_RSVG_CONVERT} --zoom ${whole}.${part} --format png --output "${png}" "${svg}"
-      DEPENDS "${svg}"
+      COMMAND ${CMAKE_COMMAND} "-DRSVG=${KV_RSVG_CONVERT}" "-DSVG=${svg}" "-DPNG=${png}" "-DHOW=${how}"
+              -P "${KV_RENDER_ICON_SCRIPT}"
+      DEPENDS "${svg}" "${KV_RENDER_ICON_SCRIPT}"
       COMMENT "Rendering ${name}_${scale}"
       VERBATIM)
     list(APPEND entries "${name}_${scale}|PNG|${png}")

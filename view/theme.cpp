@@ -113,7 +113,11 @@ const QImage* CTheme::GetImage(const std::string& name) {
     if (name.empty()) return nullptr;
     std::lock_guard<std::mutex> guard(imagesLock_);
     if (const auto it = images_.find(name); it != images_.end() && it->second) return it->second.get();
-    return (images_[name] = LoadImage(name)).get();
+    auto& image = images_[name] = LoadImage(name);
+    // A family missing at this scale is said once; later requests try again quietly.
+    if (!image && loggedMissing_.insert(name).second)
+        g_logfile.PrintW("Image \"%s\" not found", MakeScaledResourceName(name.c_str()).c_str());
+    return image.get();
 }
 
 void CTheme::DeleteFonts() {

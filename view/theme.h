@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ private:
     std::map<int, ThemeSize> sizes_;
     std::map<int, std::unique_ptr<QBrush>> brushes_;
     std::map<std::string, std::unique_ptr<QImage>> images_;
+    std::set<std::string> loggedMissing_;  // names whose missing image was logged; imagesLock_
     std::mutex brushesLock_;
     std::mutex imagesLock_;
 };

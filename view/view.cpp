@@ -5,6 +5,7 @@
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
+#include "view/mainwindow/app_wnd.h"  // the default main window
 
 namespace ui {
 
@@ -97,7 +98,7 @@ bool CView::StartUiThread() {
     // Published before the UI thread can look for the main window.
     ui_ = run;
     lastRun_ = run;
-    const bool posted = platform::ui::PostToGuiThread([run, previous, factory = factory_] {
+    const bool posted = platform::ui::PostToGuiThread([run, previous, factory = factory_.make ? factory_ : MakeAppWndFactory()] {
         if (previous) {  // the main window of an earlier run goes first
             previous->mainWindow = nullptr;
             previous->owned.reset();
@@ -122,6 +123,16 @@ bool CView::StartUiThread() {
         lastRun_ = previous;
     }
     return posted;
+}
+
+bool CView::QuitFromSignal() {
+    const auto run = ui_;
+    if (!run) return false;
+    return platform::ui::PostToGuiThread([this, run] {
+        // As the main window's close does once the questions are answered.
+        if (CWindow* window = run->mainWindow.load(std::memory_order_acquire)) window->Show(false);
+        DoAction(kActionQuit, nullptr);
+    });
 }
 
 void CView::StopUiThread() {

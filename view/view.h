@@ -42,6 +42,12 @@ public:
     // GUI thread; a UI that does not end is logged and left behind, never killed.
     void StopUiThread();
 
+    // A quit signal: on the UI thread the main window hides and sends ACTION_QUIT without asking
+    // anything. The thread that starts and stops the UI (not a signal handler); false when no UI
+    // runs.
+    bool QuitFromSignal();
+
+    // Without a factory the UI builds the application's main window (ui::CAppWnd).
     void SetMainWindowFactory(MainWindowFactory factory);
     CWindow* GetMainWindow() const;
     WindowHandle GetMainWindowHandle() const;
