@@ -27,6 +27,8 @@ pui::WindowClass ClassOf(const char* className) {
     if (!className) return pui::WindowClass::kCustom;
     if (SameNoCase(className, "Static")) return pui::WindowClass::kStatic;
     if (SameNoCase(className, "Button")) return pui::WindowClass::kButton;
+    if (SameNoCase(className, "Edit")) return pui::WindowClass::kEdit;
+    if (SameNoCase(className, "ComboBox")) return pui::WindowClass::kComboBox;
     return pui::WindowClass::kCustom;
 }
 }  // namespace
@@ -112,6 +114,7 @@ bool CWindow::OnRButtonDown(WindowHandle, bool, int, int, uint32_t) { return fal
 bool CWindow::OnRButtonUp(WindowHandle, int, int, uint32_t) { return false; }
 void CWindow::OnCaptureChanged(WindowHandle, WindowHandle) {}
 void CWindow::OnMouseMove(WindowHandle, int, int, uint32_t) {}
+LResult CWindow::OnCtlColorEdit(WindowHandle, pui::ControlColors*, WindowHandle, int) { return 0; }
 void CWindow::OnKeyDown(WindowHandle, uint32_t, bool, int, uint32_t) {}
 void CWindow::OnChar(WindowHandle, uint32_t, int) {}
 void CWindow::OnKillFocus(WindowHandle, WindowHandle) {}
@@ -174,6 +177,8 @@ LResult CWindow::WindowMessageDispatch(WindowHandle window, uint32_t message, WP
     case pui::WM_CHAR: OnChar(window, LoWord(wParam), static_cast<int16_t>(LoWord(lParam))); return 0;
     case pui::WM_COMMAND: OnCommand(window, LoWord(wParam), static_cast<WindowHandle>(lParam), HiWord(wParam)); return 0;
     case pui::WM_TIMER: OnTimer(window, wParam); return 0;
+    case pui::WM_CTLCOLOREDIT:  // a brush address: kept whole
+        return OnCtlColorEdit(window, reinterpret_cast<pui::ControlColors*>(wParam), static_cast<WindowHandle>(lParam), 1);
     case pui::WM_MOUSEMOVE: OnMouseMove(window, GetXParam(lParam), GetYParam(lParam), keys); return 0;
     case pui::WM_LBUTTONDOWN: OnLButtonDown(window, false, GetXParam(lParam), GetYParam(lParam), keys); return 0;
     case pui::WM_LBUTTONUP: OnLButtonUp(window, GetXParam(lParam), GetYParam(lParam), keys); return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ui/control_messages.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 
@@ -68,6 +69,10 @@ public:
     virtual bool OnRButtonUp(WindowHandle window, int x, int y, uint32_t keyFlags);
     virtual void OnCaptureChanged(WindowHandle window, WindowHandle gaining);
     virtual void OnMouseMove(WindowHandle window, int x, int y, uint32_t keyFlags);
+    // An edit below asks for its colours: fill `colors` and answer the address of the QBrush of
+    // its field; 0 keeps the system's colours.
+    virtual LResult OnCtlColorEdit(WindowHandle window, platform::ui::ControlColors* colors, WindowHandle child,
+                                   int type);
     virtual void OnKeyDown(WindowHandle window, uint32_t virtualKey, bool down, int repeat, uint32_t keyFlags);
     virtual void OnChar(WindowHandle window, uint32_t character, int repeat);
     virtual void OnKillFocus(WindowHandle window, WindowHandle gaining);

@@ -141,6 +141,8 @@ public:
                 combo_->setFont(*font);
                 fieldHeight_ = QFontMetrics(*font).height() + 2;
                 host_.resize(host_.width(), FieldTotal());
+                // The edit field takes the combo box's font.
+                if (HostWidget* field = combo_->FieldHost()) field->DeliverWithDefault(message, wParam, lParam);
             }
             return true;
         case WM_GETFONT: result = font_ ? reinterpret_cast<LResult>(&*font_) : 0; return true;
