@@ -128,9 +128,8 @@ CDropBox::CDropBox(int commandId, int fontId) {
     fontId_ = fontId;
 }
 
-CDropBox::~CDropBox() {
-    if (edit_ != pui::kNoWindow) pui::SetWindowTarget(edit_, nullptr);
-}
+// The edit field's procedure is a member: it is detached before the members go.
+CDropBox::~CDropBox() { DetachWindowTarget(edit_); }
 
 bool CDropBox::Create(WindowHandle parent, const Bounds& bounds) {
     const uint32_t style = pui::WS_CHILD | pui::WS_VSCROLL | pui::CBS_AUTOHSCROLL |

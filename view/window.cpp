@@ -1,6 +1,7 @@
 #include "view/window.h"
 
 #include <cctype>
+#include <functional>
 
 #include "platform/ui/gui_thread.h"
 #include "view/view.h"
@@ -31,6 +32,14 @@ pui::WindowClass ClassOf(const char* className) {
     if (SameNoCase(className, "ComboBox")) return pui::WindowClass::kComboBox;
     return pui::WindowClass::kCustom;
 }
+// Runs the function on the GUI thread and waits for it (at once on that thread, or when it
+// does not run).
+void RunOnUiThreadNow(const std::function<void()>& fn) {
+    if (pui::IsGuiThread() || !pui::IsGuiThreadRunning())
+        fn();
+    else
+        pui::RunOnGuiThread(fn, kDestroyWaitMs);
+}
 }  // namespace
 
 CWindow::CWindow() : theme_(g_view ? &g_view->Theme() : nullptr) {}
@@ -40,14 +49,14 @@ CWindow::~CWindow() {
     const WindowHandle window = window_;
     window_ = pui::kNoWindow;
     // No handler of this object runs any more, then the window goes.
-    auto destroy = [window] {
+    RunOnUiThreadNow([window] {
         pui::SetWindowTarget(window, nullptr);
         pui::DestroyWindow(window);
-    };
-    if (pui::IsGuiThread() || !pui::IsGuiThreadRunning())
-        destroy();
-    else
-        pui::RunOnGuiThread(destroy, kDestroyWaitMs);
+    });
+}
+
+void DetachWindowTarget(WindowHandle window) {
+    if (window != pui::kNoWindow) RunOnUiThreadNow([window] { pui::SetWindowTarget(window, nullptr); });
 }
 
 bool CWindow::Create(WindowHandle parent, const char* className, uint32_t style, const Bounds* bounds,

@@ -128,6 +128,9 @@ bool IsScreenPointInWindow(WindowHandle window, platform::ui::Point screenPoint)
 // A point of the window's client area on the screen ({0, 0} for no window).
 platform::ui::Point ClientPointToScreen(WindowHandle window, int x, int y);
 
+// No message reaches the window's target any more once this returns. Any thread.
+void DetachWindowTarget(WindowHandle window);
+
 // WM_COMMAND as buttons and labels send it: id in the low word, notify value in the high word.
 LResult SendCommand(WindowHandle to, uint32_t id, uint32_t notifyCode, WindowHandle control);
 

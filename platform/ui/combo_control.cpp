@@ -49,8 +49,10 @@ public:
         const int row = std::max(1, view()->sizeHintForRow(0));
         setMaxVisibleItems(std::max(1, listHeight / row));
         QComboBox::showPopup();
+        // Styles that open the list like a menu ignore the visible-item count: the height is
+        // cut here, and the list scrolls.
         QWidget* popup = view()->window();
-        if (popup->width() < droppedWidth) popup->resize(droppedWidth, popup->height());
+        popup->resize(std::max(popup->width(), droppedWidth), std::min(popup->height(), std::max(row, listHeight)));
     }
 
 protected:

@@ -154,6 +154,7 @@ bool HostWidget::DeliverPaint(QPainter& painter) {
 void HostWidget::AdoptControl(std::unique_ptr<ClassControl> control) {
     control_ = std::move(control);
     adopted_ = true;
+    if (control_) setFocusProxy(control_->Body());
 }
 
 void HostWidget::ApplyGeometry(const Rect& bounds) {

@@ -1,7 +1,9 @@
 // The "Edit" and "ComboBox" classes of the window layer: keys offered to the target first,
 // focus messages, colours asked of the parent, and the combo box's entries and messages.
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QBrush>
+#include <QComboBox>
 #include <QKeyEvent>
 
 #include "platform/ui/control_messages.h"
@@ -185,6 +187,17 @@ TEST_F(EditComboTest, TheWindowKeepsItsFieldHeightAndTheRestOpensTheList) {
         EXPECT_EQ(SendMessage(child_, CB_GETITEMHEIGHT, static_cast<WParam>(-1), 0), 24);
         SendMessage(child_, CB_SETDROPPEDWIDTH, 220, 0);
         EXPECT_EQ(SendMessage(child_, CB_GETDROPPEDWIDTH, 0, 0), 220);
+        for (int i = 0; i < 40; ++i) SendMessage(child_, CB_ADDSTRING, 0, Text("entry"));
+        SendMessage(child_, CB_SHOWDROPDOWN, 1, 0);
+        EXPECT_EQ(SendMessage(child_, CB_GETDROPPEDSTATE, 0, 0), 1);
+        const QWidget* list = detail::FindHost(child_)->findChild<QComboBox*>()->view()->window();
+        EXPECT_GE(list->width(), 220);
+        // The rest of the asked height, give or take the list's frame and one row.
+        const int listHeight = 240 - GetWindowBounds(child_)->height;
+        EXPECT_LE(list->height(), listHeight + 8);
+        EXPECT_GE(list->height(), listHeight / 2);
+        SendMessage(child_, CB_SHOWDROPDOWN, 0, 0);
+        EXPECT_EQ(SendMessage(child_, CB_GETDROPPEDSTATE, 0, 0), 0);
         EXPECT_FALSE(GetComboBoxInfo(parent_).has_value());
     });
 }
