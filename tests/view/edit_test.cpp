@@ -129,15 +129,34 @@ TEST_P(EditTest, DigitsOnlyRefusesOtherCharactersTypedOrPastedWithABeep) {
 }
 
 TEST_P(EditTest, AHugePasteNeitherHangsNorCrashes) {
-    CreateAndFocus();
-    OnGui([&] {
-        QApplication::clipboard()->setText(QString(100000, QChar('x')));
-        kvtest::KeyClick(Qt::Key_V, "\x16", true);
-    });
-    const std::string shown = Shown();
-    EXPECT_GT(shown.size(), 30000u);
-    EXPECT_LE(shown.size(), 100000u);
-    EXPECT_EQ(shown.find_first_not_of('x'), std::string::npos);
+    struct Case {
+        bool digitsOnly;
+        QString pasted;
+        char shown;  // 0: refused
+    };
+    const Case cases[] = {{false, QString(100000, QChar('x')), 'x'},
+                          {true, QString(100000, QChar('7')), '7'},
+                          {true, "a" + QString(100000, QChar('7')), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ui::CEdit edit(0);
+        edit.SetDigitsOnly(c.digitsOnly);
+        OnGui([&] {
+            ASSERT_TRUE(edit.Create(rig_.Parent(), {10, 10, 200, 30}));
+            kvtest::FocusWindow(edit.Handle());
+            QApplication::clipboard()->setText(c.pasted);
+            kvtest::KeyClick(Qt::Key_V, "\x16", true);
+        });
+        std::string shown;
+        OnGui([&] { shown = edit.GetWindowTextString(); });
+        if (!c.shown) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        EXPECT_GT(shown.size(), 30000u);  // cut at the field's limit
+        EXPECT_LE(shown.size(), 100000u);
+        EXPECT_EQ(shown.find_first_not_of(c.shown), std::string::npos);
+    }
 }
 
 TEST_P(EditTest, ReadOnlyBeepsOnEveryCharacterAndOnDeleteAndNothingChanges) {
