@@ -42,17 +42,18 @@ public:
     EditLine* Field() const { return field_; }
     HostWidget* FieldHost() const { return fieldHost_; }
 
-    int droppedWidth = 0;
-    int listHeight = kDefaultListHeight;
+    int DroppedWidth() const { return droppedWidth_; }
+    void SetDroppedWidth(int width) { droppedWidth_ = width; }
+    void SetListHeight(int height) { listHeight_ = height; }
 
     void showPopup() override {
         const int row = std::max(1, view()->sizeHintForRow(0));
-        setMaxVisibleItems(std::max(1, listHeight / row));
+        setMaxVisibleItems(std::max(1, listHeight_ / row));
         QComboBox::showPopup();
         // Styles that open the list like a menu ignore the visible-item count: the height is
         // cut here, and the list scrolls.
         QWidget* popup = view()->window();
-        popup->resize(std::max(popup->width(), droppedWidth), std::min(popup->height(), std::max(row, listHeight)));
+        popup->resize(std::max(popup->width(), droppedWidth_), std::min(popup->height(), std::max(row, listHeight_)));
     }
 
 protected:
@@ -75,6 +76,8 @@ private:
     QPointer<HostWidget> host_;
     QPointer<HostWidget> fieldHost_;
     EditLine* field_ = nullptr;
+    int droppedWidth_ = 0;  // the opened list's least width
+    int listHeight_ = kDefaultListHeight;
 };
 
 class ComboControl final : public ClassControl {
@@ -114,7 +117,7 @@ public:
 
     int VisibleHeight(int requested) override {
         const int visible = FieldTotal();
-        if (requested > visible) combo_->listHeight = requested - visible;
+        if (requested > visible) combo_->SetListHeight(requested - visible);
         return visible;
     }
 
@@ -155,7 +158,7 @@ public:
         case CB_ADDSTRING: result = Insert(sorted_ ? SortedPlace(text()) : combo_->count(), text()); return true;
         case CB_INSERTSTRING: result = Insert(index < 0 || index > combo_->count() ? combo_->count() : index, text()); return true;
         case CB_DELETESTRING:
-            if (!valid) return result = CB_ERR, true;
+            if (!valid) return Refuse(result);
             combo_->removeItem(index);
             values_.erase(values_.begin() + index);
             result = combo_->count();
@@ -171,7 +174,7 @@ public:
             result = valid ? index : CB_ERR;
             return true;
         case CB_GETLBTEXT:
-            if (!valid || !lParam) return result = CB_ERR, true;
+            if (!valid || !lParam) return Refuse(result);
             *reinterpret_cast<std::string*>(lParam) = combo_->itemText(index).toStdString();
             result = combo_->itemText(index).size();
             return true;
@@ -182,22 +185,25 @@ public:
             if (result != CB_ERR) combo_->setCurrentIndex(static_cast<int>(result));
             return true;
         case CB_SETITEMDATA:
-            if (!valid) return result = CB_ERR, true;
+            if (!valid) return Refuse(result);
             values_[index] = lParam ? std::make_unique<std::string>(*reinterpret_cast<const std::string*>(lParam)) : nullptr;
             return true;
         case CB_GETITEMDATA:
-            if (!valid) return result = CB_ERR, true;
+            if (!valid) return Refuse(result);
             result = reinterpret_cast<LResult>(values_[index].get());
             return true;
         case CB_SETITEMHEIGHT:
-            if (index != -1 || lParam <= 0) return result = CB_ERR, true;
+            if (index != -1 || lParam <= 0) return Refuse(result);
             fieldHeight_ = static_cast<int>(lParam);
             host_.resize(host_.width(), FieldTotal());
             host_.NoteSize();
             return true;
         case CB_GETITEMHEIGHT: result = index == -1 ? fieldHeight_ : combo_->view()->sizeHintForRow(0); return true;
-        case CB_SETDROPPEDWIDTH: combo_->droppedWidth = index; result = index; return true;
-        case CB_GETDROPPEDWIDTH: result = std::max(combo_->droppedWidth, host_.width()); return true;
+        case CB_SETDROPPEDWIDTH:
+            combo_->SetDroppedWidth(index);
+            result = index;
+            return true;
+        case CB_GETDROPPEDWIDTH: result = std::max(combo_->DroppedWidth(), host_.width()); return true;
         case CB_SHOWDROPDOWN:
             if (wParam)
                 combo_->showPopup();
@@ -218,6 +224,11 @@ public:
     }
 
 private:
+    // The answer to a message naming no entry.
+    static bool Refuse(LResult& result) {
+        result = CB_ERR;
+        return true;
+    }
     int FieldTotal() const { return fieldHeight_ + 2 * kFieldInset; }
 
     void Notify(uint32_t code) {
