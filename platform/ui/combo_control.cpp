@@ -86,9 +86,9 @@ public:
         : host_(host), id_(params.id), sorted_((params.style & CBS_SORT) != 0),
           combo_(new ComboWidget(host, (params.style & CBS_DROPDOWNLIST) == CBS_DROPDOWN)) {
         fieldHeight_ = combo_->fontMetrics().height() + 2;
-        QObject::connect(combo_, qOverload<int>(&QComboBox::activated), combo_, [this](int) { Notify(CBN_SELCHANGE); });
+        selected_ = QObject::connect(combo_, qOverload<int>(&QComboBox::activated), [this](int) { Notify(CBN_SELCHANGE); });
         if (EditLine* line = combo_->Field()) {
-            QObject::connect(line, &QLineEdit::textEdited, combo_, [this] { Notify(CBN_EDITCHANGE); });
+            edited_ = QObject::connect(line, &QLineEdit::textEdited, [this] { Notify(CBN_EDITCHANGE); });
             WindowParams field;
             field.parent = host.Handle();
             field.style = WS_CHILD | ES_AUTOHSCROLL;
@@ -99,6 +99,12 @@ public:
                 combo_->SetFieldHost(fieldHost);
             }
         }
+    }
+
+    // The widgets outlive this control by a moment (Qt deletes them with the window).
+    ~ComboControl() override {
+        QObject::disconnect(selected_);
+        QObject::disconnect(edited_);
     }
 
     QWidget* Body() const override { return combo_; }
@@ -274,6 +280,8 @@ private:
     std::vector<std::unique_ptr<std::string>> values_;  // the entries' own copies
     std::optional<QFont> font_;
     int fieldHeight_ = 0;
+    QMetaObject::Connection selected_;
+    QMetaObject::Connection edited_;
 };
 
 }  // namespace
