@@ -106,6 +106,30 @@ TEST_P(DropDownTest, GetTextGivesTheShownEntrysValueOrTheTypedText) {
     EXPECT_EQ(rig_.Commands().back().notifyCode, static_cast<int>(pui::CBN_EDITCHANGE));
 }
 
+TEST_P(DropDownTest, TheFillChoosesTheEntryOfTheValueText) {
+    struct Case {
+        const char* valueText;
+        int chosen;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", 0, "One"},          // no value text: the first entry
+        {"2", 1, "Two"},         // by value
+        {"Three", 2, "Three"},   // an entry without a value matches by its text
+        {"One", -1, "One"},      // an entry with a value does not match by its text
+        {"other", -1, "other"},  // no entry: none chosen, the field shows the text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.valueText);
+        ui::CDropBox box(kId, 68);
+        box.SetItemPairs({{"One", "1"}, {"Two", "2"}, {"Three", ""}});
+        box.SetText(c.valueText);
+        Create(box);
+        EXPECT_EQ(Selected(box), c.chosen);
+        EXPECT_EQ(Shown(box), c.shown);
+    }
+}
+
 TEST_P(DropDownTest, NumbersAreShownTimesAHundredAndReadBackDividedByIt) {
     ui::CDropBox box(kId, 68);
     Create(box);
