@@ -35,25 +35,9 @@ void CControl::OnPaint(WindowHandle) {
 
 bool CControl::Create(WindowHandle, const Bounds&) { return false; }
 
-void CControl::GetFloat(float& value) const {
-    const char* start = NumberStart(valueText_);
-    const char* end = valueText_.c_str() + valueText_.size();
-    float parsed = 0.0f;
-    const auto [stop, error] = std::from_chars(start, end, parsed, std::chars_format::general);
-    if (error == std::errc::invalid_argument || stop == start) throw std::invalid_argument("invalid stof argument");
-    if (error == std::errc::result_out_of_range) throw std::out_of_range("stof argument out of range");
-    value = parsed;
-}
+void CControl::GetFloat(float& value) const { value = TextToFloat(valueText_); }
 
-void CControl::GetInt(int& value) const {
-    const char* start = NumberStart(valueText_);
-    const char* end = valueText_.c_str() + valueText_.size();
-    int parsed = 0;
-    const auto [stop, error] = std::from_chars(start, end, parsed, 10);
-    if (error == std::errc::invalid_argument || stop == start) throw std::invalid_argument("invalid stoi argument");
-    if (error == std::errc::result_out_of_range) throw std::out_of_range("stoi argument out of range");
-    value = parsed;
-}
+void CControl::GetInt(int& value) const { value = TextToInt(valueText_); }
 
 void CControl::GetText(std::string& text) const { text = valueText_; }
 
@@ -98,10 +82,58 @@ void CControl::SetTextFromPtr(const char* text) {
     Redraw();
 }
 
+void CControl::FillComboItems(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    namespace pui = platform::ui;
+    pui::SendMessage(window_, pui::CB_RESETCONTENT, 0, 0);
+    for (const auto& [text, value] : pairs) {
+        const LResult index = pui::SendMessage(window_, pui::CB_ADDSTRING, 0, reinterpret_cast<LParam>(text.c_str()));
+        if (index >= 0)
+            pui::SendMessage(window_, pui::CB_SETITEMDATA, static_cast<WParam>(index), reinterpret_cast<LParam>(&value));
+    }
+    if (valueText_.empty()) {
+        pui::SendMessage(window_, pui::CB_SETCURSEL, 0, 0);
+        return;
+    }
+    LResult index = pui::CB_ERR;
+    for (const auto& [text, value] : pairs) {
+        if (value == valueText_ || (value.empty() && text == valueText_)) {
+            index = pui::SendMessage(window_, pui::CB_FINDSTRINGEXACT, static_cast<WParam>(-1),
+                                     reinterpret_cast<LParam>(text.c_str()));
+            break;
+        }
+    }
+    if (index >= 0) {
+        pui::SendMessage(window_, pui::CB_SETCURSEL, static_cast<WParam>(index), 0);
+        return;
+    }
+    pui::SendMessage(window_, pui::CB_SETCURSEL, static_cast<WParam>(-1), 0);
+    pui::SetWindowText(window_, valueText_);
+}
+
 void CControl::DrawBorder(QPainter& painter, int width, int height) const {
     if (border_.width <= 0) return;
     DrawFrame(painter, 1, 1, width - border_.width - 1, height - border_.width - 1, border_.width,
               ToQColor(border_.color));
+}
+
+int TextToInt(const std::string& text) {
+    const char* start = NumberStart(text);
+    const char* end = text.c_str() + text.size();
+    int parsed = 0;
+    const auto [stop, error] = std::from_chars(start, end, parsed, 10);
+    if (error == std::errc::invalid_argument || stop == start) throw std::invalid_argument("invalid stoi argument");
+    if (error == std::errc::result_out_of_range) throw std::out_of_range("stoi argument out of range");
+    return parsed;
+}
+
+float TextToFloat(const std::string& text) {
+    const char* start = NumberStart(text);
+    const char* end = text.c_str() + text.size();
+    float parsed = 0.0f;
+    const auto [stop, error] = std::from_chars(start, end, parsed, std::chars_format::general);
+    if (error == std::errc::invalid_argument || stop == start) throw std::invalid_argument("invalid stof argument");
+    if (error == std::errc::result_out_of_range) throw std::out_of_range("stof argument out of range");
+    return parsed;
 }
 
 }  // namespace ui

@@ -72,6 +72,10 @@ public:
     virtual ThemeSize GetPreferredSize() const;
     virtual void ResetToDefault();
 
+    // Fills the control's combo box with the pairs (each entry keeps a copy of its value) and
+    // selects the entry whose value is the value text; with an empty value text the first
+    // entry, without a match none, and the field shows the value text.
+    void FillComboItems(const std::vector<std::pair<std::string, std::string>>& pairs);
     // Null empties the text; repaints in both cases (the canvas statistics line).
     void SetTextFromPtr(const char* text);
     // The border frame at (1, 1), (width - border width - 1) x (height - border width - 1).
@@ -123,5 +127,10 @@ protected:
     std::unique_ptr<CControl> label_;
     std::unique_ptr<CControl> suffix_;
 };
+
+// The C++ library's conversions of a text: base-10 stoi and stof with their exceptions,
+// independent of the process locale.
+int TextToInt(const std::string& text);
+float TextToFloat(const std::string& text);
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "view/window.h"
 
 #include <cctype>
+#include <functional>
 
 #include "platform/ui/gui_thread.h"
 #include "view/view.h"
@@ -27,7 +28,17 @@ pui::WindowClass ClassOf(const char* className) {
     if (!className) return pui::WindowClass::kCustom;
     if (SameNoCase(className, "Static")) return pui::WindowClass::kStatic;
     if (SameNoCase(className, "Button")) return pui::WindowClass::kButton;
+    if (SameNoCase(className, "Edit")) return pui::WindowClass::kEdit;
+    if (SameNoCase(className, "ComboBox")) return pui::WindowClass::kComboBox;
     return pui::WindowClass::kCustom;
+}
+// Runs the function on the GUI thread and waits for it (at once on that thread, or when it
+// does not run).
+void RunOnUiThreadNow(const std::function<void()>& fn) {
+    if (pui::IsGuiThread() || !pui::IsGuiThreadRunning())
+        fn();
+    else
+        pui::RunOnGuiThread(fn, kDestroyWaitMs);
 }
 }  // namespace
 
@@ -38,14 +49,14 @@ CWindow::~CWindow() {
     const WindowHandle window = window_;
     window_ = pui::kNoWindow;
     // No handler of this object runs any more, then the window goes.
-    auto destroy = [window] {
+    RunOnUiThreadNow([window] {
         pui::SetWindowTarget(window, nullptr);
         pui::DestroyWindow(window);
-    };
-    if (pui::IsGuiThread() || !pui::IsGuiThreadRunning())
-        destroy();
-    else
-        pui::RunOnGuiThread(destroy, kDestroyWaitMs);
+    });
+}
+
+void DetachWindowTarget(WindowHandle window) {
+    if (window != pui::kNoWindow) RunOnUiThreadNow([window] { pui::SetWindowTarget(window, nullptr); });
 }
 
 bool CWindow::Create(WindowHandle parent, const char* className, uint32_t style, const Bounds* bounds,
@@ -112,6 +123,7 @@ bool CWindow::OnRButtonDown(WindowHandle, bool, int, int, uint32_t) { return fal
 bool CWindow::OnRButtonUp(WindowHandle, int, int, uint32_t) { return false; }
 void CWindow::OnCaptureChanged(WindowHandle, WindowHandle) {}
 void CWindow::OnMouseMove(WindowHandle, int, int, uint32_t) {}
+LResult CWindow::OnCtlColorEdit(WindowHandle, pui::ControlColors*, WindowHandle, int) { return 0; }
 void CWindow::OnKeyDown(WindowHandle, uint32_t, bool, int, uint32_t) {}
 void CWindow::OnChar(WindowHandle, uint32_t, int) {}
 void CWindow::OnKillFocus(WindowHandle, WindowHandle) {}
@@ -174,6 +186,8 @@ LResult CWindow::WindowMessageDispatch(WindowHandle window, uint32_t message, WP
     case pui::WM_CHAR: OnChar(window, LoWord(wParam), static_cast<int16_t>(LoWord(lParam))); return 0;
     case pui::WM_COMMAND: OnCommand(window, LoWord(wParam), static_cast<WindowHandle>(lParam), HiWord(wParam)); return 0;
     case pui::WM_TIMER: OnTimer(window, wParam); return 0;
+    case pui::WM_CTLCOLOREDIT:  // a brush address: kept whole
+        return OnCtlColorEdit(window, reinterpret_cast<pui::ControlColors*>(wParam), static_cast<WindowHandle>(lParam), 1);
     case pui::WM_MOUSEMOVE: OnMouseMove(window, GetXParam(lParam), GetYParam(lParam), keys); return 0;
     case pui::WM_LBUTTONDOWN: OnLButtonDown(window, false, GetXParam(lParam), GetYParam(lParam), keys); return 0;
     case pui::WM_LBUTTONUP: OnLButtonUp(window, GetXParam(lParam), GetYParam(lParam), keys); return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ui/control_messages.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
 
@@ -68,6 +69,10 @@ public:
     virtual bool OnRButtonUp(WindowHandle window, int x, int y, uint32_t keyFlags);
     virtual void OnCaptureChanged(WindowHandle window, WindowHandle gaining);
     virtual void OnMouseMove(WindowHandle window, int x, int y, uint32_t keyFlags);
+    // An edit below asks for its colours: fill `colors` and answer the address of the QBrush of
+    // its field; 0 keeps the system's colours.
+    virtual LResult OnCtlColorEdit(WindowHandle window, platform::ui::ControlColors* colors, WindowHandle child,
+                                   int type);
     virtual void OnKeyDown(WindowHandle window, uint32_t virtualKey, bool down, int repeat, uint32_t keyFlags);
     virtual void OnChar(WindowHandle window, uint32_t character, int repeat);
     virtual void OnKillFocus(WindowHandle window, WindowHandle gaining);
@@ -122,6 +127,9 @@ protected:
 bool IsScreenPointInWindow(WindowHandle window, platform::ui::Point screenPoint);
 // A point of the window's client area on the screen ({0, 0} for no window).
 platform::ui::Point ClientPointToScreen(WindowHandle window, int x, int y);
+
+// No message reaches the window's target any more once this returns. Any thread.
+void DetachWindowTarget(WindowHandle window);
 
 // WM_COMMAND as buttons and labels send it: id in the low word, notify value in the high word.
 LResult SendCommand(WindowHandle to, uint32_t id, uint32_t notifyCode, WindowHandle control);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/ui/class_control.h"
 #include "platform/ui/gui_internal.h"
 #include "platform/ui/widget_preview_sink.h"
 
@@ -58,8 +59,13 @@ HostWidget::HostWidget(WindowHandle handle, QWidget* parent, Qt::WindowFlags fla
       target_(params.target) {
     setMouseTracking(true);  // moves without a pressed button arrive as well
     setFocusPolicy(Qt::NoFocus);
-    std::lock_guard<std::mutex> guard(g_hostsLock);
-    g_hosts[handle_] = this;
+    {
+        std::lock_guard<std::mutex> guard(g_hostsLock);
+        g_hosts[handle_] = this;
+    }
+    // After registration: a combo box creates its edit field's window below its own.
+    control_ = MakeClassControl(*this, params);
+    if (control_) setFocusProxy(control_->Body());
 }
 
 HostWidget::~HostWidget() { UnregisterHost(this); }
@@ -72,6 +78,7 @@ bool HostWidget::Deliver(uint32_t message, WParam wParam, LParam lParam, LResult
 LResult HostWidget::DeliverWithDefault(uint32_t message, WParam wParam, LParam lParam) {
     LResult result = 0;
     if (Deliver(message, wParam, lParam, result)) return result;
+    if (control_ && control_->DefaultMessage(message, wParam, lParam, result)) return result;
     // The default answers of the few messages that have one: a close request closes the window.
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) return DeliverWithDefault(WM_CLOSE, 0, 0);
     if (message == WM_CLOSE) DestroyWindow(handle_);
@@ -122,18 +129,47 @@ void HostWidget::SetAlpha(uint8_t alpha) {
     update();
 }
 
-void HostWidget::DeliverKey(QKeyEvent* event, bool down) {
+bool HostWidget::DeliverKey(QKeyEvent* event, bool down) {
     const uint32_t vk = VirtualKeyFromQt(event->key());
     LParam flags = 1;  // repeat count
     if (event->modifiers() & Qt::AltModifier) flags |= LParam{1} << 29;
     if (event->isAutoRepeat() || !down) flags |= LParam{1} << 30;  // the key was down before
     LResult ignored;
-    if (!down) {
-        if (vk) Deliver(WM_KEYUP, vk, flags | (LParam{1} << 31), ignored);
-        return;
-    }
-    if (vk) Deliver(WM_KEYDOWN, vk, flags, ignored);
-    for (const QChar c : event->text()) Deliver(WM_CHAR, c.unicode(), flags, ignored);
+    if (!down) return vk && Deliver(WM_KEYUP, vk, flags | (LParam{1} << 31), ignored);
+    bool swallowed = vk && Deliver(WM_KEYDOWN, vk, flags, ignored);
+    // The Delete key types nothing (X11 gives it the text DEL).
+    if (vk == VK_DELETE) return swallowed;
+    for (const QChar c : event->text()) swallowed = Deliver(WM_CHAR, c.unicode(), flags, ignored) || swallowed;
+    return swallowed;
+}
+
+bool HostWidget::DeliverPaint(QPainter& painter) {
+    painter_ = &painter;
+    LResult ignored;
+    const bool painted = Deliver(WM_PAINT, 0, 0, ignored);
+    painter_ = nullptr;
+    return painted;
+}
+
+void HostWidget::AdoptControl(std::unique_ptr<ClassControl> control) {
+    control_ = std::move(control);
+    adopted_ = true;
+    if (control_) setFocusProxy(control_->Body());
+}
+
+void HostWidget::ApplyGeometry(const Rect& bounds) {
+    const int height = control_ ? control_->VisibleHeight(bounds.height) : bounds.height;
+    setGeometry(bounds.x, bounds.y, bounds.width, height);
+    NoteSize();
+}
+
+std::string HostWidget::Text() const { return control_ ? control_->Text() : windowTitle().toStdString(); }
+
+void HostWidget::SetText(const std::string& text) {
+    if (control_)
+        control_->SetText(text);
+    else
+        setWindowTitle(QString::fromStdString(text));
 }
 
 bool HostWidget::SetTimer(uintptr_t id, uint32_t intervalMs) {
@@ -199,6 +235,7 @@ bool HostWidget::event(QEvent* event) {
         return true;
     case QEvent::Resize: {
         NoteSize();
+        if (control_ && !adopted_) control_->Body()->setGeometry(rect());
         const WParam type = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
         Deliver(WM_SIZE, type, MakeLParam(width(), height()), ignored);
         return true;
@@ -262,6 +299,7 @@ void HostWidget::PaintLayered(QPainter& screen) {
 }
 
 void HostWidget::paintEvent(QPaintEvent*) {
+    if (control_) return;  // the control paints, offering its paint to the target first
     QPainter painter(this);
     if (colorKey_ || alpha_ < 255) {
         PaintLayered(painter);
@@ -288,6 +326,7 @@ HostWidget* FindHost(WindowHandle window) {
 HostWidget* HostOf(QWidget* widget) {
     for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
         if (auto* host = dynamic_cast<HostWidget*>(widget)) return host;
+        if (auto* part = dynamic_cast<HostedPart*>(widget); part && part->OwnHost()) return part->OwnHost();
     }
     return nullptr;
 }

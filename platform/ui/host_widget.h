@@ -15,6 +15,7 @@ class QMouseEvent;
 
 namespace platform::ui::detail {
 
+class ClassControl;
 class WidgetPreviewSink;
 
 class HostWidget final : public QWidget {
@@ -30,6 +31,21 @@ public:
     bool Deliver(uint32_t message, WParam wParam, LParam lParam, LResult& result);
     // Deliver, then the default processing of messages that have one.
     LResult DeliverWithDefault(uint32_t message, WParam wParam, LParam lParam);
+    // WM_KEYDOWN (or WM_KEYUP), then WM_CHAR for each character the key types; true when the
+    // target swallowed any of them.
+    bool DeliverKey(QKeyEvent* event, bool down);
+    // WM_PAINT with the painter the target draws with; true when the target painted without
+    // asking for the default processing.
+    bool DeliverPaint(QPainter& painter);
+    // The control of a window of a system class; null for the others.
+    ClassControl* Control() const { return control_.get(); }
+    // A control whose Qt widgets live elsewhere (in the parent's control): this window only
+    // answers for them and is never shown itself.
+    void AdoptControl(std::unique_ptr<ClassControl> control);
+    // Bounds as asked for; a control may keep a height of its own (combo boxes).
+    void ApplyGeometry(const Rect& bounds);
+    std::string Text() const;
+    void SetText(const std::string& text);
     // A mouse event at a point of this window's client area.
     void DeliverMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
                       Qt::KeyboardModifiers modifiers, QPoint local);
@@ -53,7 +69,6 @@ protected:
 
 private:
     friend void UnregisterHost(HostWidget* host);
-    void DeliverKey(QKeyEvent* event, bool down);
     // What the system class does with mouse input its target left alone.
     void DefaultMouse(uint32_t message, QPoint local);
     void DeliverSetCursor();
@@ -73,6 +88,8 @@ private:
     std::map<uintptr_t, int> timers_;  // our id -> Qt's timer id
     QPainter* painter_ = nullptr;
     std::shared_ptr<WidgetPreviewSink> sink_;
+    std::unique_ptr<ClassControl> control_;
+    bool adopted_ = false;  // control_ lives in another window's widgets
     std::atomic<int> width_{0};
     std::atomic<int> height_{0};
 };

@@ -47,9 +47,8 @@ WindowHandle CreateWindow(const WindowParams& params) {
     }
     const WindowHandle handle = g_nextHandle.fetch_add(1);
     auto* host = new HostWidget(handle, parent, FlagsForStyle(params.style), params);
-    host->setGeometry(params.bounds.x, params.bounds.y, params.bounds.width, params.bounds.height);
-    host->setWindowTitle(QString::fromStdString(params.title));
-    host->NoteSize();
+    host->ApplyGeometry(params.bounds);
+    host->SetText(params.title);
     if (params.style & WS_VISIBLE)
         host->show();
     else
@@ -125,8 +124,7 @@ std::optional<Rect> GetWindowBounds(WindowHandle window) {
 bool SetWindowBounds(WindowHandle window, const Rect& bounds) {
     HostWidget* host = FindHost(window);
     if (!host) return false;
-    host->setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
-    host->NoteSize();
+    host->ApplyGeometry(bounds);
     return true;
 }
 
@@ -205,13 +203,13 @@ bool ReplayClick(Point screenPoint, bool rightButton) {
 bool SetWindowText(WindowHandle window, const std::string& text) {
     HostWidget* host = FindHost(window);
     if (!host) return false;
-    host->setWindowTitle(QString::fromStdString(text));
+    host->SetText(text);
     return true;
 }
 
 std::string GetWindowText(WindowHandle window) {
     HostWidget* host = FindHost(window);
-    return host ? host->windowTitle().toStdString() : std::string();
+    return host ? host->Text() : std::string();
 }
 
 void InvalidateWindow(WindowHandle window) {
@@ -223,6 +221,10 @@ void UpdateWindow(WindowHandle window) {
 }
 
 bool SetFocus(WindowHandle window) {
+    if (window == kNoWindow) {
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        return true;
+    }
     HostWidget* host = FindHost(window);
     if (!host) return false;
     host->setFocus(Qt::OtherFocusReason);

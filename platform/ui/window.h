@@ -50,7 +50,8 @@ inline constexpr uint32_t STN_DBLCLK = 1;
 inline constexpr uint32_t BN_CLICKED = 0;
 
 // The system class a window stands for; it decides the default processing of its input.
-enum class WindowClass { kCustom, kStatic, kButton };
+// kEdit and kComboBox: control_messages.h.
+enum class WindowClass { kCustom, kStatic, kButton, kEdit, kComboBox };
 
 enum class CursorShape { kArrow, kHand };
 
@@ -120,6 +121,7 @@ std::string GetWindowText(WindowHandle window);
 void InvalidateWindow(WindowHandle window);
 void UpdateWindow(WindowHandle window);
 
+// kNoWindow takes the focus from every window (WM_KILLFOCUS arrives before the call returns).
 bool SetFocus(WindowHandle window);
 WindowHandle GetFocus();
 

@@ -1,6 +1,7 @@
 #include "tests/tools/ui_input.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "platform/ui/gui_internal.h"
@@ -46,6 +47,38 @@ void MouseMove(platform::ui::WindowHandle window, platform::ui::Point at) {
 void MouseClick(platform::ui::WindowHandle window, platform::ui::Point at, Mouse button) {
     MousePress(window, at, button);
     MouseRelease(window, at, button);
+}
+
+void FocusWindow(platform::ui::WindowHandle window) {
+    if (QWidget* host = platform::ui::detail::FindHost(window)) {
+        QWidget* top = host->window();
+        top->activateWindow();
+        QApplication::setActiveWindow(top);
+    }
+    platform::ui::SetFocus(window);
+}
+
+bool KeyClick(int qtKey, const std::string& text, bool control) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+    if (!target) return false;
+    const Qt::KeyboardModifiers mods = control ? Qt::ControlModifier : Qt::NoModifier;
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, QString::fromStdString(text));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, mods, QString::fromStdString(text));
+    if (QWidget* now = QApplication::focusWidget()) QApplication::sendEvent(now, &release);
+    return true;
+}
+
+void TypeText(const std::string& text) {
+    for (const char c : text) {
+        int key = Qt::Key_unknown;
+        if (c >= 'a' && c <= 'z') key = Qt::Key_A + (c - 'a');
+        else if (c >= 'A' && c <= 'Z') key = Qt::Key_A + (c - 'A');
+        else if (c >= '0' && c <= '9') key = Qt::Key_0 + (c - '0');
+        else if (c == ' ') key = Qt::Key_Space;
+        KeyClick(key, std::string(1, c));
+    }
 }
 
 void FlushGuiQueue() {
