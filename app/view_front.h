@@ -15,6 +15,7 @@ public:
     void StopUiThread() override;
     void SetActionHandler(ViewHandler handler, void* context) override;
     void SetCommandHandler(ViewHandler handler, void* context) override;
+    void NotifyProjectChanged() override;
 
 private:
     ui::CView& view_;
