@@ -24,7 +24,8 @@ namespace kestrava {
 
 namespace {
 
-// Where a webcam of unknown size is placed: its capture format is not known before it opens.
+// A new webcam layer's width when it is not the canvas's only layer, and the picture size assumed for a
+// webcam whose capture size is not known.
 constexpr SizeI kDefaultWebcamTarget{1280, 720};
 
 void ShowAddError(const CKVExcept& e) {
@@ -61,8 +62,9 @@ bool MonitorExists(uint64_t monitor) {
 }
 
 // The layer size of a new webcam: the whole canvas when it is the canvas's only layer, else
-// 1280 wide; the webcam's aspect kept, at most the canvas's height.
-SizeI WebcamTarget(vcapture::CMMFCanvas* canvas, int32_t webcamWidth, int32_t webcamHeight) {
+// 1280 wide; the webcam's aspect kept, at most the canvas's height. A webcam that stood in for a
+// vanished one comes without a capture size: it is placed as a 1280x720 picture.
+SizeI WebcamTarget(vcapture::CMMFCanvas* canvas, SizeI webcam) {
     SizeI target{0, 0};
     SizeI bounds{0, 0};
     if (canvas) {
@@ -70,17 +72,14 @@ SizeI WebcamTarget(vcapture::CMMFCanvas* canvas, int32_t webcamWidth, int32_t we
         bounds = {size.width, size.height};
         if (canvas->getLayers()->size() == 1) target = bounds;
     }
-    if (target.width == 0) target = kDefaultWebcamTarget;
-    if (webcamWidth <= 0 || webcamHeight <= 0) {
-        // A webcam that stood in for one that is gone comes without a format.
-        return bounds.height > 0 && kDefaultWebcamTarget.height > bounds.height ? FitInside(bounds, kDefaultWebcamTarget)
-                                                                                 : kDefaultWebcamTarget;
-    }
-    target.height = static_cast<int32_t>(static_cast<float>(webcamHeight) / static_cast<float>(webcamWidth) *
+    const bool sizeKnown = webcam.width > 0 && webcam.height > 0;
+    if (target.width == 0 || !sizeKnown) target = kDefaultWebcamTarget;
+    if (!sizeKnown) webcam = kDefaultWebcamTarget;
+    target.height = static_cast<int32_t>(static_cast<float>(webcam.height) / static_cast<float>(webcam.width) *
                                          static_cast<float>(target.width));
     if (target.height > bounds.height) {
         target.height = bounds.height;
-        target.width = static_cast<int32_t>(static_cast<float>(webcamWidth) / static_cast<float>(webcamHeight) *
+        target.width = static_cast<int32_t>(static_cast<float>(webcam.width) / static_cast<float>(webcam.height) *
                                             static_cast<float>(bounds.height));
     }
     return target;
@@ -169,7 +168,7 @@ vcapture::ICaptureSource* CApp::AddWebcam(WebcamInfo& request, vcapture::ICaptur
         if (vcapture::CMMFLayer* layer = source->getLayer()) {
             vcapture::ICaptureContext* active = GetActiveCaptureContext();
             vcapture::CMMFCanvas* canvas = active ? active->getCanvas() : nullptr;
-            const SizeI target = WebcamTarget(canvas, request.width, request.height);
+            const SizeI target = WebcamTarget(canvas, {request.width, request.height});
             const int32_t canvasWidth = canvas ? canvas->getSize().width : 0;
             layer->setSize({target.width, target.height});
             layer->setPosition({(canvasWidth - target.width) / 2, 0});
