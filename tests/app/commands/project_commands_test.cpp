@@ -104,6 +104,12 @@ TEST_F(AppFixture, AFailedSaveAsKeepsThePathAndStillRefreshesTheView) {
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_GE(kvtest::LogCount("Failed to save project file", 0), 1);
     EXPECT_FALSE(Project().changed) << "save-as marks nothing";
+
+    // A path of any length is only a failed save.
+    std::string longPath = "/" + std::string(70000, 'p');
+    EXPECT_EQ(Command(CMD_SAVE_PROJECT_AS, &longPath), 1);
+    EXPECT_EQ(appView.projectNotices, 2);
+    EXPECT_EQ(Project().GetPath(), before);
 }
 
 }  // namespace
