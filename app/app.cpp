@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/commands/scene_capture_context.h"
 #include "app/core/app_folders.h"
 #include "app/cache_cleaning.h"
 #include "app/core/files.h"
@@ -25,8 +26,6 @@
 namespace kestrava {
 
 namespace {
-
-constexpr uint32_t kActionQuit = 1;
 
 std::atomic<CApp*> g_app{nullptr};
 std::atomic<bool> g_quitSignalled{false};
@@ -102,9 +101,12 @@ kestrava::CScene& CApp::ActiveScene() {
 
 ISceneVideo* CApp::GetActiveVideoContext() { return ActiveScene().videoContext; }
 
+vcapture::ICaptureContext* CApp::GetActiveCaptureContext() { return CaptureContextOf(ActiveScene().videoContext); }
+
 acapture::CAudioContext* CApp::GetActiveAudioContext() { return ActiveScene().audioContext; }
 
 int CApp::ConfirmSaveChanges() {
+    KillAutosaveTimer();
     if (!project_.changed) return platform::ui::IDNO;
     if (options_.flags & CAppOptions::kAutosave) {
         project_.Save(false, std::nullopt);
@@ -119,13 +121,6 @@ int CApp::ConfirmSaveChanges() {
 }
 
 void CApp::RequestQuitFromSignal() { g_quitSignalled = true; }
-
-int64_t CApp::OnAction(uint32_t code, void* context, void*) {
-    if (code == kActionQuit && context) static_cast<CApp*>(context)->Quit();
-    return 0;
-}
-
-int64_t CApp::OnCommand(uint32_t, void*, void*) { return 0; }
 
 void CApp::InitOutputFolders() {
     // A stored value is the user's choice, an empty one included. A default is stored only with

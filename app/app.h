@@ -4,11 +4,16 @@
 // the process's first thread until the quit event is set, and shuts the core down; the
 // destructor finishes the shut-down.
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/app_services.h"
 #include "app/app_view.h"
 #include "app/core/auto_lock.h"
+#include "app/core/source_desc.h"
+#include "app/core/webcam_info.h"
 #include "app/diagnostics.h"
 #include "app/frame_handoff.h"
 #include "platform/sys/clock.h"
@@ -18,6 +23,14 @@
 #include "project/project.h"
 
 class CAudioOutput;
+
+namespace bcast {
+class IStreamer;
+}
+namespace vcapture {
+class ICaptureContext;
+class ICaptureSource;
+}
 
 namespace kestrava {
 
@@ -72,11 +85,64 @@ public:
     // The one application object, null outside its lifetime.
     static CApp* Instance();
 
-    // The view's handlers; the dispatch of every other code joins with the action table.
+    // The view's handlers (app/commands/dispatch.cpp): UI thread, one call at a time.
     static int64_t OnAction(uint32_t code, void* context, void* record);
     static int64_t OnCommand(uint32_t code, void* context, void* record);
 
+    // The compositor context of the active scene; throws like GetActiveVideoContext, and gives
+    // null when the scene's video is not a compositor context.
+    vcapture::ICaptureContext* GetActiveCaptureContext();
+
+    // Adding capture sources (app/commands/add_capture_sources.cpp); null context = the active
+    // scene's. Each returns the new source or null.
+    vcapture::ICaptureSource* AddWebcam(WebcamInfo& request, vcapture::ICaptureContext* context);
+    vcapture::ICaptureSource* AddMonitor(SourceDesc& request, vcapture::ICaptureContext* context);
+    vcapture::ICaptureSource* AddWindow(SourceDesc& request);
+    // The webcams the user can add; only the first call of a run writes log lines.
+    void EnumWebcams(std::vector<WebcamInfo>& list);
+
+    // Project commands and autosave (app/commands/project_commands.cpp), UI thread. Deferred:
+    // the change rule, then the autosave timer; not deferred: save now.
+    void OnProjectChanged(bool deferred);
+    void SaveProjectAs(const std::string& path);
+    // The autosave timer's procedure; finds the object through Instance().
+    static void AutosaveTimerProc();
+
+    // Broadcast channels (app/commands/channel_commands.cpp).
+    bool IsStreaming();
+    bool SetChannel(const ChannelQuery& query);
+    // Stops the channel's stream (its entry stays), then removes the channel; false for an index
+    // out of range.
+    bool RemoveChannel(int32_t index);
+    bool StartChannelStream(const StreamChannel& channel);
+    // Both take channel indices and reach the broadcaster through the channel's stream index.
+    void SetChannelState(const ChannelStateChange& change);
+    void GetChannelState(ChannelState& state);
+    int32_t CountActiveStreams();
+    // Whole seconds the broadcaster has been sending while streaming; else 0.
+    int64_t GetStreamTime();
+    // The broadcaster the stream starter made (null when it is deleted), under the streams lock.
+    void AttachStreamer(bcast::IStreamer* streamer);
+    // True while a stream-starter thread exists.
+    bool IsStartingStreams() const { return streamStarterRunning_.load(); }
+
+    // Usage events for the main loop's sender; any thread.
+    struct AnalyticsEvent {
+        std::string category;
+        std::string action;
+        std::string label;  // empty = none
+    };
+    void QueueAnalyticsEvent(const std::string& category, const std::string& action, const char* label);
+    // Takes the oldest queued event; false when none is queued.
+    bool TakeAnalyticsEvent(AnalyticsEvent& event);
+
+    // Cancels a pending autosave (UI thread): every change notification, the save command, the
+    // save question and the quit action do.
+    void KillAutosaveTimer();
+
 private:
+    // The channel's stream index in the broadcaster; -1 for an index out of range.
+    int32_t StreamIndexOfChannel(int32_t channel) const;
     kestrava::CScene& ActiveScene();
     void InitOutputFolders();
     std::string OutputFolder(const char* name, std::string (*defaultFolder)());
@@ -102,8 +168,14 @@ private:
     FrameHandoff handoff_{clock_};
     CDiagnostics diagnostics_;
     IStreamStatsSource* streams_ = nullptr;  // the broadcaster, while one exists
+    bcast::IStreamer* streamer_ = nullptr;  // the broadcaster, while one exists (streamsLock_)
+    std::atomic<bool> streamStarterRunning_{false};
     CriticalSection streamsLock_;
     CriticalSection recentsLock_;
+    CriticalSection analyticsLock_;
+    std::deque<AnalyticsEvent> analyticsQueue_;  // oldest first, under analyticsLock_
+    uintptr_t autosaveTimer_ = 0;                 // UI thread
+    bool webcamsFirstCall_ = true;                // UI thread
 };
 
 // The program's concrete application object.

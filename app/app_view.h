@@ -21,6 +21,9 @@ public:
     // A null handler unregisters: the UI's calls then answer 0.
     virtual void SetActionHandler(ViewHandler handler, void* context) = 0;
     virtual void SetCommandHandler(ViewHandler handler, void* context) = 0;
+    // After the project was saved under a new name or replaced: the user interface refreshes its
+    // scene bar, title and preview binding. UI thread.
+    virtual void NotifyProjectChanged() = 0;
 };
 
 }  // namespace kestrava

@@ -1,6 +1,7 @@
 #include "app/run_kestrava.h"
 
 #include "app/app.h"
+#include "app/commands/scene_capture_context.h"
 #include "app/view_front.h"
 #include "app/core/logfile.h"
 #include "app/splash.h"
@@ -11,6 +12,7 @@
 
 int RunKestrava() {
     vcapture::RegisterSourceKinds();
+    kestrava::InstallSceneCaptureContexts();
     ui::CView uiView;
     // Every window reaches the theme and the core through it, until the application is gone.
     ui::g_view = &uiView;

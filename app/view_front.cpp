@@ -14,4 +14,8 @@ void CViewFront::SetActionHandler(ViewHandler handler, void* context) { view_.Se
 
 void CViewFront::SetCommandHandler(ViewHandler handler, void* context) { view_.SetCommandHandler(handler, context); }
 
+// The main window's scene bar, title and preview refresh joins here when the main window
+// exists; until then there is nothing to refresh.
+void CViewFront::NotifyProjectChanged() {}
+
 }  // namespace kestrava

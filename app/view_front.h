@@ -16,6 +16,7 @@ public:
     bool QuitFromSignal() override;
     void SetActionHandler(ViewHandler handler, void* context) override;
     void SetCommandHandler(ViewHandler handler, void* context) override;
+    void NotifyProjectChanged() override;
 
 private:
     ui::CView& view_;

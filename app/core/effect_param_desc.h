@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/preview_image.h"
+#include "app/core/source_desc.h"
 
 // The user interface's copy of one effect property.
 struct EffectParamEntry {
@@ -29,4 +30,13 @@ struct EffectParamDesc {
     std::vector<EffectParamEntry> entries;
     std::map<std::string, PreviewImage> previews;  // ordered by key
     int32_t category = 0;
+};
+
+// Names a layer by its source (id and kind) for the layer effect commands, with the list the
+// listing fills or the one record a get or apply works on. A null pointer makes the command do
+// nothing.
+struct LayerEffectRequest {
+    const SourceDesc* source = nullptr;
+    std::vector<EffectParamDesc>* list = nullptr;  // listing
+    EffectParamDesc* effect = nullptr;             // get and apply
 };

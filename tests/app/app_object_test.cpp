@@ -41,6 +41,7 @@ public:
     void SetCommandHandler(kestrava::ViewHandler handler, void*) override {
         calls_.push_back(handler ? "command handler" : "no command handler");
     }
+    void NotifyProjectChanged() override { calls_.push_back("project changed"); }
     int64_t Action(uint32_t code) { return action_ ? action_(code, context_, nullptr) : 0; }
     bool HasAction() const { return action_.load() != nullptr; }
 

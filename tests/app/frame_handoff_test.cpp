@@ -249,6 +249,7 @@ public:
     void StopUiThread() override {}
     void SetActionHandler(kestrava::ViewHandler, void*) override {}
     void SetCommandHandler(kestrava::ViewHandler, void*) override {}
+    void NotifyProjectChanged() override {}
 };
 
 TEST_F(FrameHandoffTest, TheApplicationHandsOffOnlyWhileItHoldsTheInstanceMutex) {

@@ -1,0 +1,127 @@
+// The broadcast-channel handlers of the application object: channel edits that start or stop
+// their stream, the user interface's view of each stream's state, and the stream counters.
+#include <array>
+#include <utility>
+
+#include "app/app.h"
+#include "broadcast/service_catalogue.h"
+#include "broadcast/streamer.h"
+
+namespace kestrava {
+
+namespace {
+
+// The user interface's channel states and the broadcaster's states, pair by pair. The user
+// interface's 3 (a second streaming state) has no broadcaster state to set.
+constexpr std::array<std::pair<int32_t, int32_t>, 7> kUiToStreamerState{{
+    {1, 1}, {2, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 7},
+}};
+
+int32_t StreamerStateOf(int32_t uiState) {
+    for (const auto& [ui, streamer] : kUiToStreamerState)
+        if (ui == uiState) return streamer;
+    return 0;
+}
+
+int32_t UiStateOf(int32_t streamerState) {
+    for (const auto& [ui, streamer] : kUiToStreamerState)
+        if (streamer == streamerState) return ui;
+    return 0;
+}
+
+uint32_t UiFlagsOf(uint32_t streamerFlags) {
+    uint32_t flags = 0;
+    if (streamerFlags & kTargetStarted) flags |= ChannelState::kStarted;
+    if (streamerFlags & kTargetAutoRestart) flags |= ChannelState::kAutoRestart;
+    if (streamerFlags & kTargetNoAutoRestart) flags |= ChannelState::kFileRecorder;
+    return flags;
+}
+
+}  // namespace
+
+void CApp::AttachStreamer(bcast::IStreamer* streamer) {
+    CAutoLock lock(streamsLock_);
+    streamer_ = streamer;
+}
+
+bool CApp::IsStreaming() {
+    CAutoLock lock(streamsLock_);
+    return streamer_ && streamer_->IsReady() && streamer_->IsAnyStreamActive();
+}
+
+int32_t CApp::StreamIndexOfChannel(int32_t channel) const {
+    if (channel < 0 || static_cast<size_t>(channel) >= project_.channels.size()) return -1;
+    return project_.channels[static_cast<size_t>(channel)].streamIndex;
+}
+
+bool CApp::SetChannel(const ChannelQuery& query) {
+    if (query.index < 0 || static_cast<size_t>(query.index) >= project_.channels.size()) return false;
+    StreamChannel& stored = project_.channels[static_cast<size_t>(query.index)];
+    const bool wasActive = stored.active != 0;
+    stored = query.channel;
+    const bool isActive = stored.active != 0;
+    if (isActive && !wasActive) {
+        StartChannelStream(stored);
+    } else if (!isActive && wasActive && IsStreaming()) {
+        CAutoLock lock(streamsLock_);
+        if (streamer_) streamer_->StopStream(stored.streamIndex, false);
+    }
+    return true;
+}
+
+bool CApp::StartChannelStream(const StreamChannel& channel) {
+    if (!IsStreaming()) return false;
+    CAutoLock lock(streamsLock_);
+    if (!streamer_) return false;
+    if (const ServiceInfo* service = FindServiceInfo(channel.serviceIndex)) {
+        // Only scheme://host[:port] of a custom address is reported: its path carries the key.
+        const std::string label = StreamUsageLabel(*service, channel.url);
+        QueueAnalyticsEvent("stream", service->displayName, label.empty() ? nullptr : label.c_str());
+    }
+    return streamer_->StartStream(channel.streamIndex);
+}
+
+bool CApp::RemoveChannel(int32_t index) {
+    const int32_t stream = StreamIndexOfChannel(index);
+    if (stream >= 0) {
+        // A deleted channel's stream would otherwise go on unseen.
+        CAutoLock lock(streamsLock_);
+        if (streamer_) streamer_->StopStream(stream, false);
+    }
+    return project_.RemoveChannel(index);
+}
+
+void CApp::SetChannelState(const ChannelStateChange& change) {
+    const int32_t state = StreamerStateOf(change.state);
+    if (state == 0) return;
+    CAutoLock lock(streamsLock_);
+    if (streamer_) streamer_->SetStreamState(StreamIndexOfChannel(change.index), state, nullptr);
+}
+
+void CApp::GetChannelState(ChannelState& state) {
+    state.state = 0;
+    state.flags = 0;
+    state.message.clear();
+    CAutoLock lock(streamsLock_);
+    if (!streamer_) return;
+    const int32_t stream = StreamIndexOfChannel(state.index);
+    char text[1024] = {};
+    state.state = UiStateOf(streamer_->GetStreamState(stream, text, sizeof text));
+    state.message = text;
+    state.flags = UiFlagsOf(streamer_->GetStreamFlags(stream));
+}
+
+int32_t CApp::CountActiveStreams() {
+    CAutoLock lock(streamsLock_);
+    if (!streamer_) return 0;
+    int32_t active = 0;
+    for (int32_t index = 0; index < streamer_->GetStreamCount(); ++index) {
+        const int32_t state = streamer_->GetStreamState(index, nullptr, 0);
+        if (state == 1 || state == 2 || state == 3 || state == 7) ++active;
+    }
+    return active;
+}
+
+int64_t CApp::GetStreamTime() { return IsStreaming() ? handoff_.StreamTimeSeconds() : 0; }
+
+}  // namespace kestrava

@@ -1,0 +1,307 @@
+#include "app/commands/dispatch.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/commands/codes.h"
+#include "app/commands/scene_capture_context.h"
+#include "app/core/app_folders.h"
+#include "app/core/effect_param_desc.h"
+#include "app/core/fit_inside.h"
+#include "app/core/kv_except.h"
+#include "broadcast/preset_store.h"
+#include "platform/ui/message_box.h"
+#include "video/compositor/effect_commands.h"
+#include "video/compositor/layer.h"
+#include "video/compositor/video_context.h"
+
+namespace kestrava {
+
+namespace {
+
+// One handler: the record is non-null whenever the row says it reads one. Actions' results are
+// ignored by their callers; commands answer what the handler returns.
+using Handler = int64_t (*)(CApp& app, void* record);
+
+struct Row {
+    uint32_t code;
+    bool readsRecord;
+    Handler handler;
+};
+
+template <class R>
+R& Record(void* record) {
+    return *static_cast<R*>(record);
+}
+
+constexpr uint32_t kMarkingActions[] = {
+    ACTION_ADD_WEBCAM, ACTION_ADD_MONITOR, ACTION_ADD_IMAGES, ACTION_ADD_VIDEO_FILE, ACTION_ADD_TEXT,
+    ACTION_ADD_PLUGIN_SOURCE, ACTION_ADD_AUDIO_INPUT, ACTION_ADD_URL, ACTION_ADD_IPCAM, ACTION_ADD_SCENE,
+    ACTION_DELETE_SCENE, ACTION_ACTIVATE_SCENE,
+};
+
+constexpr uint32_t kMarkingCommands[] = {
+    CMD_PROJECT_CHANGED, CMD_SET_CANVAS_SIZE, CMD_SET_LAYER_GEOMETRY, CMD_SET_LAYER_VISIBLE, CMD_REMOVE_SOURCE,
+    CMD_LAYER_UP, CMD_LAYER_DOWN, CMD_FIT_LAYER_TO_CANVAS, CMD_SET_MEDIA_POSITION, CMD_SET_PLAYBACK_FLAGS,
+    CMD_SET_TEXT_SOURCE, CMD_SET_SOURCE_NAME, CMD_SET_NOTIFIER_LAYOUT, CMD_UPDATE_NOTIFIER_ITEMS,
+    CMD_SET_CHAT_SETTINGS, CMD_SET_CHANNEL, CMD_ADD_CHANNEL, CMD_REMOVE_CHANNEL, CMD_SET_CHANNEL_STATE,
+    CMD_SET_GLOBAL_MUTE, CMD_SET_TRACK_MUTE, CMD_SET_TRACK_VOLUME, CMD_APPLY_CANVAS_EFFECT,
+    CMD_APPLY_CANVAS_EFFECT_ALL_SCENES, CMD_APPLY_LAYER_EFFECT, CMD_SET_RESTREAM_PRESET,
+};
+
+// The post-effects of the active scene's canvas; null when the scene has no canvas.
+vcapture::IVideoEffects* ActiveCanvasEffects(CApp& app) {
+    vcapture::ICaptureContext* context = app.GetActiveCaptureContext();
+    vcapture::CMMFCanvas* canvas = context ? context->getCanvas() : nullptr;
+    return canvas ? canvas->getEffects() : nullptr;
+}
+
+// The effects of the layer the request names: the first source of the active scene with the
+// request's id (exact) and kind.
+vcapture::IVideoEffects* RequestedLayerEffects(CApp& app, const LayerEffectRequest& request) {
+    vcapture::ICaptureContext* context = app.GetActiveCaptureContext();
+    vcapture::CVideoSources* sources = context ? context->getSources() : nullptr;
+    if (!sources) return nullptr;
+    for (vcapture::ICaptureSource* source : capture::CollectionRange(*sources)) {
+        if (request.source->id != source->getId()) continue;
+        if (CaptureTypeToSourceKind(source->getType()) != request.source->kind) continue;
+        vcapture::CMMFLayer* layer = source->getLayer();
+        return layer ? layer->getEffects() : nullptr;
+    }
+    return nullptr;
+}
+
+const Row kActions[] = {
+    {ACTION_QUIT, false, [](CApp& app, void*) -> int64_t {
+         app.KillAutosaveTimer();
+         app.Quit();
+         return 0;
+     }},
+    {ACTION_ADD_WEBCAM, true, [](CApp& app, void* r) -> int64_t {
+         app.AddWebcam(Record<WebcamInfo>(r), nullptr);
+         return 0;
+     }},
+    {ACTION_ADD_MONITOR, true, [](CApp& app, void* r) -> int64_t {
+         app.AddMonitor(Record<SourceDesc>(r), nullptr);
+         return 0;
+     }},
+    {ACTION_ADD_WINDOW, true, [](CApp& app, void* r) -> int64_t {
+         app.AddWindow(Record<SourceDesc>(r));
+         return 0;
+     }},
+    {ACTION_IS_STARTING_STREAMS, true, [](CApp& app, void* r) -> int64_t {
+         Record<uint8_t>(r) = app.IsStartingStreams() ? 1 : 0;
+         return 0;
+     }},
+};
+
+const Row kCommands[] = {
+    {CMD_GET_PROJECT, true, [](CApp& app, void* r) -> int64_t {
+         Record<CProject*>(r) = &app.Project();
+         return 1;
+     }},
+    {CMD_SAVE_PROJECT, false, [](CApp& app, void*) -> int64_t {
+         app.OnProjectChanged(false);
+         return 1;
+     }},
+    {CMD_SAVE_PROJECT_AS, true, [](CApp& app, void* r) -> int64_t {
+         app.SaveProjectAs(Record<std::string>(r));
+         return 1;
+     }},
+    // The whole work is the mark that follows.
+    {CMD_PROJECT_CHANGED, false, [](CApp&, void*) -> int64_t { return 1; }},
+    {CMD_CONFIRM_SAVE_CHANGES, true, [](CApp& app, void* r) -> int64_t {
+         Record<int32_t>(r) = app.ConfirmSaveChanges();
+         return 1;
+     }},
+    {CMD_ENUM_WEBCAMS, true, [](CApp& app, void* r) -> int64_t {
+         app.EnumWebcams(Record<std::vector<WebcamInfo>>(r));
+         return 1;
+     }},
+    {CMD_GET_CANVAS_SIZE, true, [](CApp& app, void* r) -> int64_t {
+         vcapture::ICaptureContext* context = app.GetActiveCaptureContext();
+         if (vcapture::CMMFCanvas* canvas = context ? context->getCanvas() : nullptr) {
+             const vcapture::CanvasSize size = canvas->getSize();
+             Record<SizeI>(r) = {size.width, size.height};
+         }
+         return 1;
+     }},
+    {CMD_GET_CHAT_SETTINGS, true, [](CApp& app, void* r) -> int64_t {
+         Record<NotifyProviderMap>(r) = app.Project().GetProviders();
+         return 1;
+     }},
+    {CMD_IS_STREAMING, true, [](CApp& app, void* r) -> int64_t {
+         Record<uint8_t>(r) = app.IsStreaming() ? 1 : 0;
+         return 1;
+     }},
+    {CMD_COUNT_ACTIVE_STREAMS, true, [](CApp& app, void* r) -> int64_t {
+         Record<int32_t>(r) = app.CountActiveStreams();
+         return 1;
+     }},
+    {CMD_GET_STREAM_TIME, true, [](CApp& app, void* r) -> int64_t {
+         Record<int64_t>(r) = app.GetStreamTime();
+         return 1;
+     }},
+    {CMD_GET_CHANNEL_COUNT, true, [](CApp& app, void* r) -> int64_t {
+         Record<int32_t>(r) = static_cast<int32_t>(app.Project().channels.size());
+         return 1;
+     }},
+    {CMD_GET_CHANNEL, true, [](CApp& app, void* r) -> int64_t {
+         auto& query = Record<ChannelQuery>(r);
+         const auto& channels = app.Project().channels;
+         if (query.index < 0 || static_cast<size_t>(query.index) >= channels.size()) return 0;
+         query.channel = channels[static_cast<size_t>(query.index)];
+         return 1;
+     }},
+    {CMD_SET_CHANNEL, true, [](CApp& app, void* r) -> int64_t {
+         return app.SetChannel(Record<ChannelQuery>(r)) ? 1 : 0;
+     }},
+    {CMD_ADD_CHANNEL, true, [](CApp& app, void* r) -> int64_t {
+         app.Project().channels.push_back(Record<StreamChannel>(r));
+         return 1;
+     }},
+    {CMD_REMOVE_CHANNEL, true, [](CApp& app, void* r) -> int64_t {
+         return app.RemoveChannel(Record<int32_t>(r)) ? 1 : 0;
+     }},
+    {CMD_SET_CHANNEL_STATE, true, [](CApp& app, void* r) -> int64_t {
+         app.SetChannelState(Record<ChannelStateChange>(r));
+         return 1;
+     }},
+    {CMD_GET_CHANNEL_STATE, true, [](CApp& app, void* r) -> int64_t {
+         app.GetChannelState(Record<ChannelState>(r));
+         return 1;
+     }},
+    {CMD_GET_USER_FOLDER, true, [](CApp&, void* r) -> int64_t {
+         Record<std::string>(r) = GetUserDataFolder();
+         return 1;
+     }},
+    {CMD_GET_SCENE_MONITOR, false, [](CApp& app, void*) -> int64_t {
+         kestrava::CScene* scene = app.Project().GetActiveScene();
+         return scene && scene->monitor.load() ? 1 : 0;
+     }},
+    {CMD_SET_SCENE_MONITOR, true, [](CApp& app, void* r) -> int64_t {
+         if (kestrava::CScene* scene = app.Project().GetActiveScene()) scene->monitor = Record<int32_t>(r) != 0;
+         return 1;
+     }},
+    {CMD_LIST_CANVAS_EFFECTS, true, [](CApp& app, void* r) -> int64_t {
+         if (vcapture::IVideoEffects* effects = ActiveCanvasEffects(app))
+             vcapture::ListCanvasEffects(*effects, Record<std::vector<EffectParamDesc>>(r));
+         return 1;
+     }},
+    // Marks the project itself, and only when something changed.
+    {CMD_RESET_CANVAS_EFFECTS, false, [](CApp& app, void*) -> int64_t {
+         vcapture::IVideoEffects* effects = ActiveCanvasEffects(app);
+         if (effects && vcapture::ResetCanvasEffects(*effects)) app.OnProjectChanged(true);
+         return 1;
+     }},
+    {CMD_GET_CANVAS_EFFECT, true, [](CApp& app, void* r) -> int64_t {
+         if (vcapture::IVideoEffects* effects = ActiveCanvasEffects(app))
+             vcapture::GetCanvasEffect(*effects, Record<EffectParamDesc>(r));
+         return 1;
+     }},
+    {CMD_APPLY_CANVAS_EFFECT, true, [](CApp& app, void* r) -> int64_t {
+         if (vcapture::IVideoEffects* effects = ActiveCanvasEffects(app))
+             vcapture::ApplyEffectParamDesc(*effects, Record<EffectParamDesc>(r));
+         return 1;
+     }},
+    {CMD_APPLY_CANVAS_EFFECT_ALL_SCENES, true, [](CApp& app, void* r) -> int64_t {
+         for (const auto& scene : app.Project().scenes) {
+             vcapture::ICaptureContext* context = CaptureContextOf(scene->videoContext);
+             vcapture::CMMFCanvas* canvas = context ? context->getCanvas() : nullptr;
+             if (canvas && canvas->getEffects())
+                 vcapture::ApplyEffectParamDesc(*canvas->getEffects(), Record<EffectParamDesc>(r));
+         }
+         return 1;
+     }},
+    {CMD_LIST_LAYER_EFFECTS, true, [](CApp& app, void* r) -> int64_t {
+         const auto& request = Record<LayerEffectRequest>(r);
+         if (!request.source || !request.list) return 1;
+         request.list->clear();
+         if (vcapture::IVideoEffects* effects = RequestedLayerEffects(app, request))
+             vcapture::ListLayerEffects(*effects, *request.list);
+         return 1;
+     }},
+    {CMD_GET_LAYER_EFFECT, true, [](CApp& app, void* r) -> int64_t {
+         const auto& request = Record<LayerEffectRequest>(r);
+         if (!request.source || !request.effect) return 1;
+         if (vcapture::IVideoEffects* effects = RequestedLayerEffects(app, request))
+             vcapture::GetLayerEffect(*effects, *request.effect);
+         return 1;
+     }},
+    {CMD_APPLY_LAYER_EFFECT, true, [](CApp& app, void* r) -> int64_t {
+         const auto& request = Record<LayerEffectRequest>(r);
+         if (!request.source || !request.effect) return 1;
+         if (vcapture::IVideoEffects* effects = RequestedLayerEffects(app, request))
+             vcapture::ApplyLayerEffect(*effects, *request.effect);
+         return 1;
+     }},
+    {CMD_GET_OPTIONS_OBJECT, true, [](CApp& app, void* r) -> int64_t {
+         Record<CAppOptions*>(r) = &app.Options();
+         return 1;
+     }},
+    {CMD_GET_RESTREAM_PRESET, true, [](CApp&, void* r) -> int64_t {
+         CAutoLock lock(StreamPresetLock());
+         Record<StreamPreset>(r) = GetRestreamPreset();
+         return 1;
+     }},
+    {CMD_SET_RESTREAM_PRESET, true, [](CApp&, void* r) -> int64_t {
+         CAutoLock lock(StreamPresetLock());
+         SetRestreamPreset(Record<StreamPreset>(r));
+         return 1;
+     }},
+};
+
+template <size_t N>
+const Row* FindRow(const Row (&rows)[N], uint32_t code) {
+    const auto it = std::find_if(std::begin(rows), std::end(rows), [code](const Row& row) { return row.code == code; });
+    return it == std::end(rows) ? nullptr : it;
+}
+
+template <size_t N>
+bool Contains(const uint32_t (&codes)[N], uint32_t code) {
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+void ShowError(const char* text) {
+    platform::ui::MessageBox(platform::ui::kNoWindow, text, "Error", platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+}
+
+// Runs the row's handler and the mark; `nothing` is the answer when nothing ran or it failed.
+int64_t Dispatch(const Row* row, CApp* app, void* record, bool marks, int64_t nothing) {
+    if (!app || !row || (row->readsRecord && !record)) return nothing;
+    int64_t result = nothing;
+    try {
+        result = row->handler(*app, record);
+    } catch (const CKVExcept& e) {
+        ShowError(e.Message());
+        return nothing;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return nothing;
+    } catch (...) {
+        ShowError("Unknown error occurred");
+        return nothing;
+    }
+    if (marks) app->OnProjectChanged(true);
+    return result;
+}
+
+}  // namespace
+
+bool ActionMarksProject(uint32_t code) { return Contains(kMarkingActions, code); }
+bool CommandMarksProject(uint32_t code) { return Contains(kMarkingCommands, code); }
+bool HasActionHandler(uint32_t code) { return FindRow(kActions, code) != nullptr; }
+bool HasCommandHandler(uint32_t code) { return FindRow(kCommands, code) != nullptr; }
+
+int64_t CApp::OnAction(uint32_t code, void* context, void* record) {
+    return Dispatch(FindRow(kActions, code), static_cast<CApp*>(context), record, ActionMarksProject(code), 0);
+}
+
+int64_t CApp::OnCommand(uint32_t code, void* context, void* record) {
+    return Dispatch(FindRow(kCommands, code), static_cast<CApp*>(context), record, CommandMarksProject(code), 1);
+}
+
+}  // namespace kestrava

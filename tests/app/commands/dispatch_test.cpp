@@ -1,0 +1,332 @@
+// Every action and command code through ui::CView into the application object's handlers: which
+// codes have a handler, what each answers, which mark the project changed, and how failures and
+// missing records are met.
+#include "app/commands/dispatch.h"
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+#include "app/commands/codes.h"
+#include "app/core/app_folders.h"
+#include "app/core/effect_param_desc.h"
+#include "app/core/fit_inside.h"
+#include "app/core/registry.h"
+#include "app_fixture.h"
+#include "broadcast/preset_store.h"
+#include "tests/video/compositor/compositor_test_support.h"
+#include "video/compositor/source_registry.h"
+
+using namespace kestrava;
+using kvtest::AppFixture;
+
+namespace {
+
+const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 15};
+const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  16, 40, 42, 43, 44, 45, 46, 47, 48, 50, 51,
+                                             52, 53, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 87, 88};
+const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
+const std::set<uint32_t> kMarkingCommands{4,  17, 19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
+                                          37, 41, 47, 48, 50, 51, 55, 61, 63, 67, 68, 71, 88};
+
+// Test sources stand in for webcams, windows and monitors: the table is about dispatch.
+struct DispatchFixture : AppFixture {
+    DispatchFixture() {
+        for (int32_t kind : {1, 4, 5}) old[kind] = vcapture::RegisterSourceCreator(kind, creators[kind]);
+    }
+    ~DispatchFixture() override {
+        for (const auto& [kind, creator] : old) vcapture::RegisterSourceCreator(kind, creator);
+    }
+    // Whether the last request marked the project: the change flag, and with autosave on a timer.
+    bool Marked() {
+        const bool marked = Project().changed;
+        if (app->Options().flags & CAppOptions::kAutosave) EXPECT_EQ(timers.sets > setsBefore, marked);
+        Project().changed = false;
+        setsBefore = timers.sets;
+        return marked;
+    }
+    std::map<int32_t, vcapture::SourceCreator> creators{{1, &kvtest::CreateTestSource<1>},
+                                                        {4, &kvtest::CreateTestSource<4>},
+                                                        {5, &kvtest::CreateTestSource<5>}};
+    std::map<int32_t, vcapture::SourceCreator> old;
+    int setsBefore = 0;
+};
+
+TEST(DispatchTables, HandlersAndMarksAreTheListedCodes) {
+    for (uint32_t code = 0; code <= 22; ++code) {
+        EXPECT_EQ(HasActionHandler(code), kRegisteredActions.count(code) == 1) << "action " << code;
+        EXPECT_EQ(ActionMarksProject(code), kMarkingActions.count(code) == 1) << "action " << code;
+    }
+    for (uint32_t code = 0; code <= 89; ++code) {
+        EXPECT_EQ(HasCommandHandler(code), kRegisteredCommands.count(code) == 1) << "command " << code;
+        EXPECT_EQ(CommandMarksProject(code), kMarkingCommands.count(code) == 1) << "command " << code;
+    }
+}
+
+TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
+    Autosave(true);
+    Project().channels.resize(2);
+    Project().channels[0].displayName = "A";
+    Project().channels[1].displayName = "B";
+    NotifyProvider provider;
+    provider.user = "viewer";
+    Project().SetProviders({{3, provider}});
+    const std::filesystem::path savedAs = home.Root() / "saved.kvp";
+
+    WebcamInfo webcam;
+    webcam.deviceId = "0";
+    SourceDesc monitor;
+    monitor.kind = kSourceMonitor;
+    monitor.name = "Screen";
+    SourceDesc window;
+    window.kind = kSourceWindow;
+    uint8_t startingStreams = 7;
+    CProject* projectOut = nullptr;
+    std::string saveAsPath = savedAs.string();
+    int32_t answer = 0;
+    std::vector<WebcamInfo> webcams(2);
+    SizeI canvasSize;
+    NotifyProviderMap chat;
+    uint8_t streaming = 7;
+    int32_t activeStreams = -1;
+    int64_t streamSeconds = -1;
+    int32_t channelCount = -1;
+    ChannelQuery getChannel;
+    getChannel.index = 1;
+    ChannelQuery setChannel;
+    setChannel.index = 0;
+    setChannel.channel.displayName = "A2";
+    StreamChannel added;
+    added.displayName = "C";
+    int32_t removeIndex = 2;
+    ChannelStateChange stateThree{0, 3};
+    ChannelState channelState;
+    channelState.state = 9;
+    std::string userFolder;
+    int32_t monitorOn = 1;
+    std::vector<EffectParamDesc> canvasEffects;
+    EffectParamDesc effect;
+    std::vector<EffectParamDesc> layerEffects(3);
+    EffectParamDesc layerEffect;
+    LayerEffectRequest listRequest{&monitor, &layerEffects, nullptr};
+    LayerEffectRequest effectRequest{&monitor, nullptr, &layerEffect};
+    CAppOptions* optionsOut = nullptr;
+    StreamPreset presetOut;
+    StreamPreset presetIn;
+    {
+        CAutoLock lock(StreamPresetLock());
+        presetIn = GetRestreamPreset();
+    }
+
+    struct Case {
+        void* record;
+        int64_t result;
+        std::function<void()> check;
+    };
+    const std::map<uint32_t, Case> actions{
+        {ACTION_QUIT, {nullptr, 0, [&] { EXPECT_EQ(ReadRegistryString(kRegLastProject), Project().GetPath()); }}},
+        // No webcam code in this program: nothing is added.
+        {ACTION_ADD_WEBCAM, {&webcam, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 0); }}},
+        {ACTION_ADD_MONITOR, {&monitor, 0, [&] {
+             ASSERT_EQ(ActiveContext().getSources()->size(), 1);
+             EXPECT_EQ(monitor.id, ActiveContext().getSources()->at(0)->getId());
+             EXPECT_FALSE(monitor.id.empty());
+         }}},
+        {ACTION_ADD_WINDOW, {&window, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {ACTION_IS_STARTING_STREAMS, {&startingStreams, 0, [&] { EXPECT_EQ(startingStreams, 0); }}},
+    };
+    const std::map<uint32_t, Case> commands{
+        {CMD_GET_PROJECT, {&projectOut, 1, [&] { EXPECT_EQ(projectOut, &Project()); }}},
+        {CMD_SAVE_PROJECT, {nullptr, 1, [&] { EXPECT_EQ(Project().lastSaveTime, clock.TickMs()); }}},
+        {CMD_SAVE_PROJECT_AS, {&saveAsPath, 1, [&] {
+             EXPECT_TRUE(std::filesystem::exists(savedAs));
+             EXPECT_EQ(Project().GetPath(), saveAsPath);
+             EXPECT_EQ(appView.projectNotices, 1);
+         }}},
+        {CMD_PROJECT_CHANGED, {nullptr, 1, nullptr}},
+        {CMD_CONFIRM_SAVE_CHANGES, {&answer, 1, [&] { EXPECT_EQ(answer, platform::ui::IDNO); }}},
+        {CMD_ENUM_WEBCAMS, {&webcams, 1, [&] { EXPECT_TRUE(webcams.empty()); }}},
+        {CMD_GET_CANVAS_SIZE, {&canvasSize, 1, [&] { EXPECT_EQ(canvasSize, (SizeI{1280, 720})); }}},
+        {CMD_GET_CHAT_SETTINGS, {&chat, 1, [&] {
+             ASSERT_EQ(chat.count(3), 1u);
+             EXPECT_EQ(chat.at(3).user, "viewer");
+         }}},
+        {CMD_IS_STREAMING, {&streaming, 1, [&] { EXPECT_EQ(streaming, 0); }}},
+        {CMD_COUNT_ACTIVE_STREAMS, {&activeStreams, 1, [&] { EXPECT_EQ(activeStreams, 0); }}},
+        {CMD_GET_STREAM_TIME, {&streamSeconds, 1, [&] { EXPECT_EQ(streamSeconds, 0); }}},
+        {CMD_GET_CHANNEL_COUNT, {&channelCount, 1, [&] { EXPECT_EQ(channelCount, 2); }}},
+        {CMD_GET_CHANNEL, {&getChannel, 1, [&] { EXPECT_EQ(getChannel.channel.displayName, "B"); }}},
+        {CMD_SET_CHANNEL, {&setChannel, 1, [&] { EXPECT_EQ(Project().channels[0].displayName, "A2"); }}},
+        {CMD_ADD_CHANNEL, {&added, 1, [&] {
+             ASSERT_EQ(Project().channels.size(), 3u);
+             EXPECT_EQ(Project().channels[2].displayName, "C");
+         }}},
+        {CMD_REMOVE_CHANNEL, {&removeIndex, 1, [&] { EXPECT_EQ(Project().channels.size(), 2u); }}},
+        // State 3 changes nothing but still marks.
+        {CMD_SET_CHANNEL_STATE, {&stateThree, 1, nullptr}},
+        {CMD_GET_CHANNEL_STATE, {&channelState, 1, [&] {
+             EXPECT_EQ(channelState.state, 0);
+             EXPECT_EQ(channelState.flags, 0u);
+         }}},
+        {CMD_GET_USER_FOLDER, {&userFolder, 1, [&] { EXPECT_EQ(userFolder, GetUserDataFolder()); }}},
+        {CMD_GET_SCENE_MONITOR, {nullptr, 0, nullptr}},
+        {CMD_SET_SCENE_MONITOR, {&monitorOn, 1, [&] { EXPECT_TRUE(Project().GetActiveScene()->monitor.load()); }}},
+        {CMD_LIST_CANVAS_EFFECTS, {&canvasEffects, 1, [&] {
+             ASSERT_EQ(static_cast<int32_t>(canvasEffects.size()), Canvas().getEffects()->size());
+             ASSERT_FALSE(canvasEffects.empty());
+             effect.name = canvasEffects.back().name;
+         }}},
+        // Already at the defaults: nothing changes, nothing is marked.
+        {CMD_RESET_CANVAS_EFFECTS, {nullptr, 1, nullptr}},
+        {CMD_GET_CANVAS_EFFECT, {&effect, 1, [&] { EXPECT_EQ(effect.entries.size(), canvasEffects.back().entries.size()); }}},
+        {CMD_APPLY_CANVAS_EFFECT, {&effect, 1, nullptr}},
+        {CMD_APPLY_CANVAS_EFFECT_ALL_SCENES, {&effect, 1, nullptr}},
+        {CMD_LIST_LAYER_EFFECTS, {&listRequest, 1, [&] {
+             const int32_t count = ActiveContext().getSources()->at(0)->getLayer()->getEffects()->size();
+             EXPECT_EQ(static_cast<int32_t>(layerEffects.size()), count);
+             if (!layerEffects.empty()) layerEffect.name = layerEffects.front().name;
+         }}},
+        {CMD_GET_LAYER_EFFECT, {&effectRequest, 1, nullptr}},
+        {CMD_APPLY_LAYER_EFFECT, {&effectRequest, 1, nullptr}},
+        {CMD_GET_OPTIONS_OBJECT, {&optionsOut, 1, [&] { EXPECT_EQ(optionsOut, &app->Options()); }}},
+        {CMD_GET_RESTREAM_PRESET, {&presetOut, 1, [&] { EXPECT_EQ(presetOut.sid, presetIn.sid); }}},
+        {CMD_SET_RESTREAM_PRESET, {&presetIn, 1, nullptr}},
+    };
+
+    // Each request comes after the quiet time that follows a save (command 2 and 3 save).
+    for (uint32_t code = 0; code <= 22; ++code) {
+        timers.Advance(10000);
+        const auto it = actions.find(code);
+        ASSERT_EQ(it != actions.end(), kRegisteredActions.count(code) == 1) << "action " << code;
+        EXPECT_EQ(Action(code, it == actions.end() ? nullptr : it->second.record),
+                  it == actions.end() ? 0 : it->second.result)
+            << "action " << code;
+        if (it != actions.end() && it->second.check) it->second.check();
+        EXPECT_EQ(Marked(), it != actions.end() && kMarkingActions.count(code) == 1) << "action " << code;
+    }
+    for (uint32_t code = 0; code <= 89; ++code) {
+        timers.Advance(10000);
+        const auto it = commands.find(code);
+        ASSERT_EQ(it != commands.end(), kRegisteredCommands.count(code) == 1) << "command " << code;
+        EXPECT_EQ(Command(code, it == commands.end() ? nullptr : it->second.record),
+                  it == commands.end() ? 1 : it->second.result)
+            << "command " << code;
+        if (it != commands.end() && it->second.check) it->second.check();
+        EXPECT_EQ(Marked(), it != commands.end() && kMarkingCommands.count(code) == 1) << "command " << code;
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(DispatchFixture, NullContextOrNullRecordDoesNothing) {
+    SourceDesc monitor;
+    monitor.kind = kSourceMonitor;
+    EXPECT_EQ(CApp::OnAction(ACTION_ADD_MONITOR, nullptr, &monitor), 0);
+    EXPECT_EQ(CApp::OnCommand(CMD_PROJECT_CHANGED, nullptr, nullptr), 1);
+    EXPECT_EQ(ActiveContext().getSources()->size(), 0);
+    EXPECT_FALSE(Marked());
+
+    Project().channels.resize(1);
+    for (uint32_t code : kRegisteredActions) {
+        if (code == ACTION_QUIT) continue;
+        EXPECT_EQ(Action(code, nullptr), 0) << "action " << code;
+        EXPECT_FALSE(Marked()) << "action " << code;
+    }
+    for (uint32_t code : kRegisteredCommands) {
+        // These read no record.
+        if (code == CMD_SAVE_PROJECT || code == CMD_PROJECT_CHANGED || code == CMD_GET_SCENE_MONITOR ||
+            code == CMD_RESET_CANVAS_EFFECTS)
+            continue;
+        EXPECT_EQ(Command(code, nullptr), 1) << "command " << code;
+        EXPECT_FALSE(Marked()) << "command " << code;
+    }
+    EXPECT_EQ(ActiveContext().getSources()->size(), 0);
+    EXPECT_EQ(Project().channels.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(DispatchFixture, LayerRequestsWithoutAPointerOrSourceChangeNothing) {
+    SourceDesc unknown;
+    unknown.kind = kSourceMonitor;
+    unknown.id = "nobody";
+    std::vector<EffectParamDesc> list(2);
+    LayerEffectRequest noList{&unknown, nullptr, nullptr};
+    LayerEffectRequest notFound{&unknown, &list, nullptr};
+    EXPECT_EQ(Command(CMD_LIST_LAYER_EFFECTS, &noList), 1);
+    EXPECT_EQ(Command(CMD_LIST_LAYER_EFFECTS, &notFound), 1);
+    // Emptied before the search.
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(DispatchFixture, ChannelIndexOutsideTheListLeavesTheRecord) {
+    Project().channels.resize(2);
+    for (int32_t index : {-1, 2}) {
+        ChannelQuery query;
+        query.index = index;
+        query.channel.displayName = "kept";
+        EXPECT_EQ(Command(CMD_GET_CHANNEL, &query), 0) << index;
+        EXPECT_EQ(query.channel.displayName, "kept");
+        EXPECT_EQ(Command(CMD_SET_CHANNEL, &query), 0) << index;
+        EXPECT_TRUE(Marked()) << "the mark follows failures too";
+        int32_t remove = index;
+        EXPECT_EQ(Command(CMD_REMOVE_CHANNEL, &remove), 0) << index;
+        EXPECT_TRUE(Marked());
+    }
+    EXPECT_EQ(Project().channels.size(), 2u);
+}
+
+TEST_F(DispatchFixture, AFailingHandlerIsBoxedWithoutLogOrMark) {
+    // The active index names no scene: the core's exception, boxed.
+    Project().activeSceneIndex = 5;
+    const size_t logStart = kvtest::LogText().size();
+    SizeI size{1, 2};
+    EffectParamDesc effect;
+    effect.name = "Grayscale";
+    EXPECT_EQ(Command(CMD_GET_CANVAS_SIZE, &size), 1);
+    EXPECT_EQ(size, (SizeI{1, 2}));
+    EXPECT_EQ(Command(CMD_APPLY_CANVAS_EFFECT, &effect), 1);
+    EXPECT_FALSE(Marked());
+    EXPECT_EQ(Command(CMD_GET_SCENE_MONITOR, nullptr), 0);
+    int32_t flag = 1;
+    EXPECT_EQ(Command(CMD_SET_SCENE_MONITOR, &flag), 1);
+    SourceDesc monitor;
+    monitor.kind = kSourceMonitor;
+    // The add handlers box and log their own failures and return normally: the mark follows.
+    EXPECT_EQ(Action(ACTION_ADD_MONITOR, &monitor), 0);
+    EXPECT_TRUE(Marked());
+
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(shown[i].caption, "Error");
+        EXPECT_EQ(shown[i].owner, platform::ui::kNoWindow);
+        EXPECT_EQ(shown[i].type & 0xF0, platform::ui::MB_ICONERROR);
+        EXPECT_EQ(shown[i].text.rfind("Tried to access non-existing scene index 5", 0), 0u) << shown[i].text;
+    }
+    EXPECT_EQ(shown[2].caption, "Error");
+    EXPECT_EQ(kvtest::LogCount("Tried to access non-existing scene index 5", logStart), 1) << "only the add handler logs";
+    EXPECT_EQ(kvtest::LogCount("Exception: Tried to access", logStart), 1);
+}
+
+vcapture::IWebcams* ThrowStd(vcapture::CaptureDeviceMap&) { throw std::runtime_error("device list broke"); }
+vcapture::IWebcams* ThrowOther(vcapture::CaptureDeviceMap&) { throw 42; }
+
+TEST_F(DispatchFixture, OtherExceptionsAreBoxedToo) {
+    const vcapture::WebcamRefresher old = vcapture::RegisterWebcamRefresher(&ThrowStd);
+    std::vector<WebcamInfo> list;
+    EXPECT_EQ(Command(CMD_ENUM_WEBCAMS, &list), 1);
+    vcapture::RegisterWebcamRefresher(&ThrowOther);
+    WebcamInfo webcam;
+    EXPECT_EQ(Action(ACTION_ADD_WEBCAM, &webcam), 0);
+    EXPECT_FALSE(Marked());
+    vcapture::RegisterWebcamRefresher(old);
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "device list broke");
+    EXPECT_EQ(shown[1].text, "Unknown error occurred");
+    for (const auto& box : shown) {
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.type & 0xF0, platform::ui::MB_ICONERROR);
+    }
+}
+
+}  // namespace
