@@ -40,7 +40,9 @@ struct DispatchFixture : AppFixture {
     // Whether the last request marked the project: the change flag, and with autosave on a timer.
     bool Marked() {
         const bool marked = Project().changed;
-        if (app->Options().flags & CAppOptions::kAutosave) EXPECT_EQ(timers.sets > setsBefore, marked);
+        if (app->Options().flags & CAppOptions::kAutosave) {
+            EXPECT_EQ(timers.sets > setsBefore, marked);
+        }
         Project().changed = false;
         setsBefore = timers.sets;
         return marked;
