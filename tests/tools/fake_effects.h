@@ -25,8 +25,11 @@ class FakeEffects {
 public:
     // Scripts 66 and 67 on the core.
     explicit FakeEffects(FakeCore& core);
+    FakeEffects(const FakeEffects&) = delete;
+    FakeEffects& operator=(const FakeEffects&) = delete;
 
     void Add(EffectParamDesc effect);
+    void Clear() { effects_.clear(); }
     // The core's state of the effect; null when it has none of that name.
     EffectParamDesc* Find(const std::string& name);
 
