@@ -121,6 +121,7 @@ TEST_P(ValueControlsOnScreen, PageWithSliderRangeCheckBoxPreviewsAndControlBar) 
         bar.AddButton(36901, "IDI_LAYER_DOWN", nullptr);
         bar.AddButton(36902, "IDI_LAYER_MENU", &entries);
         bar.SetButtonChecked(36901, true);
+        pui::RaiseWindow(rig.Parent());  // above any other screen test's window
     });
     const pui::Rect area{at.x, at.y, px(kPageWidth), px(kPageHeight)};
     const QRect checkedCaption(px(308) + 4, px(144) + px(140) * 9 / 16 + 2, px(140) - 8, px(112) - px(140) * 9 / 16 - 4);
