@@ -2,6 +2,9 @@
 // control bar, offscreen.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "platform/ui/control_messages.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/ui_input.h"
