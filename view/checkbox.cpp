@@ -1,21 +1,15 @@
 #include "view/checkbox.h"
 
 #include "view/draw.h"
+#include "view/effect_binding.h"
 #include "view/theme.h"
-#include "view/view.h"
 
 namespace ui {
 
 namespace pui = platform::ui;
 
 namespace {
-constexpr uint32_t kCmdGetCanvasEffect = 66;    // the core's CMD_GET_CANVAS_EFFECT
-constexpr uint32_t kCmdApplyCanvasEffect = 67;  // the core's CMD_APPLY_CANVAS_EFFECT
 constexpr int kTextPadding = 103;
-
-void AskCore(uint32_t command, EffectParamDesc& effect) {
-    if (g_view) g_view->DoCommand(command, &effect);
-}
 }  // namespace
 
 CCheckbox::CCheckbox() = default;

@@ -93,6 +93,8 @@ public:
     CTheme* Theme() const { return theme_; }
     int BackgroundColorId() const { return backgroundColorId_; }
     int HighlightColorId() const { return highlightColorId_; }
+    // The fill while selected; no repaint.
+    void SetHighlightColorId(int colorId) { highlightColorId_ = colorId; }
     // Position and size in the parent's client coordinates (the screen for a top-level window);
     // no call when neither changed.
     void SetWindowRect(const WindowRect& rect);

@@ -1,0 +1,80 @@
+#include "view/panel.h"
+
+#include <QPainter>
+
+#include "view/draw.h"
+#include "view/private_messages.h"
+#include "view/theme.h"
+
+namespace ui {
+
+namespace pui = platform::ui;
+
+namespace {
+constexpr int kMarginSize = 105;
+constexpr int kPanelColor = 21;
+constexpr int kPanelTextColor = 58;
+constexpr int kCaptionFont = 73;
+constexpr int kCaptionColor = 26;
+}  // namespace
+
+CPanel::CPanel(const std::string& caption, int pageId) {
+    const ThemeSize margin = theme_ ? theme_->GetSize(kMarginSize) : ThemeSize{12, 12};
+    leftMargin_ = margin.cx;
+    topMargin_ = 3 * margin.cy;
+    rightMargin_ = margin.cx;
+    bottomMargin_ = margin.cy;
+    commandId_ = pageId;
+    name_ = caption;
+    SetText(caption);
+    backgroundColorId_ = kPanelColor;
+    if (selectedTextColorId_ == textColorId_) selectedTextColorId_ = kPanelTextColor;
+    textColorId_ = kPanelTextColor;
+}
+
+CPanel::~CPanel() = default;
+
+bool CPanel::Create(WindowHandle parent, const Bounds& bounds) {
+    if (!CWindow::Create(parent, "Static", pui::WS_CHILD, &bounds, "", 0)) return false;
+    Show(true);
+    return true;
+}
+
+void CPanel::OnPaint(WindowHandle) {
+    CPaintScope paint(*this);
+    if (!paint.IsValid() || !theme_ || valueText_.empty()) return;
+    QPainter& painter = paint.Painter();
+    if (const QFont* font = theme_->GetFont(kCaptionFont).font.get()) painter.setFont(*font);
+    painter.setPen(ToQColor(theme_->GetColor(kCaptionColor)));
+    painter.drawText(QRect(leftMargin_, topMargin_ / 2, paint.Width(), paint.Height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromStdString(valueText_));
+}
+
+LResult CPanel::OnCtlColorEdit(WindowHandle, pui::ControlColors* colors, WindowHandle child, int) {
+    const CControl* control = FindControlByWindow(child);
+    if (!control || !theme_) return 0;
+    const int fill = control->IsSelected() ? control->HighlightColorId() : control->BackgroundColorId();
+    if (colors) {
+        colors->background = colors->brush = theme_->GetColor(fill) & 0xFFFFFF;
+        colors->text = theme_->GetColor(control->TextColorId()) & 0xFFFFFF;
+    }
+    return reinterpret_cast<LResult>(theme_->GetBrush(fill));
+}
+
+LResult CPanel::OnMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
+    if (message == WM_PANEL_CHANGED) {
+        pui::SendMessage(pui::GetParent(window), message, wParam, lParam);
+        return 1;
+    }
+    if (message == WM_PANEL_SET_EFFECT) {
+        SetEffect(reinterpret_cast<EffectParamDesc*>(lParam));
+        return 1;
+    }
+    return 0;
+}
+
+void CPanel::SetEffect(EffectParamDesc*) {}
+void CPanel::Save() {}
+void CPanel::Revert() {}
+
+}  // namespace ui
