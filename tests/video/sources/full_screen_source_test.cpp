@@ -27,6 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+// No colour: a point outside the picture read back.
+constexpr uint32_t kOutside = 0xFFFFFFFF;
 
 std::string LogText() {
     std::stringstream s;
@@ -63,9 +65,13 @@ protected:
         if (layer_.isInitialised()) CMMFLayer::draw(&layer_, target_.View());
         return target_;
     }
+    // What the pass shows at (x, y); kOutside where the pass does not reach, as before the
+    // capture has handed over its first picture (the pass is then a single pixel).
     uint32_t Shown(int x, int y) {
+        const platform::gfx::Surface& pass = Pass();
+        if (x >= pass.Width() || y >= pass.Height()) return kOutside;
         uint32_t v;
-        std::memcpy(&v, Pass().Row(y) + 4 * x, 4);
+        std::memcpy(&v, pass.Row(y) + 4 * x, 4);
         return v & 0xFFFFFF;
     }
     bool Shows(int x, int y, uint32_t rgb) {
