@@ -11,6 +11,7 @@
 #include "app/core/kv_except.h"
 #include "app/core/logfile.h"
 #include "app/main_loop.h"
+#include "broadcast/streamer.h"
 #include "app/core/process_stats.h"
 #include "app/core/registry.h"
 #include "app/core/system_helpers.h"
@@ -62,6 +63,12 @@ CApp::CApp(IAppView& view, AppServices services, platform::sys::IClock& clock)
 }
 
 CApp::~CApp() {
+    // The starter holds the streams lock while it adds streams; it ends by itself.
+    if (!streamStarter_.Join(10000)) g_logfile.PrintW("Stream starter thread did not stop");
+    {
+        CAutoLock lock(streamsLock_);
+        if (streamer_) DestroyStreamer();
+    }
     if (driverOutput_) {
         driverOutput_->Close();
         driverOutput_.reset();

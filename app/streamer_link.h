@@ -1,0 +1,31 @@
+#pragma once
+// The broadcaster as the canvas thread and the mixer threads reach it: one object over the
+// application's streamer that the frame hand-off and the audio routes both hold, so the streamer
+// is swapped in and out in one piece. The application creates and deletes it under its streams
+// lock on the UI or stream-starter thread; the other threads only keep it for one call.
+#include <memory>
+
+#include "app/frame_handoff.h"
+#include "broadcast/streamer.h"
+#include "project/audio_routes.h"
+
+namespace kestrava {
+
+class StreamerLink final : public IFrameStreamer, public IAudioBroadcast {
+public:
+    explicit StreamerLink(std::shared_ptr<bcast::IStreamer> streamer) : streamer_(std::move(streamer)) {}
+
+    bool IsAnyStreamActive() override { return streamer_->IsAnyStreamActive(); }
+    bool IsRecording() override { return streamer_->IsRecording(); }
+    void SetVideoFrame(const uint8_t* pixels, int32_t byteCount, int64_t timeMs) override {
+        streamer_->SetVideoFrame(pixels, static_cast<size_t>(byteCount), timeMs);
+    }
+    void PushAudio(const void* samples, uint32_t bytes, int64_t timeMs) override {
+        streamer_->PushAudio(static_cast<const uint8_t*>(samples), bytes, timeMs);
+    }
+
+private:
+    std::shared_ptr<bcast::IStreamer> streamer_;
+};
+
+}  // namespace kestrava
