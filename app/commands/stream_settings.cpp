@@ -57,6 +57,12 @@ void ApplyPresetToStreamSettings(const StreamPreset& preset, StreamSettings& set
 
     std::vector<EncoderOption> options;
     preset.CollectOptions(options);
+    PutEncoderOptions(options, settings, lines);
+}
+
+void PutEncoderOptions(const std::vector<EncoderOption>& options, StreamSettings& settings,
+                       std::vector<std::string>& lines) {
+    lines.clear();
     int32_t bitRate = 0;
     std::string bitRateSuffix;
     for (const EncoderOption& option : options) {
@@ -98,6 +104,7 @@ void ApplyPresetToStreamSettings(const StreamPreset& preset, StreamSettings& set
 std::string JoinStreamUrl(const std::string& url, const std::string& key) {
     if (key.empty()) return url;
     if (!url.empty() && url.back() == '/') return url + key;
+    // An empty URL takes the slash too, so a key alone never passes for an address.
     return url + "/" + key;
 }
 

@@ -16,8 +16,14 @@ namespace kestrava {
 // Options whose key carries no "a:"/"v:"-style prefix are logged and left out.
 void ApplyPresetToStreamSettings(const StreamPreset& preset, StreamSettings& settings, std::vector<std::string>& lines);
 
-// The channel's address with its key: "/" between them unless the URL already ends with one;
-// an empty key leaves the URL as it is.
+// The option part of the above: each option keyed "a:"/"v:" + FFmpeg key into the audio or video
+// dictionary (the keyframe interval in seconds becomes frames at the settings' whole frame rate;
+// hidden rate limits follow the visible "v:b" before them), and one line per option put in.
+void PutEncoderOptions(const std::vector<EncoderOption>& options, StreamSettings& settings,
+                       std::vector<std::string>& lines);
+
+// The channel's address with its key: "/" between them unless the URL already ends with one
+// (an empty URL gets it too); an empty key leaves the URL as it is.
 std::string JoinStreamUrl(const std::string& url, const std::string& key);
 
 // The streamer's frame rate: the highest preset rate among active channels with a URL, never
