@@ -46,35 +46,38 @@ void CApp::CreateStreamer() {
             format.height = size.height;
         }
     }
-    bcast::StreamerSetup setup;
-    setup.clock = &clock_;
-    setup.lastFrameStamp = &handoff_.LatestStamp();
-    std::shared_ptr<bcast::IStreamer> streamer =
-        services_.createStreamer ? services_.createStreamer(setup) : std::make_shared<bcast::CFFStreamer>(setup);
-    if (!streamer) return;
-    streamer_ = streamer;
-    streamer->SetStatusCallback(&CApp::OnStreamerStatus, this);
-    streamer->SetUserValue(0);
-
-    CAutoLock presets(StreamPresetLock());
-    const float rate = StreamerFrameRate(project_.channels, [](const StreamChannel& c) { return c.FindPreset(); });
-    SetFrameRate(format.frameRateNum, format.frameRateDen, rate);
+    const bool restream = (options_.flags & CAppOptions::kRestream) != 0;
+    StreamSettings restreamSettings;
+    std::vector<std::string> lines;
+    {
+        // Presets are read under their lock; the engine is called after it is left.
+        CAutoLock presets(StreamPresetLock());
+        const float rate = StreamerFrameRate(project_.channels, [](const StreamChannel& c) { return c.FindPreset(); });
+        SetFrameRate(format.frameRateNum, format.frameRateDen, rate);
+        if (restream) ApplyPresetToStreamSettings(GetRestreamPreset(), restreamSettings, lines);
+    }
     format.channels = 2;
     format.bitsPerSample = 16;
     format.sampleRate = 44100;
-    if (!(options_.flags & CAppOptions::kRestream)) {
+    bcast::StreamerSetup setup;
+    setup.clock = &clock_;
+    setup.lastFrameStamp = &handoff_.LatestStamp();
+    setup.format = format;
+    std::shared_ptr<bcast::IStreamer> streamer =
+        services_.createStreamer ? services_.createStreamer(setup) : std::make_shared<bcast::CFFStreamer>(setup);
+    if (!streamer) return;
+    streamer->SetStatusCallback(&CApp::OnStreamerStatus, this);
+    streamer->SetUserValue(0);
+
+    if (!restream) {
         streamer->SetRestreamMode(false);
         streamer->SetFormat(format, nullptr);
     } else {
-        StreamSettings settings;
-        std::vector<std::string> lines;
-        ApplyPresetToStreamSettings(GetRestreamPreset(), settings, lines);
-        g_logfile.PrintW("%s", RestreamSummary(settings, lines).c_str());
+        g_logfile.PrintW("%s", RestreamSummary(restreamSettings, lines).c_str());
         streamer->SetRestreamMode(true);
-        streamer->SetFormat(format, &settings);
+        streamer->SetFormat(format, &restreamSettings);
     }
     // Reachable from the canvas and mixer threads only now, with both clock stamps set.
-    streamer_.reset();
     InstallStreamer(std::move(streamer));
 }
 
@@ -113,6 +116,7 @@ void CApp::StartActiveStreams() {
     if (!streamer_ || !streamer_->IsReady()) return;
     DetectGpuEncoders();
     for (StreamChannel& channel : project_.channels) {
+        // The preset is read under its lock, from the lookup to its flattening.
         CAutoLock presets(StreamPresetLock());
         const StreamPreset* preset = channel.FindPreset();
         if (!preset) {

@@ -25,7 +25,8 @@ constexpr auto kReleaseWait = std::chrono::milliseconds(1000);
 
 void CApp::OnStreamerStatus(int32_t kind, const StreamStatusEvent& event, void* context) {
     auto* app = static_cast<CApp*>(context);
-    if (!app) return;
+    // The callback is process-wide: an engine thread that outlives its application finds none.
+    if (!app || app != Instance()) return;
     const std::string text = event.text ? event.text : "";
     if (text.empty())
         g_logfile.PrintW("Stream id=%d [%s]: %s", event.outputId, StreamEventKindName(kind), StreamStateName(event.code));
