@@ -12,6 +12,7 @@
 #include "app/core/logfile.h"
 #include "app/main_loop.h"
 #include "broadcast/streamer.h"
+#include "project/audio_routes.h"
 #include "app/core/process_stats.h"
 #include "app/core/registry.h"
 #include "app/core/system_helpers.h"
@@ -69,6 +70,7 @@ CApp::~CApp() {
         CAutoLock lock(streamsLock_);
         if (streamer_) DestroyStreamer();
     }
+    if (ownsInstance_) GetAudioRoutes().Stop();
     if (driverOutput_) {
         driverOutput_->Close();
         driverOutput_.reset();
@@ -216,6 +218,8 @@ void CApp::SetupWorkspaceUnlessShift() {
 
 int CApp::Run() {
     AcquireInstance();
+    // Mixed blocks reach the broadcaster only while this instance runs.
+    GetAudioRoutes().Start(platform::sys::MonotonicNs());
     CheckAudioDriver();
     if (services_.showSplash) services_.showSplash();
     CleanCacheFiles(RunningVersionText());
