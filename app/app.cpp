@@ -248,7 +248,7 @@ int CApp::Run() {
 
 void CApp::WriteStreamStatistics(int64_t now) {
     CAutoLock lock(streamsLock_);
-    diagnostics_.WriteStreamStatistics(now, streams_);
+    diagnostics_.WriteStreamStatistics(now, streams_.get());
 }
 
 void CApp::RunMainLoop() {

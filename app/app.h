@@ -195,7 +195,7 @@ private:
     platform::sys::IClock& clock_;
     FrameHandoff handoff_{clock_};
     CDiagnostics diagnostics_;
-    IStreamStatsSource* streams_ = nullptr;  // the broadcaster, while one exists
+    std::shared_ptr<IStreamStatsSource> streams_;  // the broadcaster's statistics, while one exists (streamsLock_)
     std::shared_ptr<bcast::IStreamer> streamer_;  // the broadcaster, while one exists (streamsLock_)
     std::atomic<bool> streamStarterRunning_{false};  // set by StartStreams, cleared by the thread
     platform::sys::Thread streamStarter_;            // UI thread

@@ -32,6 +32,7 @@ void CApp::InstallStreamer(std::shared_ptr<bcast::IStreamer> streamer) {
     auto link = std::make_shared<StreamerLink>(streamer_);
     handoff_.InstallStreamer(link);
     GetAudioRoutes().SetBroadcaster(link);
+    streams_ = link;
 }
 
 void CApp::CreateStreamer() {

@@ -64,6 +64,7 @@ void CApp::PostToMainWindow(uint32_t message, int32_t stream, intptr_t lParam) {
 }
 
 void CApp::DestroyStreamer() {
+    streams_.reset();
     GetAudioRoutes().SetBroadcaster(nullptr);
     std::shared_ptr<IFrameStreamer> link = handoff_.RemoveStreamer();
     std::shared_ptr<bcast::IStreamer> streamer = std::move(streamer_);
