@@ -11,6 +11,8 @@
 #include "app/core/kv_except.h"
 #include "app/core/logfile.h"
 #include "app/main_loop.h"
+#include "broadcast/streamer.h"
+#include "project/audio_routes.h"
 #include "app/core/process_stats.h"
 #include "app/core/registry.h"
 #include "app/core/system_helpers.h"
@@ -62,6 +64,13 @@ CApp::CApp(IAppView& view, AppServices services, platform::sys::IClock& clock)
 }
 
 CApp::~CApp() {
+    // The starter holds the streams lock while it adds streams; it ends by itself.
+    if (!streamStarter_.Join(10000)) g_logfile.PrintW("Stream starter thread did not stop");
+    {
+        CAutoLock lock(streamsLock_);
+        if (streamer_) DestroyStreamer();
+    }
+    if (ownsInstance_) GetAudioRoutes().Stop();
     if (driverOutput_) {
         driverOutput_->Close();
         driverOutput_.reset();
@@ -209,6 +218,8 @@ void CApp::SetupWorkspaceUnlessShift() {
 
 int CApp::Run() {
     AcquireInstance();
+    // Mixed blocks reach the broadcaster only while this instance runs.
+    GetAudioRoutes().Start(platform::sys::MonotonicNs());
     CheckAudioDriver();
     if (services_.showSplash) services_.showSplash();
     CleanCacheFiles(RunningVersionText());
@@ -237,7 +248,7 @@ int CApp::Run() {
 
 void CApp::WriteStreamStatistics(int64_t now) {
     CAutoLock lock(streamsLock_);
-    diagnostics_.WriteStreamStatistics(now, streams_);
+    diagnostics_.WriteStreamStatistics(now, streams_.get());
 }
 
 void CApp::RunMainLoop() {

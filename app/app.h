@@ -19,6 +19,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
 #include "platform/sys/named_mutex.h"
+#include "platform/sys/thread.h"
 #include "project/app_options.h"
 #include "project/project.h"
 
@@ -27,6 +28,8 @@ class CAudioOutput;
 namespace bcast {
 class IStreamer;
 }
+struct StreamStats;
+struct StreamStatusEvent;
 namespace vcapture {
 class ICaptureContext;
 class ICaptureSource;
@@ -121,10 +124,29 @@ public:
     int32_t CountActiveStreams();
     // Whole seconds the broadcaster has been sending while streaming; else 0.
     int64_t GetStreamTime();
-    // The broadcaster the stream starter made (null when it is deleted), under the streams lock.
-    void AttachStreamer(bcast::IStreamer* streamer);
+    // Puts a broadcaster in place of the current one (null: none), under the streams lock; the
+    // old one is deleted as OnStreamMessage deletes it, without telling the user interface.
+    void AttachStreamer(std::shared_ptr<bcast::IStreamer> streamer);
     // True while a stream-starter thread exists.
     bool IsStartingStreams() const { return streamStarterRunning_.load(); }
+
+    // Stream control (app/commands/stream_control.cpp). The streams lock must be held around
+    // CreateStreamer, which makes the broadcaster unless one exists.
+    void CreateStreamer();
+    // UI thread: starts the stream-starter thread; false when nothing can start or one runs.
+    bool StartStreams();
+    // Stream-starter thread: adds every channel's stream and starts the active ones.
+    void StartActiveStreams();
+
+    // Stream events (app/commands/stream_events.cpp). The status callback and PostStreamEvent
+    // run on engine threads and take no lock; the rest runs on the UI thread.
+    static void OnStreamerStatus(int32_t kind, const StreamStatusEvent& event, void* context);
+    void PostStreamEvent(int32_t id, int32_t state, const std::string& text, const StreamStats* stats);
+    void OnStreamMessage(int32_t id, int32_t code, const std::string& text);
+    // Stream index (not channel index); true when a broadcaster with an active stream exists.
+    bool StopOrRestartStream(int32_t index);
+    // The channel's stream index in the broadcaster; -1 for an index out of range.
+    int32_t StreamIndexOfChannel(int32_t channel) const;
 
     // Usage events for the main loop's sender; any thread.
     struct AnalyticsEvent {
@@ -141,8 +163,14 @@ public:
     void KillAutosaveTimer();
 
 private:
-    // The channel's stream index in the broadcaster; -1 for an index out of range.
-    int32_t StreamIndexOfChannel(int32_t channel) const;
+    // The index the user interface knows a stream by: the channel whose stream index it is, the
+    // recorder's own index, or -1 when no channel has it.
+    int32_t UiIndexOfStream(int32_t stream) const;
+    void PostToMainWindow(uint32_t message, int32_t stream, intptr_t lParam);
+    // Streams lock held: makes the broadcaster unreachable from the canvas and mixer threads,
+    // then deletes it here, once their short holds are gone.
+    void DestroyStreamer();
+    void InstallStreamer(std::shared_ptr<bcast::IStreamer> streamer);
     kestrava::CScene& ActiveScene();
     void InitOutputFolders();
     std::string OutputFolder(const char* name, std::string (*defaultFolder)());
@@ -167,9 +195,11 @@ private:
     platform::sys::IClock& clock_;
     FrameHandoff handoff_{clock_};
     CDiagnostics diagnostics_;
-    IStreamStatsSource* streams_ = nullptr;  // the broadcaster, while one exists
-    bcast::IStreamer* streamer_ = nullptr;  // the broadcaster, while one exists (streamsLock_)
-    std::atomic<bool> streamStarterRunning_{false};
+    std::shared_ptr<IStreamStatsSource> streams_;  // the broadcaster's statistics, while one exists (streamsLock_)
+    std::shared_ptr<bcast::IStreamer> streamer_;  // the broadcaster, while one exists (streamsLock_)
+    std::atomic<bool> streamStarterRunning_{false};  // set by StartStreams, cleared by the thread
+    platform::sys::Thread streamStarter_;            // UI thread
+    std::string lastStreamError_;                    // UI thread, under streamsLock_
     CriticalSection streamsLock_;
     CriticalSection recentsLock_;
     CriticalSection analyticsLock_;

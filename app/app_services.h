@@ -3,7 +3,13 @@
 // service that is not set is skipped: analytics and the update check stay off unless their
 // server addresses are configured.
 #include <functional>
+#include <memory>
 #include <string>
+
+namespace bcast {
+class IStreamer;
+struct StreamerSetup;
+}
 
 namespace kestrava {
 
@@ -22,6 +28,8 @@ struct AppServices {
     std::function<void()> sendQueuedAnalytics;
     std::function<void()> stopAnalytics;  // waits for the sender's threads (bounded)
     std::function<void()> updateRecentThumbnails;
+    // Makes the broadcaster; unset: the FFmpeg streamer.
+    std::function<std::shared_ptr<bcast::IStreamer>(const bcast::StreamerSetup&)> createStreamer;
 };
 
 }  // namespace kestrava

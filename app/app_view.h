@@ -3,6 +3,8 @@
 // thread and the two handlers through which every window reaches the core.
 #include <cstdint>
 
+#include "platform/ui/payload.h"
+
 namespace kestrava {
 
 // (code, context, record) -> result; the record stays the caller's.
@@ -24,6 +26,12 @@ public:
     // After the project was saved under a new name or replaced: the user interface refreshes its
     // scene bar, title and preview binding. UI thread.
     virtual void NotifyProjectChanged() = 0;
+    // Posts a private message to the main window, any thread. False while there is no main
+    // window (before the UI thread made it, after it is gone); the payload is freed either way.
+    virtual bool PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::ui::Payload payload) {
+        (void)message, (void)wParam, (void)lParam, (void)payload;
+        return false;
+    }
 };
 
 }  // namespace kestrava

@@ -55,6 +55,8 @@ public:
     // Whole seconds from the broadcaster's start stamp to the latest stamp (the stream time
     // the user interface shows).
     int64_t StreamTimeSeconds() const { return (latestStamp_ - startStamp_) / 1000000000; }
+    // The latest stamp, for the broadcaster's pacing thread to store before each frame it sends.
+    std::atomic<int64_t>& LatestStamp() { return latestStamp_; }
 
     // At the end of the run, once no canvas thread sends any more: destroys the output.
     void DestroyOutput();

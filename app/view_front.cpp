@@ -1,5 +1,6 @@
 #include "app/view_front.h"
 
+#include "platform/ui/window.h"
 #include "view/view.h"
 
 namespace kestrava {
@@ -17,5 +18,11 @@ void CViewFront::SetCommandHandler(ViewHandler handler, void* context) { view_.S
 // The main window's scene bar, title and preview refresh joins here when the main window
 // exists; until then there is nothing to refresh.
 void CViewFront::NotifyProjectChanged() {}
+
+bool CViewFront::PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::ui::Payload payload) {
+    const platform::ui::WindowHandle window = view_.GetMainWindowHandle();
+    if (window == platform::ui::kNoWindow) return false;
+    return platform::ui::PostMessage(window, message, wParam, lParam, std::move(payload));
+}
 
 }  // namespace kestrava

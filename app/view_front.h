@@ -17,6 +17,7 @@ public:
     void SetActionHandler(ViewHandler handler, void* context) override;
     void SetCommandHandler(ViewHandler handler, void* context) override;
     void NotifyProjectChanged() override;
+    bool PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::ui::Payload payload) override;
 
 private:
     ui::CView& view_;

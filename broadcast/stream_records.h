@@ -4,6 +4,7 @@
 #include "app/core/str_dict.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -124,3 +125,12 @@ enum OutputState : int32_t {
 const char* StreamEventKindName(int32_t kind);
 // Log names: "none", "opening", "opened", "alive", "paused", "closing", "closed", "error", else "unknown".
 const char* StreamStateName(int32_t code);
+
+// One engine event on its way from an engine thread to the UI thread (WM_STREAM_EVENT, then
+// ACTION_STREAM_EVENT). The message that carries it owns it.
+struct StreamEventMessage {
+    int32_t outputId = -1;
+    int32_t state = 0;  // kOutputError for an error event, else the event's output state
+    std::string text;
+    std::unique_ptr<StreamStats> stats;  // null when the event had none
+};

@@ -39,11 +39,6 @@ uint32_t UiFlagsOf(uint32_t streamerFlags) {
 
 }  // namespace
 
-void CApp::AttachStreamer(bcast::IStreamer* streamer) {
-    CAutoLock lock(streamsLock_);
-    streamer_ = streamer;
-}
-
 bool CApp::IsStreaming() {
     CAutoLock lock(streamsLock_);
     return streamer_ && streamer_->IsReady() && streamer_->IsAnyStreamActive();

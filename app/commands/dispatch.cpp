@@ -92,8 +92,17 @@ const Row kActions[] = {
          app.AddWindow(Record<SourceDesc>(r));
          return 0;
      }},
+    {ACTION_START_STREAMS, false, [](CApp& app, void*) -> int64_t {
+         app.StartStreams();
+         return 0;
+     }},
     {ACTION_IS_STARTING_STREAMS, true, [](CApp& app, void* r) -> int64_t {
          Record<uint8_t>(r) = app.IsStartingStreams() ? 1 : 0;
+         return 0;
+     }},
+    {ACTION_STREAM_EVENT, true, [](CApp& app, void* r) -> int64_t {
+         const auto& event = Record<StreamEventMessage>(r);
+         app.OnStreamMessage(event.outputId, event.state, event.text);
          return 0;
      }},
 };
@@ -162,6 +171,9 @@ const Row kCommands[] = {
     {CMD_ADD_CHANNEL, true, [](CApp& app, void* r) -> int64_t {
          app.Project().channels.push_back(Record<StreamChannel>(r));
          return 1;
+     }},
+    {CMD_STOP_CHANNEL, true, [](CApp& app, void* r) -> int64_t {
+         return app.StopOrRestartStream(app.StreamIndexOfChannel(Record<int32_t>(r))) ? 1 : 0;
      }},
     {CMD_REMOVE_CHANNEL, true, [](CApp& app, void* r) -> int64_t {
          return app.RemoveChannel(Record<int32_t>(r)) ? 1 : 0;

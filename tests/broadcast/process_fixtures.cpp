@@ -124,8 +124,8 @@ bool WaitForListener(int port, int timeoutMs) {
     return false;
 }
 
-int StartRtmpListener(ChildProcess& listener, const std::string& file) {
-    const int port = FreeTcpPort();
+int StartRtmpListener(ChildProcess& listener, const std::string& file, int port) {
+    if (port == 0) port = FreeTcpPort();
     const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/app/key";
     if (!listener.Start({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-listen", "1", "-timeout", "20", "-i",
                          url, "-c", "copy", "-y", file}))

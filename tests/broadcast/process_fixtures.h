@@ -50,7 +50,8 @@ bool WaitForListener(int port, int timeoutMs = 5000);
 
 // An ffmpeg RTMP listener on 127.0.0.1 ("rtmp://127.0.0.1:<port>/app/<key>") that copies the
 // stream it receives into `file` and ends with it. Returns the port, 0 when it did not start.
-int StartRtmpListener(ChildProcess& listener, const std::string& file);
+// Port 0: a free one; another: that port (a listener coming back where its stream went).
+int StartRtmpListener(ChildProcess& listener, const std::string& file, int port = 0);
 
 // The path of a fixture script in tests/tools/.
 std::string ToolPath(const std::string& name);

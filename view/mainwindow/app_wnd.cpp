@@ -25,6 +25,8 @@ constexpr uint32_t kActionQuit = 1;             // ACTION_QUIT
 constexpr uint32_t kCmdGetProject = 1;          // CMD_GET_PROJECT
 constexpr uint32_t kCmdConfirmSaveChanges = 5;  // CMD_CONFIRM_SAVE_CHANGES
 constexpr uint32_t kCmdIsStreaming = 42;        // CMD_IS_STREAMING
+constexpr uint32_t kActionStreamEvent = 21;     // ACTION_STREAM_EVENT
+constexpr uint32_t kCmdStopChannel = 49;        // CMD_STOP_CHANNEL
 constexpr int kMainWindowSizeId = 75;
 constexpr uint32_t kAltDown = 0x2000;  // the key flags' Alt bit
 constexpr char kStreamingQuestion[] =
@@ -34,7 +36,10 @@ constexpr char kStreamingQuestion[] =
 
 // The resize-border widths stay zero: the window is frameless and its whole area is client
 // area, and on X11 a frameless window has no system border to adjust for.
-CAppWnd::CAppWnd() = default;
+CAppWnd::CAppWnd()
+    : retries_([](int32_t channel) {
+          if (g_view) g_view->DoCommand(kCmdStopChannel, &channel);
+      }) {}
 
 CAppWnd::~CAppWnd() = default;
 
@@ -140,10 +145,20 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
     case WM_UPDATE_TITLE:
         UpdateTitle();
         break;
+    case WM_STREAM_EVENT:
+        // The engine's event reaches the core on this thread; the window layer frees the record.
+        if (lParam != 0 && g_view) g_view->DoAction(kActionStreamEvent, reinterpret_cast<void*>(lParam));
+        break;
+    case WM_STREAM_RETRY:
+        retries_.Arm(static_cast<int32_t>(wParam));
+        break;
+    case WM_STREAMS_ENDED:
+        retries_.DropAll();
+        break;
     default:
-        // WM_STREAM_ERROR_TEXT and WM_STREAM_EVENT carry their block as the message's payload,
-        // which the window layer frees after this handler (null blocks included); what the
-        // parts of the window not built yet would do with the others is dropped.
+        // WM_STREAM_ERROR_TEXT carries its text as the message's payload, which the window
+        // layer frees after this handler (null blocks included); what the parts of the window
+        // not built yet would do with the others is dropped.
         break;
     }
     return 1;

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "view/curtain_window.h"
+#include "view/mainwindow/stream_retries.h"
 #include "view/view.h"
 #include "view/window.h"
 
@@ -64,6 +65,7 @@ private:
     int minTrackWidth_ = 0;
     int minTrackHeight_ = 0;
     bool curtainShown_ = false;  // the curtain is up because the window was disabled
+    StreamRetries retries_;
     // The permanent children not built yet have no window: what is meant for them is dropped.
     WindowHandle topBar_ = platform::ui::kNoWindow;
     WindowHandle sceneBar_ = platform::ui::kNoWindow;

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <deque>
+#include <mutex>
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,14 +34,41 @@
 
 namespace kvtest {
 
+// A main window that keeps what the core posts to it, from any thread, until the test takes it.
 class NullAppView final : public kestrava::IAppView {
 public:
+    struct Posted {
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+        std::shared_ptr<platform::ui::Payload> payload;
+    };
+
     bool StartUiThread() override { return true; }
     void StopUiThread() override {}
     void SetActionHandler(kestrava::ViewHandler, void*) override {}
     void SetCommandHandler(kestrava::ViewHandler, void*) override {}
     void NotifyProjectChanged() override { ++projectNotices; }
+    bool PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::ui::Payload payload) override {
+        if (!hasMainWindow) return false;
+        std::lock_guard<std::mutex> guard(lock_);
+        posted_.push_back({message, wParam, lParam, std::make_shared<platform::ui::Payload>(std::move(payload))});
+        return true;
+    }
+    // Everything posted since the last call, oldest first.
+    std::vector<Posted> Take() {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::vector<Posted> taken(posted_.begin(), posted_.end());
+        posted_.clear();
+        return taken;
+    }
+
     int projectNotices = 0;
+    std::atomic<bool> hasMainWindow{true};
+
+private:
+    std::mutex lock_;
+    std::deque<Posted> posted_;
 };
 
 // UI timers on the manual clock: Advance moves the clock and fires each timer when it is due,

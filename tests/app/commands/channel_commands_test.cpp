@@ -18,7 +18,7 @@ struct ChannelFixture : AppFixture {
         }
         streamer.states.assign(14, 0);
         streamer.flags.assign(14, 0);
-        app->AttachStreamer(&streamer);
+        app->AttachStreamer(std::shared_ptr<bcast::IStreamer>(&streamer, [](bcast::IStreamer*) {}));
     }
     ~ChannelFixture() override { app->AttachStreamer(nullptr); }
 

@@ -22,8 +22,8 @@ using kvtest::AppFixture;
 
 namespace {
 
-const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 15};
-const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  16, 40, 42, 43, 44, 45, 46, 47, 48, 50, 51,
+const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 14, 15, 21};
+const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
                                              52, 53, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
 const std::set<uint32_t> kMarkingCommands{4,  17, 19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
@@ -83,6 +83,10 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     SourceDesc window;
     window.kind = kSourceWindow;
     uint8_t startingStreams = 7;
+    StreamEventMessage streamEvent;
+    streamEvent.outputId = 3;
+    streamEvent.state = kOutputOpened;
+    int32_t stopChannel = 0;
     CProject* projectOut = nullptr;
     std::string saveAsPath = savedAs.string();
     int32_t answer = 0;
@@ -135,7 +139,15 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_FALSE(monitor.id.empty());
          }}},
         {ACTION_ADD_WINDOW, {&window, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        // Neither channel has an address: the refusal box, no starter.
+        {ACTION_START_STREAMS, {nullptr, 0, [&] {
+             ASSERT_EQ(boxes.Boxes().size(), 1u);
+             EXPECT_EQ(boxes.Boxes()[0].text, "No active streams found. Nothing to do.");
+             EXPECT_FALSE(app->IsStartingStreams());
+         }}},
         {ACTION_IS_STARTING_STREAMS, {&startingStreams, 0, [&] { EXPECT_EQ(startingStreams, 0); }}},
+        // No broadcaster: the event is dropped.
+        {ACTION_STREAM_EVENT, {&streamEvent, 0, [&] { EXPECT_EQ(Project().channels[0].streamIndex, -1); }}},
     };
     const std::map<uint32_t, Case> commands{
         {CMD_GET_PROJECT, {&projectOut, 1, [&] { EXPECT_EQ(projectOut, &Project()); }}},
@@ -163,6 +175,8 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              ASSERT_EQ(Project().channels.size(), 3u);
              EXPECT_EQ(Project().channels[2].displayName, "C");
          }}},
+        // No broadcaster: nothing to stop.
+        {CMD_STOP_CHANNEL, {&stopChannel, 0, nullptr}},
         {CMD_REMOVE_CHANNEL, {&removeIndex, 1, [&] { EXPECT_EQ(Project().channels.size(), 2u); }}},
         // State 3 changes nothing but still marks.
         {CMD_SET_CHANNEL_STATE, {&stateThree, 1, nullptr}},
@@ -216,7 +230,7 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         if (it != commands.end() && it->second.check) it->second.check();
         EXPECT_EQ(Marked(), it != commands.end() && kMarkingCommands.count(code) == 1) << "command " << code;
     }
-    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes().size(), 1u);  // action 14's refusal only
 }
 
 TEST_F(DispatchFixture, NullContextOrNullRecordDoesNothing) {
@@ -229,7 +243,8 @@ TEST_F(DispatchFixture, NullContextOrNullRecordDoesNothing) {
 
     Project().channels.resize(1);
     for (uint32_t code : kRegisteredActions) {
-        if (code == ACTION_QUIT) continue;
+        // Action 14 reads no record and answers with its refusal box.
+        if (code == ACTION_QUIT || code == ACTION_START_STREAMS) continue;
         EXPECT_EQ(Action(code, nullptr), 0) << "action " << code;
         EXPECT_FALSE(Marked()) << "action " << code;
     }

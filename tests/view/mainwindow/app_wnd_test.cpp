@@ -3,6 +3,7 @@
 // messages, the curtain and the quit signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "app/core/system_helpers.h"
@@ -180,6 +181,11 @@ TEST_F(AppWndTest, PrivateMessagesAnswerOneAndPayloadsAreFreed) {
     });
     kvtest::FlushGuiQueue();
     EXPECT_EQ(Counted::freed, 2);
+    // The engine event went to the core as ACTION_STREAM_EVENT (the one without a record did not).
+    const auto calls = core_.Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const auto& call) { return call.kind == kvtest::FakeCore::Kind::kAction && call.code == 21; }),
+              1);
 
     // A block posted to a window that is already gone is freed too.
     pui::WindowHandle gone = pui::kNoWindow;

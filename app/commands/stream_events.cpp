@@ -1,0 +1,184 @@
+// What the engine reports about its outputs, carried to the UI thread and applied there: each
+// event is logged on the engine thread, posted to the main window, handed back as
+// ACTION_STREAM_EVENT and turned into the stream's new state, the user interface's messages, a
+// retry, or, when nothing is left, the broadcaster's deletion.
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "app/app.h"
+#include "app/core/logfile.h"
+#include "app/streamer_link.h"
+#include "broadcast/streamer.h"
+#include "view/private_messages.h"
+
+namespace kestrava {
+
+namespace {
+
+constexpr int kSearchPasses = 3;
+constexpr auto kSearchPause = std::chrono::milliseconds(10);
+// How long the UI thread waits for a mixer thread to finish its one block with the broadcaster.
+constexpr auto kReleaseWait = std::chrono::milliseconds(1000);
+
+}  // namespace
+
+void CApp::OnStreamerStatus(int32_t kind, const StreamStatusEvent& event, void* context) {
+    auto* app = static_cast<CApp*>(context);
+    // The callback is process-wide: an engine thread that outlives its application finds none.
+    if (!app || app != Instance()) return;
+    const std::string text = event.text ? event.text : "";
+    if (text.empty())
+        g_logfile.PrintW("Stream id=%d [%s]: %s", event.outputId, StreamEventKindName(kind), StreamStateName(event.code));
+    else
+        g_logfile.PrintW("Stream id=%d [%s]: %s, \"%s\"", event.outputId, StreamEventKindName(kind),
+                         StreamStateName(event.code), text.c_str());
+    if (kind == kEventError) app->PostStreamEvent(event.outputId, kOutputError, text, &event.stats);
+    if (kind == kEventState) app->PostStreamEvent(event.outputId, event.code, text, &event.stats);
+}
+
+void CApp::PostStreamEvent(int32_t id, int32_t state, const std::string& text, const StreamStats* stats) {
+    if (quit_.IsSet()) return;
+    auto message = std::make_unique<StreamEventMessage>();
+    message->outputId = id;
+    message->state = state;
+    message->text = text;
+    if (stats) message->stats = std::make_unique<StreamStats>(*stats);
+    const auto address = reinterpret_cast<intptr_t>(message.get());
+    // Without a main window the record is freed at once.
+    view_.PostToMainWindow(ui::WM_STREAM_EVENT, static_cast<uintptr_t>(static_cast<uint32_t>(id)), address,
+                           platform::ui::Payload(std::move(message)));
+}
+
+int32_t CApp::UiIndexOfStream(int32_t stream) const {
+    if (stream == bcast::kRecorderIndex) return stream;
+    for (size_t channel = 0; channel < project_.channels.size(); ++channel)
+        if (project_.channels[channel].streamIndex == stream) return static_cast<int32_t>(channel);
+    return -1;
+}
+
+void CApp::PostToMainWindow(uint32_t message, int32_t stream, intptr_t lParam) {
+    const int32_t index = UiIndexOfStream(stream);
+    if (index < 0) return;
+    view_.PostToMainWindow(message, static_cast<uintptr_t>(index), lParam, {});
+}
+
+void CApp::DestroyStreamer() {
+    streams_.reset();
+    GetAudioRoutes().SetBroadcaster(nullptr);
+    std::shared_ptr<IFrameStreamer> link = handoff_.RemoveStreamer();
+    std::shared_ptr<bcast::IStreamer> streamer = std::move(streamer_);
+    // A mixer thread may still push its block through the link; the streamer's deletion joins
+    // its pacing thread, which must happen here and not on that thread.
+    const auto deadline = std::chrono::steady_clock::now() + kReleaseWait;
+    while (link && link.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (link.use_count() > 1) g_logfile.PrintW("Streamer still in use; its last user deletes it");
+    link.reset();
+    streamer.reset();
+}
+
+void CApp::AttachStreamer(std::shared_ptr<bcast::IStreamer> streamer) {
+    CAutoLock lock(streamsLock_);
+    if (streamer_) DestroyStreamer();
+    InstallStreamer(std::move(streamer));
+}
+
+void CApp::OnStreamMessage(int32_t id, int32_t code, const std::string& text) {
+    CAutoLock lock(streamsLock_);
+    if (!streamer_) return;
+    int32_t found = -1;
+    for (int pass = 0; pass < kSearchPasses && found < 0; ++pass) {
+        if (streamer_->GetStreamId(bcast::kRecorderIndex, nullptr) == id) {
+            found = bcast::kRecorderIndex;
+        } else {
+            for (int32_t index = 0; index < streamer_->GetStreamCount(); ++index) {
+                if (streamer_->GetStreamId(index, nullptr) == id) {
+                    found = index;
+                    break;
+                }
+            }
+        }
+        std::this_thread::sleep_for(kSearchPause);
+    }
+    if (found < 0) {
+        if (id != 0 && id != -1) g_logfile.PrintA("ERROR: Stream id %d not found", id);
+        if (streamer_->GetOutputCount() != 0) return;
+        for (int32_t index = 0; index < streamer_->GetStreamCount(); ++index)
+            PostToMainWindow(ui::WM_STREAM_STATE, index, ChannelState::kClosed);
+        DestroyStreamer();
+        view_.PostToMainWindow(ui::WM_STREAMS_ENDED, 0, 0, {});
+        view_.PostToMainWindow(ui::WM_STREAMER_DESTROYED, 0, 0, {});
+        for (StreamChannel& channel : project_.channels) channel.streamIndex = -1;
+        return;
+    }
+    const int32_t before = streamer_->GetStreamState(found, nullptr, 0);
+    if (streamer_->GetStreamId(found, nullptr) == kNoEngineOutput) return;
+    const bool restartAfterError = streamer_->IsAutoRestart(found) && before == kStreamError;
+    auto set = [&](int32_t state, const char* status) { streamer_->SetStreamState(found, state, status); };
+    switch (code) {
+    case kOutputOpening:
+        set(kStreamConnecting, nullptr);
+        PostToMainWindow(ui::WM_STREAM_STATE, found, ChannelState::kConnecting);
+        break;
+    case kOutputOpened:
+    case kOutputAlive:
+        set(kStreamLive, nullptr);
+        PostToMainWindow(ui::WM_STREAM_STATE, found, code == kOutputOpened ? ChannelState::kStreaming
+                                                                            : ChannelState::kStreamingToo);
+        break;
+    case kOutputPaused:
+        set(kStreamPaused, nullptr);
+        PostToMainWindow(ui::WM_STREAM_STATE, found, ChannelState::kPaused);
+        break;
+    case kOutputClosing:
+        if (restartAfterError) break;
+        set(kStreamDisconnecting, nullptr);
+        PostToMainWindow(ui::WM_STREAM_STATE, found, ChannelState::kDisconnecting);
+        break;
+    case kOutputClosed:
+        if (restartAfterError) {
+            set(kStreamRestartPending, nullptr);
+            PostToMainWindow(ui::WM_STREAM_RETRY, found, ChannelState::kErrorToo);
+            break;
+        }
+        set(kStreamClosed, nullptr);
+        PostToMainWindow(ui::WM_STREAM_STATE, found, ChannelState::kClosed);
+        if (!streamer_->IsAnyStreamActive()) view_.PostToMainWindow(ui::WM_STREAMS_ENDED, 0, 0, {});
+        break;
+    case kOutputError:
+        if (before != kStreamConnecting && before != kStreamLive) break;
+        set(kStreamError, text.c_str());
+        PostToMainWindow(ui::WM_STREAM_STATE, found, ChannelState::kError);
+        if (!text.empty() && text != lastStreamError_) {
+            lastStreamError_ = text;
+            const int32_t index = UiIndexOfStream(found);
+            if (index >= 0) {
+                // lParam is the zero-terminated text; the message owns the string holding it.
+                auto copy = std::make_unique<std::string>(text);
+                const auto address = reinterpret_cast<intptr_t>(copy->c_str());
+                view_.PostToMainWindow(ui::WM_STREAM_ERROR_TEXT, static_cast<uintptr_t>(index), address,
+                                       platform::ui::Payload(std::move(copy)));
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool CApp::StopOrRestartStream(int32_t index) {
+    CAutoLock lock(streamsLock_);
+    if (!streamer_ || !streamer_->IsAnyStreamActive()) return false;
+    if (streamer_->GetStreamState(index, nullptr, 0) == kStreamRestartPending && streamer_->IsAutoRestart(index)) {
+        streamer_->StartStream(index);
+        return true;
+    }
+    // A closed stream must not keep sending unseen: its engine output goes first.
+    if (streamer_->GetStreamId(index, nullptr) != kNoEngineOutput) streamer_->StopStream(index, false);
+    streamer_->SetStreamState(index, kStreamClosed, nullptr);
+    PostToMainWindow(ui::WM_STREAM_STATE, index, ChannelState::kClosed);
+    return true;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,171 @@
+// The stream control and events end to end with the real broadcaster: three channels (two active,
+// one inactive) to two loopback RTMP listeners, a main window that hands every engine event back
+// as ACTION_STREAM_EVENT, one listener lost and retried, and everything stopped at the end.
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "app/commands/codes.h"
+#include "app_fixture.h"
+#include "broadcast/ff_streamer.h"
+#include "broadcast/preset_store.h"
+#include "platform/sys/thread.h"
+#include "project/audio_routes.h"
+#include "tests/broadcast/media_fixtures.h"
+#include "tests/broadcast/process_fixtures.h"
+#include "view/private_messages.h"
+
+using namespace kestrava;
+
+namespace {
+
+constexpr int32_t kWidth = 320, kHeight = 180;
+
+struct StreamNetFixture : kvtest::AppFixture {
+    StreamNetFixture() {
+        view.SetActionHandler(nullptr, nullptr);
+        view.SetCommandHandler(nullptr, nullptr);
+        app.reset();
+        AppServices services;
+        // The streamer paces on the real clock; the application's own clock stays the fixture's.
+        services.createStreamer = [](const bcast::StreamerSetup& setup) -> std::shared_ptr<bcast::IStreamer> {
+            bcast::StreamerSetup real = setup;
+            real.clock = &platform::sys::SystemClock::Instance();
+            return std::make_shared<bcast::CFFStreamer>(real);
+        };
+        app = std::make_unique<CKestrava>(appView, services, clock);
+        view.SetActionHandler(&CApp::OnAction, app.get());
+        view.SetCommandHandler(&CApp::OnCommand, app.get());
+        Canvas().setSize({kWidth, kHeight});
+        GetAudioRoutes().Start(platform::sys::SystemClock::Instance().Ns());
+
+        StreamPreset preset;
+        {
+            CAutoLock lock(StreamPresetLock());
+            preset = GetStreamPresets().front();
+        }
+        preset.sid = "stream-net-test";
+        preset.width = kWidth;
+        preset.height = kHeight;
+        preset.frameRate = 30.0f;
+        AddStreamPreset(preset);
+        Project().channels.resize(3);
+        for (auto& channel : Project().channels) channel.preset = preset.sid;
+        Project().channels[1].active = 0;
+        Project().channels[1].url = "rtmp://127.0.0.1:1/app";
+    }
+    ~StreamNetFixture() override {
+        feeder.StopAndJoin(2000);
+        GetAudioRoutes().Stop();
+    }
+
+    void Listen(size_t channel, kvtest::ChildProcess& listener, int port = 0) {
+        ports[channel] = kvtest::StartRtmpListener(listener, folder.File("c" + std::to_string(channel) + ".flv"), port);
+        ASSERT_NE(ports[channel], 0);
+        Project().channels[channel].url = "rtmp://127.0.0.1:" + std::to_string(ports[channel]) + "/app";
+        Project().channels[channel].streamKey = "key";
+    }
+
+    // Frames at 30 per second through the canvas thread's hand-off, blocks through the mixers' route.
+    void StartFeeding() {
+        feeder.Start("Test feeder", [this](const platform::sys::StopToken& stop) {
+            int frames = 0;
+            int64_t samples = 0;
+            while (!stop.SleepFor(33)) {
+                const auto frame = kvtest::MakeFrame(kWidth, kHeight, frames++);
+                vcapture::FrameReadyInfo info{1, frame.data(), 3, 3 * kWidth * kHeight, 3 * kWidth, kWidth, kHeight};
+                app->Handoff().OnFrame(info);
+                const auto block = kvtest::MakeSineBlock(samples, 1470, 1000.0, 44100);
+                samples += 1470;
+                if (auto broadcaster = GetAudioRoutes().Broadcaster())
+                    broadcaster->PushAudio(block.data(), static_cast<uint32_t>(block.size()), GetAudioRoutes().TimeMs());
+            }
+        });
+    }
+
+    // The UI thread's share: engine events go back to the core, everything else is kept.
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            for (auto& posted : appView.Take()) {
+                if (posted.message == ui::WM_STREAM_EVENT) {
+                    const auto* event = static_cast<StreamEventMessage*>(posted.payload->Get());
+                    if (event->state == kOutputOpened) openedIds.insert(event->outputId);
+                    Action(ACTION_STREAM_EVENT, posted.payload->Get());
+                } else {
+                    seen.emplace_back(posted.message, posted.wParam, posted.message == ui::WM_STREAM_ERROR_TEXT ? 0 : posted.lParam);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    bool Seen(uint32_t message, uintptr_t wParam, intptr_t lParam, size_t from = 0) const {
+        return std::find(seen.begin() + static_cast<std::ptrdiff_t>(std::min(from, seen.size())), seen.end(),
+                         std::make_tuple(message, wParam, lParam)) != seen.end();
+    }
+    bool SeenAfter(size_t from, uint32_t message, uintptr_t wParam, intptr_t lParam) { return Seen(message, wParam, lParam, from); }
+    void Deactivate(int32_t channel) {
+        ChannelQuery query;
+        query.index = channel;
+        query.channel = Project().channels[static_cast<size_t>(channel)];
+        query.channel.active = 0;
+        ASSERT_EQ(Command(CMD_SET_CHANNEL, &query), 1);
+    }
+
+    kvtest::ScratchFolder folder;
+    int ports[3] = {};
+    platform::sys::Thread feeder;
+    std::vector<std::tuple<uint32_t, uintptr_t, intptr_t>> seen;
+    std::set<int32_t> openedIds;
+};
+
+TEST_F(StreamNetFixture, ChannelsStreamFailRetryAndEndByChannelIndex) {
+    kvtest::ChildProcess first, second, firstAgain;
+    Listen(0, first);
+    Listen(2, second);
+    StartFeeding();
+
+    Action(ACTION_START_STREAMS, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Seen(ui::WM_STREAM_STATE, 0, 2) && Seen(ui::WM_STREAM_STATE, 2, 2); }));
+    EXPECT_FALSE(Seen(ui::WM_STREAM_STATE, 1, 1));  // the inactive channel was added, not started
+    EXPECT_EQ(Project().channels[1].streamIndex, 1);
+    EXPECT_EQ(openedIds.size(), 2u);
+    ChannelState inactive;
+    inactive.index = 1;
+    Command(CMD_GET_CHANNEL_STATE, &inactive);
+    EXPECT_EQ(inactive.state, ChannelState::kClosed);
+
+    // The first listener goes away: error, then a retry is asked for.
+    const size_t lost = seen.size();
+    first.Kill();
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(lost, ui::WM_STREAM_RETRY, 0, 8); }));
+    EXPECT_TRUE(SeenAfter(lost, ui::WM_STREAM_STATE, 0, 7));
+
+    // Back again: the retry's command streams it under a new id.
+    Listen(0, firstAgain, ports[0]);
+    int32_t channel = 0;
+    const size_t retried = seen.size();
+    EXPECT_EQ(Command(CMD_STOP_CHANNEL, &channel), 1);
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(retried, ui::WM_STREAM_STATE, 0, 2); }));
+    EXPECT_EQ(openedIds.size(), 3u);
+    for (intptr_t state : {5, 6, 7}) EXPECT_FALSE(Seen(ui::WM_STREAM_STATE, 2, state)) << state;
+    ChannelState other;
+    other.index = 2;
+    Command(CMD_GET_CHANNEL_STATE, &other);
+    EXPECT_EQ(other.state, ChannelState::kStreaming);
+
+    // Everything stops: the broadcaster is deleted and every channel loses its stream.
+    const size_t stopping = seen.size();
+    Deactivate(0);
+    Deactivate(2);
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(stopping, ui::WM_STREAMER_DESTROYED, 0, 0); }));
+    EXPECT_TRUE(SeenAfter(stopping, ui::WM_STREAMS_ENDED, 0, 0));
+    for (const auto& channel : Project().channels) EXPECT_EQ(channel.streamIndex, -1);
+    EXPECT_FALSE(app->IsStreaming());
+    EXPECT_FALSE(GetAudioRoutes().Broadcaster());
+}
+
+}  // namespace
