@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/core/text.h"
 #include "broadcast/service_catalogue.h"
 #include "broadcast/streamer.h"
 
@@ -100,9 +101,12 @@ void CApp::GetChannelState(ChannelState& state) {
     CAutoLock lock(streamsLock_);
     if (!streamer_) return;
     const int32_t stream = StreamIndexOfChannel(state.index);
-    char text[1024] = {};
-    state.state = UiStateOf(streamer_->GetStreamState(stream, text, sizeof text));
-    state.message = text;
+    // Room for 1024 characters of UTF-8; the text keeps at most 1023 of them and the terminator.
+    constexpr size_t kTextCharacters = 1024;
+    std::array<char, kTextCharacters * 4> buffer{};
+    state.state = UiStateOf(streamer_->GetStreamState(stream, buffer.data(), buffer.size()));
+    state.message = buffer.data();
+    text::TruncateCodePoints(state.message, kTextCharacters - 1);
     state.flags = UiFlagsOf(streamer_->GetStreamFlags(stream));
 }
 

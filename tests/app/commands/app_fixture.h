@@ -150,7 +150,7 @@ public:
     int32_t GetStreamState(int32_t index, char* buffer, size_t length) const override {
         if (index < 0 || static_cast<size_t>(index) >= states.size()) return 0;
         if (buffer && length) {
-            const std::string text = "status " + std::to_string(index);
+            const std::string text = statusText.empty() ? "status " + std::to_string(index) : statusText;
             const size_t n = std::min(text.size(), length - 1);
             text.copy(buffer, n);
             buffer[n] = '\0';
@@ -171,6 +171,7 @@ public:
     int GetOutputCount() const override { return 0; }
 
     std::vector<int32_t> states;
+    std::string statusText;  // every stream's text when set, else "status <index>"
     std::vector<uint32_t> flags;
     bool anyActive = true;
     bool startResult = true;

@@ -1,6 +1,7 @@
 // The channel commands against a recording broadcaster: starting and stopping a channel's stream
 // when it is switched on or off, the state and flag mappings, the counters and the usage event.
 #include "app/commands/codes.h"
+#include "app/core/text.h"
 #include "app_fixture.h"
 #include "broadcast/service_catalogue.h"
 
@@ -97,6 +98,18 @@ TEST_F(ChannelFixture, StatesAndFlagsAreTranslatedBothWays) {
         EXPECT_EQ(reported.state, ui) << "streamer state " << state;
         EXPECT_EQ(reported.message, "status 12");
     }
+
+    // The text keeps at most 1023 characters, however many bytes each takes.
+    for (const std::string& character : {std::string("a"), std::string("\xC3\xA9"), std::string("\xF0\x9F\x8E\xA5")}) {
+        streamer.statusText.clear();
+        for (int i = 0; i < 1500; ++i) streamer.statusText += character;
+        ChannelState reported;
+        reported.index = 2;
+        Command(CMD_GET_CHANNEL_STATE, &reported);
+        EXPECT_EQ(text::CountCodePoints(reported.message), 1023u) << character.size() << "-byte characters";
+        EXPECT_EQ(reported.message.size(), 1023u * character.size());
+    }
+    streamer.statusText.clear();
 
     const std::pair<uint32_t, uint32_t> flagCases[] = {{1, 2}, {2, 1}, {4, 4}, {7, 7}, {8, 0}};
     for (const auto& [flags, ui] : flagCases) {
