@@ -140,7 +140,7 @@ function(_kv_render_icon_set target manifest out_var)
         endif()
         set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
       endforeach()
-      set(filled "${CMAKE_BINARY_DIR}/generated/resources/${target}/icon-svg/${NAME}.svg")
+      set(filled "${CMAKE_BINARY_DIR}/generated/icon-svg/${NAME}.svg")
       configure_file("${svg}" "${filled}" @ONLY)
       file(READ "${filled}" text)
       if(text MATCHES "@[A-Z_]+@")
@@ -178,14 +178,20 @@ function(_kv_render_icon target name svg out_var)
       math(EXPR part "${scale} % 100")
       set(how --zoom ${whole}.${part})
     endif()
-    set(png "${CMAKE_BINARY_DIR}/generated/resources/${target}/icons/${name}_${scale}.png")
-    # The script names the SVG when it does not render, so a broken icon fails the build clearly.
-    add_custom_command(OUTPUT "${png}"
-      COMMAND ${CMAKE_COMMAND} "-DRSVG=${KV_RSVG_CONVERT}" "-DSVG=${svg}" "-DPNG=${png}" "-DHOW=${how}"
-              -P "${KV_RENDER_ICON_SCRIPT}"
-      DEPENDS "${svg}" "${KV_RENDER_ICON_SCRIPT}"
-      COMMENT "Rendering ${name}_${scale}"
-      VERBATIM)
+    # Every program that embeds an icon shares one rendering of it: the first directory that asks
+    # gets the rule, the others depend on its file (Ninja's graph spans the whole tree).
+    set(png "${CMAKE_BINARY_DIR}/generated/icons/${name}_${scale}.png")
+    get_property(rules GLOBAL PROPERTY KV_ICON_RULES)
+    if(NOT png IN_LIST rules)
+      set_property(GLOBAL APPEND PROPERTY KV_ICON_RULES "${png}")
+      # The script names the SVG when it does not render, so a broken icon fails the build clearly.
+      add_custom_command(OUTPUT "${png}"
+        COMMAND ${CMAKE_COMMAND} "-DRSVG=${KV_RSVG_CONVERT}" "-DSVG=${svg}" "-DPNG=${png}" "-DHOW=${how}"
+                -P "${KV_RENDER_ICON_SCRIPT}"
+        DEPENDS "${svg}" "${KV_RENDER_ICON_SCRIPT}"
+        COMMENT "Rendering ${name}_${scale}"
+        VERBATIM)
+    endif()
     list(APPEND entries "${name}_${scale}|PNG|${png}")
   endforeach()
   set(${out_var} "${entries}" PARENT_SCOPE)
