@@ -38,7 +38,9 @@ public:
         for (int i = 0; i < 300 && !area; ++i) {
             pui::RunOnGuiThread([&] {
                 const auto window = view_.GetMainWindowHandle();
-                if (pui::IsWindowVisible(window)) area = pui::GetWindowBounds(window);
+                if (!pui::IsWindowVisible(window)) return;
+                area = pui::GetWindowBounds(window);
+                pui::RaiseWindow(window);  // above other screen tests' windows of the same run
             });
         }
         return area.value_or(pui::Rect{});
@@ -66,7 +68,9 @@ TEST(MainWindowOnScreen, BackgroundAndDotFadeAt100And150Percent) {
         MainWindowOnScreen ui(scale);
         const pui::Rect area = ui.Area();
         ASSERT_GT(area.width, 0) << scale;
-        const QImage picture = kvtest::GrabScreenWhen(area, HasDotFade);
+        const QImage picture = kvtest::GrabScreenWhen(area, [](const QImage& p) {
+            return HasDotFade(p) && kvtest::PixelRgb(p, p.width() - 20, 200) == 0x1E1E1E;
+        });
         kvtest::KeepPng(picture, "main_window_" + std::to_string(scale));
         // Right of where another test's project menu may drop down.
         EXPECT_EQ(kvtest::PixelRgb(picture, picture.width() - 20, 200), 0x1E1E1Eu) << scale;
