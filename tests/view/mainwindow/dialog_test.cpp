@@ -196,4 +196,26 @@ TEST_F(DialogTest, DialogWithoutItsWindowEndsWithZeroAfterOnClosed) {
     });
 }
 
+TEST_F(DialogTest, MovablePopupFollowsTheDragAndHidesOnEnter) {
+    CountingDialog& dialog = NewDialog(ui::kDialogMovable | ui::kDialogHideOnEnd);
+    OnGui([&] {
+        ASSERT_TRUE(dialog.CreateDialogWindow());
+        dialog.ShowControls();
+        dialog.Show(true);
+        const auto before = pui::GetWindowBounds(dialog.Handle()).value();
+        kvtest::MousePress(dialog.Handle(), {50, 50});
+        EXPECT_EQ(pui::GetCapture(), dialog.Handle());
+        kvtest::MouseMove(dialog.Handle(), {70, 80});
+        const auto after = pui::GetWindowBounds(dialog.Handle()).value();
+        EXPECT_EQ(after.x - before.x, 20);
+        EXPECT_EQ(after.y - before.y, 30);
+        EXPECT_EQ(after.width, before.width);
+        kvtest::MouseRelease(dialog.Handle(), {50, 50});
+        EXPECT_EQ(pui::GetCapture(), pui::kNoWindow);
+        pui::SendMessage(dialog.Handle(), pui::WM_KEYDOWN, pui::VK_RETURN, 0);
+        EXPECT_FALSE(pui::IsWindowVisible(dialog.Handle()));
+        EXPECT_EQ(pui::MessageLoopDepth(), 1);
+    });
+}
+
 }  // namespace
