@@ -63,7 +63,9 @@ TEST_F(BarsTest, ProjectMenuHasItsRowsAndLogInIsGreyed) {
         ui::CContextMenu& menu = Main().TopBar().ProjectMenu();
         ASSERT_EQ(menu.RowCount(), std::size(rows));
         for (size_t i = 0; i < std::size(rows); ++i) {
-            if (rows[i].command != 1) EXPECT_EQ(menu.Row(i).Text(), rows[i].text) << i;
+            if (rows[i].command != 1) {
+                EXPECT_EQ(menu.Row(i).Text(), rows[i].text) << i;
+            }
             EXPECT_EQ(menu.Row(i).CommandId(), rows[i].command) << i;
             EXPECT_EQ(menu.Row(i).IsDisabled(), rows[i].command == 36989) << i;
         }
