@@ -199,4 +199,16 @@ bool CControlParent::SetControlText(int id, const std::string& text) {
     return true;
 }
 
+LResult AnswerControlColors(const CControlParent& parent, CTheme* theme, platform::ui::ControlColors* colors,
+                            WindowHandle child) {
+    const CControl* control = parent.FindControlByWindow(child);
+    if (!control || !theme) return 0;
+    const int fill = control->IsSelected() ? control->HighlightColorId() : control->BackgroundColorId();
+    if (colors) {
+        colors->background = colors->brush = theme->GetColor(fill) & 0xFFFFFF;
+        colors->text = theme->GetColor(control->TextColorId()) & 0xFFFFFF;
+    }
+    return reinterpret_cast<LResult>(theme->GetBrush(fill));
+}
+
 }  // namespace ui

@@ -100,4 +100,11 @@ private:
     std::vector<std::unique_ptr<CControl>> kept_;
 };
 
+// The colours of an edit below a container, asked with WM_CTLCOLOREDIT: the fill of the mapped
+// control with that window (its highlight colour id while selected, else its background colour
+// id) and its text colour; the answer is the fill's theme brush, 0 (system colours) for a window
+// that is none of the container's controls.
+LResult AnswerControlColors(const CControlParent& parent, CTheme* theme, platform::ui::ControlColors* colors,
+                            WindowHandle child);
+
 }  // namespace ui

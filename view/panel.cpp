@@ -51,14 +51,7 @@ void CPanel::OnPaint(WindowHandle) {
 }
 
 LResult CPanel::OnCtlColorEdit(WindowHandle, pui::ControlColors* colors, WindowHandle child, int) {
-    const CControl* control = FindControlByWindow(child);
-    if (!control || !theme_) return 0;
-    const int fill = control->IsSelected() ? control->HighlightColorId() : control->BackgroundColorId();
-    if (colors) {
-        colors->background = colors->brush = theme_->GetColor(fill) & 0xFFFFFF;
-        colors->text = theme_->GetColor(control->TextColorId()) & 0xFFFFFF;
-    }
-    return reinterpret_cast<LResult>(theme_->GetBrush(fill));
+    return AnswerControlColors(*this, theme_, colors, child);
 }
 
 LResult CPanel::OnMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {

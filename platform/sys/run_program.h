@@ -19,4 +19,8 @@ bool RunProgramAndWait(const std::filesystem::path& program, const std::vector<s
 // True once it is running; false when it could not be started (missing, not executable).
 bool StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
 
+// The absolute path of the first executable file of that name in the folders of $PATH, as a
+// shell would find it; empty when none has it (or the name holds a '/').
+std::filesystem::path FindProgramOnPath(const std::string& name);
+
 }  // namespace platform::sys

@@ -12,6 +12,8 @@ class QKeyEvent;
 class QObject;
 class QWidget;
 
+class QDialog;
+
 namespace platform::ui::detail {
 
 class HostWidget;
@@ -67,6 +69,11 @@ void QuitInnermostLoop(int code);
 bool InnermostLoopEndsOnSysClose();
 bool TranslateAccelerator(QKeyEvent* key, QWidget* receiver);
 void OnMessageLoopsStopped();
+
+// Qt dialogs waiting for the user (message boxes, choosers): CancelAllQuestions rejects each one
+// open (GUI thread).
+void AddOpenQuestion(QDialog* dialog);
+void RemoveOpenQuestion(QDialog* dialog);
 
 // Capture and input routing (GUI thread).
 WindowHandle CaptureHolder();

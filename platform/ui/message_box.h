@@ -54,6 +54,8 @@ int CancelAnswerOf(uint32_t type);
 // were closed. Any thread; there is no way back. The Qt box honours it; test doubles answer from
 // their script anyway.
 void CancelAllQuestions();
+// True once CancelAllQuestions ran: whatever would wait for the user answers at once instead.
+bool AreQuestionsCancelled();
 
 inline int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t type) {
     return GetMessageBox().Show(owner, text, caption, type);

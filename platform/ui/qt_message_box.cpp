@@ -49,7 +49,7 @@ int AnswerOf(QMessageBox::StandardButton button, uint32_t type) {
 }
 
 std::atomic<bool> g_questionsCancelled{false};
-std::vector<QMessageBox*> g_openBoxes;  // GUI thread only
+std::vector<QDialog*> g_openBoxes;  // GUI thread only: message boxes and choosers
 
 // The flag is read on the GUI thread, where the closing of the open boxes also runs: a box either
 // sees it before it opens or is open when they are closed.
@@ -57,15 +57,15 @@ int ShowHere(WindowHandle owner, const std::string& text, const std::string& cap
     if (g_questionsCancelled) return CancelAnswerOf(type);
     QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text), ButtonsOf(type),
                     detail::FindHost(owner));
-    g_openBoxes.push_back(&box);
+    detail::AddOpenQuestion(&box);
     box.exec();
-    g_openBoxes.erase(std::find(g_openBoxes.begin(), g_openBoxes.end(), &box));
+    detail::RemoveOpenQuestion(&box);
     if (!box.clickedButton() && g_questionsCancelled) return CancelAnswerOf(type);
     return AnswerOf(box.standardButton(box.clickedButton()), type);
 }
 
 void CloseOpenBoxes() {
-    for (QMessageBox* box : g_openBoxes) box->done(0);
+    for (QDialog* box : g_openBoxes) box->done(0);
     EndModalLoops();
 }
 
@@ -98,6 +98,18 @@ int CancelAnswerOf(uint32_t type) {
     default: return IDCANCEL;
     }
 }
+
+bool AreQuestionsCancelled() { return g_questionsCancelled; }
+
+namespace detail {
+
+void AddOpenQuestion(QDialog* dialog) { g_openBoxes.push_back(dialog); }
+
+void RemoveOpenQuestion(QDialog* dialog) {
+    g_openBoxes.erase(std::remove(g_openBoxes.begin(), g_openBoxes.end(), dialog), g_openBoxes.end());
+}
+
+}  // namespace detail
 
 void CancelAllQuestions() {
     g_questionsCancelled = true;

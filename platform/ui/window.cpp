@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QRegion>
 #include <atomic>
 #include <vector>
 
@@ -154,6 +155,24 @@ void RaiseWindow(WindowHandle window) {
 
 void SetMouseTransparent(WindowHandle window, bool transparent) {
     if (HostWidget* host = FindHost(window)) host->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
+}
+
+bool MinimizeWindow(WindowHandle window) {
+    HostWidget* host = FindHost(window);
+    if (!host || !host->isWindow()) return false;
+    host->showMinimized();
+    return true;
+}
+
+bool SetWindowEllipse(WindowHandle window, const Rect& ellipse) {
+    HostWidget* host = FindHost(window);
+    if (!host) return false;
+    if (ellipse.width <= 0 || ellipse.height <= 0)
+        host->clearMask();
+    else
+        host->setMask(QRegion(ellipse.x, ellipse.y, ellipse.width, ellipse.height, QRegion::Ellipse));
+    host->update();
+    return true;
 }
 
 bool SetLayeredColorKey(WindowHandle window, uint32_t colorRef) {

@@ -86,6 +86,8 @@ WindowHandle FindChildById(WindowHandle parent, uint32_t id);
 
 bool ShowWindow(WindowHandle window, bool show);
 bool IsWindowVisible(WindowHandle window);
+// A top-level window goes to the task bar (the window manager's minimise).
+bool MinimizeWindow(WindowHandle window);
 // Bounds in the parent's client coordinates (screen coordinates for a top-level window).
 std::optional<Rect> GetWindowBounds(WindowHandle window);
 bool SetWindowBounds(WindowHandle window, const Rect& bounds);
@@ -96,6 +98,10 @@ std::optional<Point> ScreenToClient(WindowHandle window, Point point);
 void RaiseWindow(WindowHandle window);
 // Mouse input passes through the window to what lies below it.
 void SetMouseTransparent(WindowHandle window, bool transparent);
+
+// Only the ellipse inside the rectangle (client coordinates) is the window: it paints and takes
+// mouse input there alone. An empty rectangle makes the whole window count again.
+bool SetWindowEllipse(WindowHandle window, const Rect& ellipse);
 
 // Layered windows. With a colour key (0x00BBGGRR) every pixel the window paints in exactly that
 // colour is see-through: what lies below shows there. Mouse input still reaches the window on

@@ -7,6 +7,7 @@
 #include "tests/tools/ui_input.h"
 #include "tests/tools/ui_rig.h"
 #include "view/button.h"
+#include "view/round_button.h"
 
 namespace {
 
@@ -185,6 +186,19 @@ TEST_F(ButtonTest, SizesAndMenuCornersFollowTheScale) {
             pui::ReleaseCapture();
         });
     }
+}
+
+TEST_F(ButtonTest, RoundButtonIsOnlyItsEllipse) {
+    ui::CRoundButton button(kId);
+    button.SetBackgroundColor(29);
+    OnGui([&] { ASSERT_TRUE(button.CreateButton(rig_.Parent(), {20, 10, 60, 50})); });
+    const QImage parent = kvtest::GrabWindow(rig_.Parent());
+    const uint32_t parentColor = kvtest::PixelRgb(parent, 5, 5);
+    EXPECT_EQ(kvtest::PixelRgb(parent, 21, 11), parentColor) << "a corner shows the parent";
+    EXPECT_NE(kvtest::PixelRgb(parent, 40, 30), parentColor) << "the middle is the button";
+    OnGui([&] { kvtest::MouseClick(button.Handle(), {20, 20}); });
+    ASSERT_EQ(rig_.Commands().size(), 1u);
+    EXPECT_EQ(rig_.Commands()[0].id, kId);
 }
 
 }  // namespace

@@ -62,8 +62,11 @@ bool CAppWnd::Create() {
 }
 
 bool CAppWnd::CreateChildren() {
-    // Title bar, top bar, scene bar, layer bar and canvas panel join here in this order, each
-    // ending the chain when it fails, as those parts of the window are built.
+    // Scene bar, layer bar and canvas panel join the chain here in this order, each ending it
+    // when it fails, as those parts of the window are built.
+    if (!titleBar_.Create(window_)) return false;
+    if (!topBarWindow_.Create(window_)) return false;
+    topBar_ = topBarWindow_.Handle();
     return true;
 }
 
@@ -87,6 +90,7 @@ void CAppWnd::Place() {
 
 void CAppWnd::UpdateTitle() {
     if (window_ == pui::kNoWindow || !pui::IsWindow(window_)) return;
+    // The title bar paints this text; it repaints with the main window.
     std::string title = "Kestrava v" + FileVersionText(GetFileVersion(nullptr)) + " x64" + " beta";
     CProject* project = nullptr;
     if (g_view) g_view->DoCommand(kCmdGetProject, &project);

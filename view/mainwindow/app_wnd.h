@@ -10,6 +10,8 @@
 
 #include "view/curtain_window.h"
 #include "view/mainwindow/stream_retries.h"
+#include "view/mainwindow/top_bar.h"
+#include "view/mainwindow/wnd_title.h"
 #include "view/view.h"
 #include "view/window.h"
 
@@ -43,6 +45,8 @@ public:
     const BorderWidths& Borders() const { return borders_; }
     void SetBorders(const BorderWidths& borders) { borders_ = borders; }
     CCurtainWindow& Curtain() { return curtain_; }
+    CWndTitle& TitleBar() { return titleBar_; }
+    CTopBar& TopBar() { return topBarWindow_; }
     bool IsCurtainShown() const { return curtainShown_; }
     int MinTrackWidth() const { return minTrackWidth_; }
     int MinTrackHeight() const { return minTrackHeight_; }
@@ -61,6 +65,8 @@ private:
     void PostToChild(WindowHandle child, uint32_t message, WParam wParam, LParam lParam);
 
     CCurtainWindow curtain_;
+    CWndTitle titleBar_;
+    CTopBar topBarWindow_;
     BorderWidths borders_{};
     int minTrackWidth_ = 0;
     int minTrackHeight_ = 0;

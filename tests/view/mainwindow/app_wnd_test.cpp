@@ -29,6 +29,10 @@ constexpr uint32_t kCmdGetProject = 1;
 constexpr uint32_t kCmdConfirmSaveChanges = 5;
 constexpr uint32_t kCmdIsStreaming = 42;
 
+bool IsProjectRead(const kvtest::FakeCore::Call& call) {
+    return call.kind == kvtest::FakeCore::Kind::kCommand && call.code == kCmdGetProject;
+}
+
 // The main window with a record of the messages it receives.
 class SpyAppWnd : public ui::CAppWnd {
 public:
@@ -70,6 +74,16 @@ protected:
         bool visible = false;
         OnGui([&] { visible = pui::IsWindowVisible(Handle()); });
         return visible;
+    }
+
+    // The requests to the core, leaving out the project name edit's reads of the project when the
+    // window it has the focus in hides.
+    std::vector<uint32_t> CodesBesideProjectReads() {
+        std::vector<uint32_t> codes;
+        for (const auto& call : core_.Calls()) {
+            if (!IsProjectRead(call)) codes.push_back(call.code);
+        }
+        return codes;
     }
 
     pui::ScriptedMessageBox boxes_;
@@ -143,7 +157,7 @@ TEST_F(AppWndTest, CloseFlowFromEveryRouteSendsExactlyTheCodes) {
                     pui::SendMessage(Handle(), pui::WM_KEYDOWN, pui::VK_F1 + 3, pui::LParam{1} << 29);
             });
             kvtest::FlushGuiQueue();
-            EXPECT_EQ(core_.Codes(), c.codes) << what;
+            EXPECT_EQ(CodesBesideProjectReads(), c.codes) << what;
             const bool quit = c.codes.back() == kActionQuit;
             EXPECT_EQ(Visible(), !quit) << what;  // hidden before the quit; open otherwise
             const auto shown = boxes_.Boxes();
@@ -163,7 +177,8 @@ TEST_F(AppWndTest, QuitSignalHidesAndQuitsWithoutAskingAnything) {
     core_.ClearCalls();
     ASSERT_TRUE(view_.QuitFromSignal());
     kvtest::FlushGuiQueue();
-    const auto calls = core_.Calls();
+    auto calls = core_.Calls();
+    std::erase_if(calls, IsProjectRead);
     ASSERT_EQ(calls.size(), 1u);  // no save question, no streaming question
     EXPECT_EQ(calls[0].kind, kvtest::FakeCore::Kind::kAction);
     EXPECT_EQ(calls[0].code, kActionQuit);
@@ -261,7 +276,8 @@ TEST_F(AppWndTest, HitTestByTheBorderWidths) {
 TEST_F(AppWndTest, PaintsTheBackgroundWithTheDotFade) {
     const QImage picture = kvtest::GrabWindow(Handle());
     kvtest::KeepPng(picture, "main_window_offscreen");
-    EXPECT_EQ(kvtest::PixelRgb(picture, 10, 10), 0x1E1E1Eu);
+    // Below the title bar and the top bar.
+    EXPECT_EQ(kvtest::PixelRgb(picture, 10, 120), 0x1E1E1Eu);
     // The dots lighten towards the bottom edge: some pixel of the last rows is lighter.
     uint32_t lightest = 0;
     for (int y = picture.height() - 110; y < picture.height(); ++y) {

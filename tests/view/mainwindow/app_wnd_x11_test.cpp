@@ -38,7 +38,9 @@ public:
         for (int i = 0; i < 300 && !area; ++i) {
             pui::RunOnGuiThread([&] {
                 const auto window = view_.GetMainWindowHandle();
-                if (pui::IsWindowVisible(window)) area = pui::GetWindowBounds(window);
+                if (!pui::IsWindowVisible(window)) return;
+                area = pui::GetWindowBounds(window);
+                pui::RaiseWindow(window);  // above other screen tests' windows of the same run
             });
         }
         return area.value_or(pui::Rect{});
@@ -66,9 +68,12 @@ TEST(MainWindowOnScreen, BackgroundAndDotFadeAt100And150Percent) {
         MainWindowOnScreen ui(scale);
         const pui::Rect area = ui.Area();
         ASSERT_GT(area.width, 0) << scale;
-        const QImage picture = kvtest::GrabScreenWhen(area, HasDotFade);
+        const QImage picture = kvtest::GrabScreenWhen(area, [](const QImage& p) {
+            return HasDotFade(p) && kvtest::PixelRgb(p, p.width() - 20, 200) == 0x1E1E1E;
+        });
         kvtest::KeepPng(picture, "main_window_" + std::to_string(scale));
-        EXPECT_EQ(kvtest::PixelRgb(picture, 20, 20), 0x1E1E1Eu) << scale;
+        // Right of where another test's project menu may drop down.
+        EXPECT_EQ(kvtest::PixelRgb(picture, picture.width() - 20, 200), 0x1E1E1Eu) << scale;
         EXPECT_TRUE(HasDotFade(picture)) << scale;
         if (scale == 150) {
             EXPECT_LT(area.width, 2160);  // 150 % of 1440 does not fit the screen: fitted
@@ -83,13 +88,13 @@ TEST(MainWindowOnScreen, CurtainUpAndGone) {
     ASSERT_GT(area.width, 0);
     const auto window = ui.Main().Handle();
     pui::RunOnGuiThread([&] { pui::EnableWindow(window, false); });
-    const QImage up = kvtest::GrabScreenWhen(area, [](const QImage& p) { return kvtest::PixelRgb(p, 20, 20) < 0x141414; });
+    const QImage up = kvtest::GrabScreenWhen(area, [](const QImage& p) { return kvtest::PixelRgb(p, p.width() - 20, 200) < 0x141414; });
     kvtest::KeepPng(up, "main_window_curtain_up_100");
-    EXPECT_NEAR(static_cast<int>(kvtest::PixelRgb(up, 20, 20) & 0xFF), 0x0F, 2);
+    EXPECT_NEAR(static_cast<int>(kvtest::PixelRgb(up, up.width() - 20, 200) & 0xFF), 0x0F, 2);
     pui::RunOnGuiThread([&] { pui::EnableWindow(window, true); });
-    const QImage gone = kvtest::GrabScreenWhen(area, [](const QImage& p) { return kvtest::PixelRgb(p, 20, 20) == 0x1E1E1E; });
+    const QImage gone = kvtest::GrabScreenWhen(area, [](const QImage& p) { return kvtest::PixelRgb(p, p.width() - 20, 200) == 0x1E1E1E; });
     kvtest::KeepPng(gone, "main_window_curtain_gone_100");
-    EXPECT_EQ(kvtest::PixelRgb(gone, 20, 20), 0x1E1E1Eu);
+    EXPECT_EQ(kvtest::PixelRgb(gone, gone.width() - 20, 200), 0x1E1E1Eu);
 }
 
 TEST(SplashOnScreen, PictureOfThe150PercentStepStretched) {
@@ -113,6 +118,37 @@ TEST(SplashOnScreen, PictureOfThe150PercentStepStretched) {
     const uint32_t got = kvtest::PixelRgb(picture, 5, 5);
     for (int shift : {0, 8, 16}) EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 3);
     pui::StopGuiThread(2000);
+}
+
+}  // namespace
+
+namespace {
+
+// The title bar, the top bar and the project menu opened from it, at 100 % and 150 %.
+TEST(MainWindowOnScreen, BarsAndTheProjectMenuAt100And150Percent) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs the X server of scripts/test";
+    for (const int scale : {100, 150}) {
+        MainWindowOnScreen ui(scale);
+        const pui::Rect area = ui.Area();
+        ASSERT_GT(area.width, 0) << scale;
+        pui::Point inMenu;
+        pui::RunOnGuiThread([&] {
+            ui::CTopBar& bar = ui.Main().TopBar();
+            ui::SendCommand(bar.Handle(), ui::kCmdProjectMenu, 0, pui::kNoWindow);
+            const auto menu = pui::GetWindowBounds(bar.ProjectMenu().Handle()).value_or(pui::Rect{});
+            inMenu = {menu.x - area.x + menu.width / 2, menu.y - area.y + menu.height - 4};
+        });
+        // The main window painted (its background right of the menu) with the menu over it.
+        const QImage picture = kvtest::GrabScreenWhen(area, [&](const QImage& p) {
+            return kvtest::PixelRgb(p, p.width() - 20, 200) == 0x1E1E1E &&
+                   kvtest::PixelRgb(p, inMenu.x, inMenu.y) != 0x1E1E1E;
+        });
+        kvtest::KeepPng(picture, "main_window_bars_menu_" + std::to_string(scale));
+        const int titleHeight = 32 * scale / 100;
+        // The title bar and the top bar in their own colours, the menu over the background.
+        EXPECT_NE(kvtest::PixelRgb(picture, area.width / 2, titleHeight / 2), 0x1E1E1Eu) << scale;
+        EXPECT_NE(kvtest::PixelRgb(picture, inMenu.x, inMenu.y), 0x1E1E1Eu) << scale;
+    }
 }
 
 }  // namespace
