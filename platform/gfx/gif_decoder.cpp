@@ -11,6 +11,8 @@ int ReadGifBytes(GifFileType* gif, unsigned char* buffer, int length) {
     auto* self = static_cast<GifDecoder*>(gif->UserData);
     const size_t left = self->bytes_.size() - self->readPos_;
     const size_t n = std::min(left, size_t(std::max(length, 0)));
+    // An empty file has no buffer at all: copy nothing rather than from a null pointer.
+    if (n == 0) return 0;
     std::memcpy(buffer, self->bytes_.data() + self->readPos_, n);
     self->readPos_ += n;
     return int(n);

@@ -122,6 +122,7 @@ TEST(GfxImageFile, GarbageIsRefused) {
     EXPECT_FALSE(gif.Open(TempPath("missing.gif").string()));
     const uint8_t junk[] = {1, 2, 3, 4, 5};
     EXPECT_FALSE(gif.OpenMemory(junk));
+    EXPECT_FALSE(gif.OpenMemory({}));  // an empty file: nothing to read from
     gfx::Surface s(1, 1);
     EXPECT_FALSE(gfx::LoadImageFile(path.string(), s));
     EXPECT_FALSE(gfx::DecodeImage(junk, s));
