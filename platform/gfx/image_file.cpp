@@ -3,10 +3,60 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "platform/gfx/draw.h"
 
 namespace platform::gfx {
 namespace {
+
+uint32_t BigEndian(std::span<const uint8_t> bytes, size_t at, size_t count) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < count; ++i) value = value << 8 | bytes[at + i];
+    return value;
+}
+
+// A JPEG's frame header (SOFn) as the decoder finds it: markers are walked by their lengths and
+// stray bytes between them skipped, as the decoder does; nothing after the scan starts.
+bool JpegDeclaresTooLarge(std::span<const uint8_t> bytes) {
+    size_t at = 2;
+    while (at < bytes.size()) {
+        if (bytes[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        while (at < bytes.size() && bytes[at] == 0xFF) ++at;
+        if (at + 2 >= bytes.size()) return false;
+        const uint8_t marker = bytes[at++];
+        if (marker == 0xD9 || marker == 0xDA) return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        const uint32_t length = BigEndian(bytes, at, 2);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (at + 7 > bytes.size()) return false;
+            const uint32_t height = BigEndian(bytes, at + 3, 2);
+            const uint32_t width = BigEndian(bytes, at + 5, 2);
+            return width > uint32_t(Surface::kMaxSide) || height > uint32_t(Surface::kMaxSide);
+        }
+        at += length;
+    }
+    return false;
+}
+
+// The decoder allocates and fills the whole picture a PNG or JPEG header declares, even when
+// only a few bytes follow the header: a declared size that is too large is refused before
+// decoding. Other formats are checked once decoded.
+bool DeclaresTooLarge(std::span<const uint8_t> bytes) {
+    static constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= 24 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
+        // IHDR comes first: its width and height follow the chunk's length and type.
+        return BigEndian(bytes, 16, 4) > uint32_t(Surface::kMaxSide) || BigEndian(bytes, 20, 4) > uint32_t(Surface::kMaxSide);
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return JpegDeclaresTooLarge(bytes);
+    return false;
+}
 
 bool ToSurface(const cv::Mat& decoded, Surface& out) {
     if (decoded.empty() || decoded.cols > Surface::kMaxSide || decoded.rows > Surface::kMaxSide) return false;
@@ -36,15 +86,14 @@ bool ToSurface(const cv::Mat& decoded, Surface& out) {
 }  // namespace
 
 bool LoadImageFile(const std::string& path, Surface& out) {
-    try {
-        return ToSurface(cv::imread(path, cv::IMREAD_UNCHANGED), out);
-    } catch (const cv::Exception&) {
-        return false;
-    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return DecodeImage(bytes, out);
 }
 
 bool DecodeImage(std::span<const uint8_t> bytes, Surface& out) {
-    if (bytes.empty()) return false;
+    if (bytes.empty() || DeclaresTooLarge(bytes)) return false;
     try {
         const cv::Mat buffer(1, int(bytes.size()), CV_8UC1, const_cast<uint8_t*>(bytes.data()));
         return ToSurface(cv::imdecode(buffer, cv::IMREAD_UNCHANGED), out);
