@@ -159,8 +159,9 @@ TEST(GfxImageFile, StillPicturesArePremultiplied) {
     ASSERT_TRUE(webp.DecodeFrame(0, f));  // going back restarts
 }
 
-// A header that declares a picture beyond the largest surface is refused before the decoder
-// allocates and fills all of it from a few bytes; pictures within the bound still decode.
+// A header that declares a picture (or a GIF frame) beyond the largest surface is refused before
+// the decoder allocates and fills all of it from a few bytes; pictures within the bound still
+// decode.
 TEST(GfxImageFile, OversizedDeclaredPicturesAreRefusedBeforeDecoding) {
     // 119 bytes declaring a 32770 x 26114 JPEG, with stray bytes before its scan.
     const std::vector<uint8_t> jpeg = {
@@ -184,6 +185,13 @@ TEST(GfxImageFile, OversizedDeclaredPicturesAreRefusedBeforeDecoding) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     EXPECT_FALSE(gfx::LoadImageFile(path.string(), s));
     EXPECT_EQ(s.Size(), (gfx::SizeI{1, 1}));
+
+    // A GIF frame declared 33938 x 43407 behind an extension whose first data block is empty.
+    const std::vector<uint8_t> gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x04, 0x00, 0xf0, 0x00,
+                                      0x00, 0x04, 0x84, 0x8f, 0x09, 0x05, 0x00, 0x21, 0x00, 0x00, 0x00, 0x2c,
+                                      0x00, 0x00, 0x02, 0x04, 0x92, 0x84, 0x8f, 0xa9, 0x05, 0x00, 0x3b};
+    gfx::GifDecoder decoder;
+    EXPECT_FALSE(decoder.OpenMemory(gif));
 
     std::vector<uint8_t> small;
     ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(2, 3, CV_8UC3, cv::Scalar(0, 0, 255)), small));
