@@ -5,8 +5,28 @@
 #include <string_view>
 
 #include "app/core/kv_except.h"
+#include "broadcast/preset_store.h"
 #include "project/project.h"
 #include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// A load adds the file's presets to the process-wide store and replaces its restream preset:
+// each input starts from the same store, so every finding reproduces on its own.
+class PresetStoreSnapshot {
+public:
+    PresetStoreSnapshot() : count_(GetStreamPresets().size()), restream_(GetRestreamPreset()) {}
+    ~PresetStoreSnapshot() {
+        while (GetStreamPresets().size() > count_) RemoveStreamPreset(count_);
+        GetRestreamPreset() = restream_;
+    }
+
+private:
+    size_t count_;
+    StreamPreset restream_;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     kvfuzz::UseScratchHome();
@@ -15,6 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = kvfuzz::WriteScratchFile("project.xml", data, size).string();
+    const PresetStoreSnapshot presets;
     CProject project;
     try {
         project.Load(file);
