@@ -46,14 +46,29 @@ bool JpegDeclaresTooLarge(std::span<const uint8_t> bytes) {
     return false;
 }
 
-// The decoder allocates and fills the whole picture a PNG or JPEG header declares, even when
-// only a few bytes follow the header: a declared size that is too large is refused before
-// decoding. Other formats are checked once decoded.
-bool DeclaresTooLarge(std::span<const uint8_t> bytes) {
+// A PNG's header size, and its chunks: libpng allocates a chunk's declared length before it
+// reads the chunk, so every chunk up to the end marker must fit in the file.
+bool PngDeclaresTooMuch(std::span<const uint8_t> bytes) {
+    constexpr size_t kSignature = 8;
+    constexpr size_t kChunkFrame = 12;  // length, type and CRC around the data
+    if (BigEndian(bytes, 16, 4) > uint32_t(Surface::kMaxSide) || BigEndian(bytes, 20, 4) > uint32_t(Surface::kMaxSide))
+        return true;  // IHDR comes first: its width and height follow the chunk's length and type
+    for (size_t at = kSignature; at + kChunkFrame <= bytes.size();) {
+        const size_t length = BigEndian(bytes, at, 4);
+        if (length > bytes.size() - at - kChunkFrame) return true;
+        if (BigEndian(bytes, at + 4, 4) == 0x49454E44) return false;  // "IEND"
+        at += kChunkFrame + length;
+    }
+    return false;
+}
+
+// The decoders allocate what a PNG or JPEG header declares, and fill the whole picture, even
+// when only a few bytes follow: a declaration too large is refused before decoding. Other
+// formats are checked once decoded.
+bool DeclaresTooMuch(std::span<const uint8_t> bytes) {
     static constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() >= 24 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
-        // IHDR comes first: its width and height follow the chunk's length and type.
-        return BigEndian(bytes, 16, 4) > uint32_t(Surface::kMaxSide) || BigEndian(bytes, 20, 4) > uint32_t(Surface::kMaxSide);
+        return PngDeclaresTooMuch(bytes);
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return JpegDeclaresTooLarge(bytes);
     return false;
 }
@@ -93,7 +108,7 @@ bool LoadImageFile(const std::string& path, Surface& out) {
 }
 
 bool DecodeImage(std::span<const uint8_t> bytes, Surface& out) {
-    if (bytes.empty() || DeclaresTooLarge(bytes)) return false;
+    if (bytes.empty() || DeclaresTooMuch(bytes)) return false;
     try {
         const cv::Mat buffer(1, int(bytes.size()), CV_8UC1, const_cast<uint8_t*>(bytes.data()));
         return ToSurface(cv::imdecode(buffer, cv::IMREAD_UNCHANGED), out);

@@ -159,9 +159,9 @@ TEST(GfxImageFile, StillPicturesArePremultiplied) {
     ASSERT_TRUE(webp.DecodeFrame(0, f));  // going back restarts
 }
 
-// A header that declares a picture (or a GIF frame) beyond the largest surface is refused before
-// the decoder allocates and fills all of it from a few bytes; pictures within the bound still
-// decode.
+// A header that declares a picture (or a GIF frame) beyond the largest surface, or a PNG chunk
+// longer than the file, is refused before the decoder allocates all of it for a few bytes;
+// pictures within the bound still decode.
 TEST(GfxImageFile, OversizedDeclaredPicturesAreRefusedBeforeDecoding) {
     // 119 bytes declaring a 32770 x 26114 JPEG, with stray bytes before its scan.
     const std::vector<uint8_t> jpeg = {
@@ -178,9 +178,16 @@ TEST(GfxImageFile, OversizedDeclaredPicturesAreRefusedBeforeDecoding) {
     const std::vector<uint8_t> wide = {0x00, 0x00, 0x4e, 0x20};
     std::copy(wide.begin(), wide.end(), png.begin() + 16);
 
+    // A PNG whose text chunk after the picture data declares 1.5 GB in a file of a few bytes.
+    std::vector<uint8_t> lyingChunk;
+    ASSERT_TRUE(cv::imencode(".png", cv::Mat(8, 8, CV_16UC3, cv::Scalar(1, 2, 3)), lyingChunk));
+    const std::vector<uint8_t> text = {0x5d, 0x00, 0x00, 0x25, 't', 'E', 'X', 't', 'd', 'a', 't', 'e'};
+    lyingChunk.insert(lyingChunk.end() - 12, text.begin(), text.end());  // before IEND
+
     gfx::Surface s(1, 1);
     EXPECT_FALSE(gfx::DecodeImage(jpeg, s));
     EXPECT_FALSE(gfx::DecodeImage(png, s));
+    EXPECT_FALSE(gfx::DecodeImage(lyingChunk, s));
     const fs::path path = TempPath("oversized.png");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     EXPECT_FALSE(gfx::LoadImageFile(path.string(), s));
@@ -197,6 +204,9 @@ TEST(GfxImageFile, OversizedDeclaredPicturesAreRefusedBeforeDecoding) {
     ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(2, 3, CV_8UC3, cv::Scalar(0, 0, 255)), small));
     ASSERT_TRUE(gfx::DecodeImage(small, s));
     EXPECT_EQ(s.Size(), (gfx::SizeI{3, 2}));
+    lyingChunk.erase(lyingChunk.end() - 12 - std::ptrdiff_t(text.size()), lyingChunk.end() - 12);
+    ASSERT_TRUE(gfx::DecodeImage(lyingChunk, s));
+    EXPECT_EQ(s.Size(), (gfx::SizeI{8, 8}));
 }
 
 // An animation whose header declares a canvas beyond the largest surface is refused before the
