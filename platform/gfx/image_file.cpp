@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "platform/gfx/draw.h"
@@ -62,15 +63,23 @@ bool PngDeclaresTooMuch(std::span<const uint8_t> bytes) {
     return false;
 }
 
-// The decoders allocate what a PNG or JPEG header declares, and fill the whole picture, even
-// when only a few bytes follow: a declaration too large is refused before decoding. Other
-// formats are checked once decoded.
-bool DeclaresTooMuch(std::span<const uint8_t> bytes) {
-    static constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() >= 24 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
-        return PngDeclaresTooMuch(bytes);
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return JpegDeclaresTooLarge(bytes);
-    return false;
+bool StartsWith(std::span<const uint8_t> bytes, std::string_view magic, size_t at = 0) {
+    return bytes.size() >= at + magic.size() &&
+           std::equal(magic.begin(), magic.end(), bytes.begin() + at,
+                      [](char m, uint8_t b) { return static_cast<uint8_t>(m) == b; });
+}
+
+// Only the still-picture formats of the program go to the decoder: PNG, JPEG, BMP, TIFF and
+// WebP. OpenCV's build also hands files to GDAL and GDCM by their content, whatever their
+// name, and those readers crash on damaged input. The decoders also allocate what a PNG or
+// JPEG header declares and fill the whole picture even when only a few bytes follow: a
+// declaration too large is refused before decoding. Other sizes are checked once decoded.
+bool Decodable(std::span<const uint8_t> bytes) {
+    using namespace std::string_view_literals;
+    if (StartsWith(bytes, "\x89PNG\r\n\x1A\n"sv) && bytes.size() >= 24) return !PngDeclaresTooMuch(bytes);
+    if (StartsWith(bytes, "\xFF\xD8"sv)) return !JpegDeclaresTooLarge(bytes);
+    return StartsWith(bytes, "BM"sv) || StartsWith(bytes, "II*\0"sv) || StartsWith(bytes, "MM\0*"sv) ||
+           (StartsWith(bytes, "RIFF"sv) && StartsWith(bytes, "WEBP"sv, 8));
 }
 
 bool ToSurface(const cv::Mat& decoded, Surface& out) {
@@ -108,7 +117,7 @@ bool LoadImageFile(const std::string& path, Surface& out) {
 }
 
 bool DecodeImage(std::span<const uint8_t> bytes, Surface& out) {
-    if (bytes.empty() || DeclaresTooMuch(bytes)) return false;
+    if (!Decodable(bytes)) return false;
     try {
         const cv::Mat buffer(1, int(bytes.size()), CV_8UC1, const_cast<uint8_t*>(bytes.data()));
         return ToSurface(cv::imdecode(buffer, cv::IMREAD_UNCHANGED), out);
