@@ -2,6 +2,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <fstream>
@@ -69,17 +70,23 @@ bool StartsWith(std::span<const uint8_t> bytes, std::string_view magic, size_t a
                       [](char m, uint8_t b) { return static_cast<uint8_t>(m) == b; });
 }
 
-// Only the still-picture formats of the program go to the decoder: PNG, JPEG, BMP, TIFF and
-// WebP. OpenCV's build also hands files to GDAL and GDCM by their content, whatever their
-// name, and those readers crash on damaged input. The decoders also allocate what a PNG or
+// Only the still-picture formats of the program go to OpenCV's decoder: PNG, JPEG, BMP and TIFF,
+// each by the signature OpenCV itself picks that format's reader by (WebP is read with libwebp:
+// OpenCV asks its DICOM reader before its WebP reader). Its build also hands
+// files to GDAL and GDCM by their content, whatever their name, and those readers crash on
+// damaged input. The decoders also allocate what a PNG or
 // JPEG header declares and fill the whole picture even when only a few bytes follow: a
 // declaration too large is refused before decoding. Other sizes are checked once decoded.
 bool Decodable(std::span<const uint8_t> bytes) {
     using namespace std::string_view_literals;
     if (StartsWith(bytes, "\x89PNG\r\n\x1A\n"sv) && bytes.size() >= 24) return !PngDeclaresTooMuch(bytes);
-    if (StartsWith(bytes, "\xFF\xD8"sv)) return !JpegDeclaresTooLarge(bytes);
-    return StartsWith(bytes, "BM"sv) || StartsWith(bytes, "II*\0"sv) || StartsWith(bytes, "MM\0*"sv) ||
-           (StartsWith(bytes, "RIFF"sv) && StartsWith(bytes, "WEBP"sv, 8));
+    if (StartsWith(bytes, "\xFF\xD8\xFF"sv)) return !JpegDeclaresTooLarge(bytes);
+    return StartsWith(bytes, "BM"sv) || StartsWith(bytes, "II*\0"sv) || StartsWith(bytes, "MM\0*"sv);
+}
+
+bool IsWebp(std::span<const uint8_t> bytes) {
+    using namespace std::string_view_literals;
+    return StartsWith(bytes, "RIFF"sv) && StartsWith(bytes, "WEBP"sv, 8);
 }
 
 bool ToSurface(const cv::Mat& decoded, Surface& out) {
@@ -107,6 +114,19 @@ bool ToSurface(const cv::Mat& decoded, Surface& out) {
     return true;
 }
 
+bool DecodeWebp(std::span<const uint8_t> bytes, Surface& out) {
+    int width = 0;
+    int height = 0;
+    if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height) || width > Surface::kMaxSide ||
+        height > Surface::kMaxSide)
+        return false;
+    uint8_t* pixels = WebPDecodeBGRA(bytes.data(), bytes.size(), &width, &height);
+    if (pixels == nullptr) return false;
+    const bool converted = ToSurface(cv::Mat(height, width, CV_8UC4, pixels), out);
+    WebPFree(pixels);
+    return converted;
+}
+
 }  // namespace
 
 bool LoadImageFile(const std::string& path, Surface& out) {
@@ -117,6 +137,7 @@ bool LoadImageFile(const std::string& path, Surface& out) {
 }
 
 bool DecodeImage(std::span<const uint8_t> bytes, Surface& out) {
+    if (IsWebp(bytes)) return DecodeWebp(bytes, out);
     if (!Decodable(bytes)) return false;
     try {
         const cv::Mat buffer(1, int(bytes.size()), CV_8UC1, const_cast<uint8_t*>(bytes.data()));
