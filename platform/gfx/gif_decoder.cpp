@@ -2,15 +2,62 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <gif_lib.h>
 
 namespace platform::gfx {
+namespace {
+
+// Walks the file's blocks without decoding them. giflib decodes every frame in full when it
+// loads a file, into a buffer of the size the frame declares, whatever data follows: a frame
+// larger than any surface is refused here, before a few bytes can make it fill gigabytes.
+bool FramesFitSurfaces(std::span<const uint8_t> bytes) {
+    constexpr size_t kHeaderAndScreen = 13;
+    constexpr uint8_t kExtension = 0x21;
+    constexpr uint8_t kImage = 0x2C;
+    if (bytes.size() < kHeaderAndScreen) return true;  // giflib refuses it
+    const auto colorTableBytes = [](uint8_t flags) { return (flags & 0x80) ? size_t(3) << ((flags & 7) + 1) : 0; };
+    size_t at = kHeaderAndScreen + colorTableBytes(bytes[10]);
+    const auto skipSubBlocks = [&] {
+        while (at < bytes.size()) {
+            const uint8_t length = bytes[at++];
+            if (length == 0) return;
+            at += length;
+        }
+    };
+    while (at < bytes.size()) {
+        const uint8_t introducer = bytes[at++];
+        if (introducer == kExtension) {
+            ++at;  // the label
+            // giflib reads past an empty first data block and takes the blocks after it as the
+            // extension's: walk them the same way.
+            if (at < bytes.size() && bytes[at] == 0) ++at;
+            skipSubBlocks();
+        } else if (introducer == kImage) {
+            constexpr size_t kDescriptor = 9;
+            if (at + kDescriptor > bytes.size()) return true;
+            const int width = bytes[at + 4] | bytes[at + 5] << 8;
+            const int height = bytes[at + 6] | bytes[at + 7] << 8;
+            if (width > Surface::kMaxSide || height > Surface::kMaxSide) return false;
+            at += kDescriptor + colorTableBytes(bytes[at + 8]) + 1;  // + the LZW code size
+            skipSubBlocks();
+        } else {
+            return true;  // the trailer, or what giflib judges
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 int ReadGifBytes(GifFileType* gif, unsigned char* buffer, int length) {
     auto* self = static_cast<GifDecoder*>(gif->UserData);
     const size_t left = self->bytes_.size() - self->readPos_;
     const size_t n = std::min(left, size_t(std::max(length, 0)));
+    // An empty file has no buffer at all: copy nothing rather than from a null pointer.
+    if (n == 0) return 0;
     std::memcpy(buffer, self->bytes_.data() + self->readPos_, n);
     self->readPos_ += n;
     return int(n);
@@ -29,13 +76,15 @@ void GifDecoder::Close() {
 
 bool GifDecoder::Open(const std::string& path) {
     Close();
-    bytes_.clear();
-    int error = 0;
-    return Load(DGifOpenFileName(path.c_str(), &error));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return OpenMemory(bytes);
 }
 
 bool GifDecoder::OpenMemory(std::span<const uint8_t> bytes) {
     Close();
+    if (!FramesFitSurfaces(bytes)) return false;
     bytes_.assign(bytes.begin(), bytes.end());
     readPos_ = 0;
     int error = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Still pictures from files or memory (any format OpenCV reads) as premultiplied BGRA.
+// Still pictures from files or memory (PNG, JPEG, BMP, TIFF, WebP) as premultiplied BGRA.
 #include <cstdint>
 #include <span>
 #include <string>

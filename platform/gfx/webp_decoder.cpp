@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <webp/decode.h>
 #include <webp/demux.h>
 
 namespace platform::gfx {
@@ -31,6 +32,13 @@ bool WebpDecoder::Open(const std::string& path) {
     bytes_.resize(size_t(size));
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(bytes_.data()), size)) return false;
+
+    // The decoder allocates its whole canvas when it is made: the canvas size from the file's
+    // header is checked first, so a few bytes cannot ask for gigabytes.
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(bytes_.data(), bytes_.size(), &features) != VP8_STATUS_OK || features.width < 1 ||
+        features.height < 1 || features.width > Surface::kMaxSide || features.height > Surface::kMaxSide)
+        return false;
 
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options)) return false;

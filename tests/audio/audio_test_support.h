@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/core/logfile.h"
@@ -33,7 +34,12 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "kv-audio-XXXXXX").string();
         path = mkdtemp(pattern.data());
     }
-    ~TempFolder() { std::filesystem::remove_all(path); }
+    // The sound server deletes the virtual microphone's FIFO in here when it unloads the
+    // source, which may happen while the folder is being removed: clean up without throwing.
+    ~TempFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
     std::filesystem::path path;
 };
 

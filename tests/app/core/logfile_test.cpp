@@ -42,8 +42,16 @@ std::string TodayBanner() {
     return text;
 }
 
-// "HH:MM:SS " + text + CR LF
-const std::regex kLine(R"(\d\d:\d\d:\d\d (.*)\r)");
+// The text of a line "HH:MM:SS " + text + CR (getline took the LF). Checked by hand: a regular
+// expression recurses once per character and overflows the stack on the long lines.
+std::optional<std::string> LineText(const std::string& line) {
+    static const std::regex kStamp(R"(\d\d:\d\d:\d\d )");
+    constexpr size_t kStampSize = 9;
+    if (line.size() < kStampSize + 1 || line.back() != '\r' ||
+        !std::regex_match(line.begin(), line.begin() + kStampSize, kStamp))
+        return std::nullopt;
+    return line.substr(kStampSize, line.size() - kStampSize - 1);
+}
 
 }  // namespace
 
@@ -172,9 +180,8 @@ TEST(Logfile, LongLinesAreCutAndBadUtf8Replaced) {
     std::istringstream lines(ReadAll(p).substr(TodayBanner().size()));
     std::string line;
     std::vector<std::string> texts;
-    std::smatch m;
     while (std::getline(lines, line))
-        if (std::regex_match(line, m, kLine)) texts.push_back(m[1]);
+        if (const std::optional<std::string> text = LineText(line)) texts.push_back(*text);
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[0], std::string(4096, 'a'));
     EXPECT_EQ(texts[1].size(), 4096u * 2);

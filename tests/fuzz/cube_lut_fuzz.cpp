@@ -1,0 +1,18 @@
+// The Cube text LUT parser, as a user's ".cube" file reaches it.
+#include <cstddef>
+#include <cstdint>
+
+#include "tests/fuzz/fuzz_support.h"
+#include "video/compositor/lut/lut_file.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kvfuzz::UseScratchHome();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string file = kvfuzz::WriteScratchFile("input.cube", data, size).string();
+    vcapture::LutFile lut;
+    vcapture::LoadLutFile(lut, file, "input.cube");
+    return 0;
+}

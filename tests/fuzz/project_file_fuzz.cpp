@@ -1,0 +1,51 @@
+// The project file's whole load path: the XML reader, then every element the project reads.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+#include "app/core/kv_except.h"
+#include "broadcast/preset_store.h"
+#include "project/project.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// A load adds the file's presets to the process-wide store and replaces its restream preset:
+// each input starts from the same store, so every finding reproduces on its own.
+class PresetStoreSnapshot {
+public:
+    PresetStoreSnapshot() : count_(GetStreamPresets().size()), restream_(GetRestreamPreset()) {}
+    ~PresetStoreSnapshot() {
+        while (GetStreamPresets().size() > count_) RemoveStreamPreset(count_);
+        GetRestreamPreset() = restream_;
+    }
+
+private:
+    size_t count_;
+    StreamPreset restream_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kvfuzz::UseScratchHome();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string file = kvfuzz::WriteScratchFile("project.xml", data, size).string();
+    const PresetStoreSnapshot presets;
+    CProject project;
+    try {
+        project.Load(file);
+    } catch (const CKVExcept&) {
+        // A file the XML reader refuses: the load's own answer to it.
+    } catch (const std::logic_error& e) {
+        // A number the element readers cannot take, with the texts of the standard conversions
+        // they stand for (project/number_text.h); any other logic error is a finding.
+        const std::string_view what = e.what();
+        if (!what.starts_with("invalid sto") && !what.ends_with("argument out of range")) throw;
+    }
+    return 0;
+}
