@@ -40,7 +40,7 @@ bool FramesFitSurfaces(std::span<const uint8_t> bytes) {
             if (at + kDescriptor > bytes.size()) return true;
             const int width = bytes[at + 4] | bytes[at + 5] << 8;
             const int height = bytes[at + 6] | bytes[at + 7] << 8;
-            if (width > Surface::kMaxSide || height > Surface::kMaxSide) return false;
+            if (!Surface::WithinLimits(width, height)) return false;
             at += kDescriptor + colorTableBytes(bytes[at + 8]) + 1;  // + the LZW code size
             skipSubBlocks();
         } else {
@@ -108,8 +108,7 @@ bool GifDecoder::Load(GifFileType* gif) {
             canvas_.height = std::max(canvas_.height, d.Top + d.Height);
         }
     }
-    if (canvas_.width <= 0 || canvas_.height <= 0 || canvas_.width > Surface::kMaxSide ||
-        canvas_.height > Surface::kMaxSide) {
+    if (canvas_.width <= 0 || canvas_.height <= 0 || !Surface::WithinLimits(canvas_.width, canvas_.height)) {
         Close();
         return false;
     }
@@ -124,7 +123,7 @@ bool GifDecoder::DecodeFrame(int index, AnimationFrame& out) {
     const GifImageDesc& desc = image.ImageDesc;
     const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif_->SColorMap;
     if (map == nullptr || image.RasterBits == nullptr || desc.Width <= 0 || desc.Height <= 0 ||
-        desc.Width > Surface::kMaxSide || desc.Height > Surface::kMaxSide)
+        !Surface::WithinLimits(desc.Width, desc.Height))
         return false;
 
     GraphicsControlBlock gcb{};

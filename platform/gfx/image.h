@@ -105,8 +105,13 @@ public:
     ConstImageView View() const { return {Data(), width_, height_, stride_}; }
 
     static constexpr ptrdiff_t kRowAlignment = 64;
-    // Largest side accepted; larger pictures are refused by the loaders.
+    // Largest side and area the loaders accept: a file of a few hundred bytes may declare a picture
+    // of gigabytes, which would be allocated and decoded before anything else could refuse it.
     static constexpr int kMaxSide = 16384;
+    static constexpr int64_t kMaxPixels = int64_t(1) << 26;  // 64 Mpx, 256 MiB of BGRA
+    static constexpr bool WithinLimits(int64_t width, int64_t height) {
+        return width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+    }
 
 private:
     struct FreeAligned {

@@ -41,7 +41,7 @@ bool JpegDeclaresTooLarge(std::span<const uint8_t> bytes) {
             if (at + 7 > bytes.size()) return false;
             const uint32_t height = BigEndian(bytes, at + 3, 2);
             const uint32_t width = BigEndian(bytes, at + 5, 2);
-            return width > uint32_t(Surface::kMaxSide) || height > uint32_t(Surface::kMaxSide);
+            return !Surface::WithinLimits(width, height);
         }
         at += length;
     }
@@ -53,7 +53,7 @@ bool JpegDeclaresTooLarge(std::span<const uint8_t> bytes) {
 bool PngDeclaresTooMuch(std::span<const uint8_t> bytes) {
     constexpr size_t kSignature = 8;
     constexpr size_t kChunkFrame = 12;  // length, type and CRC around the data
-    if (BigEndian(bytes, 16, 4) > uint32_t(Surface::kMaxSide) || BigEndian(bytes, 20, 4) > uint32_t(Surface::kMaxSide))
+    if (!Surface::WithinLimits(BigEndian(bytes, 16, 4), BigEndian(bytes, 20, 4)))
         return true;  // IHDR comes first: its width and height follow the chunk's length and type
     for (size_t at = kSignature; at + kChunkFrame <= bytes.size();) {
         const size_t length = BigEndian(bytes, at, 4);
@@ -90,7 +90,7 @@ bool IsWebp(std::span<const uint8_t> bytes) {
 }
 
 bool ToSurface(const cv::Mat& decoded, Surface& out) {
-    if (decoded.empty() || decoded.cols > Surface::kMaxSide || decoded.rows > Surface::kMaxSide) return false;
+    if (decoded.empty() || !Surface::WithinLimits(decoded.cols, decoded.rows)) return false;
     cv::Mat eight = decoded;
     if (decoded.depth() == CV_16U)
         decoded.convertTo(eight, CV_8U, 1.0 / 257.0);
@@ -117,8 +117,7 @@ bool ToSurface(const cv::Mat& decoded, Surface& out) {
 bool DecodeWebp(std::span<const uint8_t> bytes, Surface& out) {
     int width = 0;
     int height = 0;
-    if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height) || width > Surface::kMaxSide ||
-        height > Surface::kMaxSide)
+    if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height) || !Surface::WithinLimits(width, height))
         return false;
     uint8_t* pixels = WebPDecodeBGRA(bytes.data(), bytes.size(), &width, &height);
     if (pixels == nullptr) return false;

@@ -8,7 +8,7 @@
 
 namespace platform::gfx {
 
-// False when the file cannot be read or decoded, or a side exceeds Surface::kMaxSide; the
+// False when the file cannot be read or decoded, or its picture exceeds Surface::WithinLimits; the
 // surface is then left as it was.
 bool LoadImageFile(const std::string& path, Surface& out);
 bool DecodeImage(std::span<const uint8_t> bytes, Surface& out);

@@ -37,7 +37,7 @@ bool WebpDecoder::Open(const std::string& path) {
     // header is checked first, so a few bytes cannot ask for gigabytes.
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(bytes_.data(), bytes_.size(), &features) != VP8_STATUS_OK || features.width < 1 ||
-        features.height < 1 || features.width > Surface::kMaxSide || features.height > Surface::kMaxSide)
+        features.height < 1 || !Surface::WithinLimits(features.width, features.height))
         return false;
 
     WebPAnimDecoderOptions options;
@@ -49,8 +49,7 @@ bool WebpDecoder::Open(const std::string& path) {
     if (decoder_ == nullptr) return false;
     WebPAnimInfo info;
     if (!WebPAnimDecoderGetInfo(decoder_, &info) || info.frame_count < 1 || info.canvas_width < 1 ||
-        info.canvas_height < 1 || info.canvas_width > uint32_t(Surface::kMaxSide) ||
-        info.canvas_height > uint32_t(Surface::kMaxSide)) {
+        info.canvas_height < 1 || !Surface::WithinLimits(info.canvas_width, info.canvas_height)) {
         Close();
         return false;
     }

@@ -235,7 +235,9 @@ TEST(GfxEffectKernels, ContrastFollowsItsCurveUpToAHardStepAtMidGrey) {
         gfx::Effect e(Kind::Contrast);
         ASSERT_TRUE(e.SetFloat(p::contrast::kContrast, (float(c.amount) - 50.0f) / 50.0f));
         const double angle = ((c.amount - 50) / 50.0 + 1) * std::numbers::pi / 4;
-        if (c.slope != hardStep) EXPECT_NEAR(std::tan(angle), c.slope, 1e-9) << c.amount;
+        if (c.slope != hardStep) {
+            EXPECT_NEAR(std::tan(angle), c.slope, 1e-9) << c.amount;
+        }
         const Formula curve = PerChannel([&](int, float x) {
             if (c.slope == hardStep) return x < 0.5f ? 0.0f : 1.0f;
             return float(0.5 + (double(x) - 0.5) * c.slope);
