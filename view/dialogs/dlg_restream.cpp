@@ -42,6 +42,8 @@ CDlgRestream::CDlgRestream() : CEncoderForm(384) {
 
 bool CDlgRestream::ShowControls() {
     CDialog::ShowControls();
+    // The lists choose their first item when filled; here they show only the preset's values.
+    ClearChoices();
     LoadPreset();
     return true;
 }

@@ -27,6 +27,7 @@ constexpr int kNoteWidth = 440;
 constexpr int kPlainTextColor = 47;
 constexpr int kDeleteTextColor = 27;
 constexpr int kDefaultAudioBitrate = 128;
+constexpr int kFormLists[] = {kFormAudioEncoder, kFormVideoEncoder, kFormRateControl, kFormResolution, kFormFrameRate};
 
 // The texts of a choice as the rows show them; the schema keeps its own values untouched.
 std::vector<std::string> ChoiceTexts(const EncoderOption& option) {
@@ -111,6 +112,9 @@ void CEncoderForm::CreateEncoderFormControls() {
     ItemPairs rates;
     for (const FrameRateRow& row : FrameRateList) rates.emplace_back(row.label, row.label);
     SetControlItems(kFormFrameRate, rates);
+    // List-only, so that a list can be left without a choice.
+    for (int id : kFormLists)
+        if (CControl* list = FindControl(id)) list->SetListOnly(true);
     if (CControl* remove = FindControl(kFormDeletePreset)) {
         remove->SetBackgroundColor(BackgroundColorId());
         remove->SetTextColorId(kDeleteTextColor);
@@ -199,13 +203,14 @@ void CEncoderForm::AddOptionRow(const EncoderOption& option, int id, int& choice
 void CEncoderForm::ShowOptionValue(int id, const EncoderOption& option) {
     CControl* row = FindControl(id);
     if (!row) return;
-    if (option.values.size() > 1) {
-        const std::string text = SelectedText(option);
-        if (!text.empty()) row->SetText(text);
-    } else {
-        // An option stored without a value shows an empty field.
-        row->SetText(option.values.empty() ? std::string() : std::to_string(option.values.front().ToInt()));
-    }
+    std::string text;
+    if (option.values.size() > 1)
+        text = SelectedText(option);
+    else if (option.values.size() == 1)
+        text = std::to_string(option.values.front().ToInt());
+    // An option stored without a value leaves an entry empty and a choice as it was.
+    if (text.empty() && dynamic_cast<CDropDown*>(row)) return;
+    row->SetText(text);
 }
 
 void CEncoderForm::ShowUnavailableEncoder(const std::string& encoder) {
@@ -234,6 +239,11 @@ void CEncoderForm::LoadEncoderSettings(const StreamPreset& preset) {
         const CControl* row = FindControl(id);
         if (const EncoderOption* option = preset.GetVideoModeOption(row->Name())) ShowOptionValue(id, *option);
     }
+}
+
+void CEncoderForm::ClearChoices() {
+    for (int id : kFormLists)
+        if (CControl* list = FindControl(id)) list->SetInt(-1);
 }
 
 bool CEncoderForm::SelectItem(int id, int index) {

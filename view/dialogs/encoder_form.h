@@ -48,6 +48,8 @@ protected:
     // the bitrate field, when the audio bitrate is no whole number from 0 to 2147483647. With no
     // video encoder chosen the preset keeps its video encoder, mode and options.
     bool SaveEncoderSettings(StreamPreset& preset);
+    // Leaves every list of the form without a choice.
+    void ClearChoices();
     // Chooses the list's item at that position; false when there is none.
     bool SelectItem(int id, int index);
     // Puts the focus on the control and warns with the text; the dialog stays open.
