@@ -289,7 +289,7 @@ bool CEncoderForm::SaveEncoderSettings(StreamPreset& preset) {
         return false;
     }
     StreamPreset edited = preset;
-    GetControlText(kFormAudioEncoder, edited.audio.encoder);
+    if (ChosenIndex(FindControl(kFormAudioEncoder)) >= 0) GetControlText(kFormAudioEncoder, edited.audio.encoder);
     const bool videoChosen = ChosenIndex(FindControl(kFormVideoEncoder)) >= 0;
     if (videoChosen) {
         GetControlText(kFormVideoEncoder, edited.video.encoder);

@@ -46,7 +46,8 @@ protected:
     void LoadEncoderSettings(const StreamPreset& preset);
     // Takes the form into the preset, all or nothing: false, after a warning with the focus on
     // the bitrate field, when the audio bitrate is no whole number from 0 to 2147483647. With no
-    // video encoder chosen the preset keeps its video encoder, mode and options.
+    // audio encoder chosen the preset keeps its audio encoder; with no video encoder chosen its
+    // video encoder, mode and options.
     bool SaveEncoderSettings(StreamPreset& preset);
     // Leaves every list of the form without a choice.
     void ClearChoices();

@@ -147,4 +147,25 @@ TEST_F(RestreamDialogTest, AnEncoderThisComputerLacksIsSaidAndKept) {
     EXPECT_EQ(stored.GetAudioOption("b")->Current()->ToInt(), 96);
 }
 
+TEST_F(RestreamDialogTest, AnAudioEncoderWithoutSchemaShowsNoBitrateAndIsKept) {
+    SetRestream([](StreamPreset& p) {
+        p.audio = EncoderSettings{"libopus", {}, "", {}};
+    });
+    auto& dialog = Open<CDlgRestream>();
+    OnGui([&] {
+        EXPECT_EQ(Text(dialog, ui::kFormAudioEncoder), "");
+        EXPECT_EQ(Text(dialog, ui::kFormAudioBitrate), "");  // no "b" anywhere: nothing to show
+        Press(dialog, 1);
+    });
+    EXPECT_EQ(RestreamCodes(), (std::vector<uint32_t>{kestrava::CMD_GET_RESTREAM_PRESET}));
+    OnGui([&] {
+        dialog.SetControlText(ui::kFormAudioBitrate, "64");
+        Press(dialog, 1);
+    });
+    EXPECT_EQ(Result(), ui::kDialogOk);
+    const StreamPreset stored = Restream();
+    EXPECT_EQ(stored.audio.encoder, "libopus");
+    EXPECT_EQ(stored.GetAudioOption("b")->Current()->ToInt(), 64);
+}
+
 }  // namespace
