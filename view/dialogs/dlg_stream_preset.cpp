@@ -61,15 +61,16 @@ int PreferredVideoEncoder(const ItemPairs& items) {
 }  // namespace
 
 CDlgStreamPreset::CDlgStreamPreset(const std::string& sid) : CEncoderForm(426) {
+    SetRequestedSize(640, 706);
+    SetTemplates(PresetTemplates());
+    // Detects the hardware encoders first, so the list is not held locked while they are tried.
+    CreateEncoderFormControls();
     {
         CAutoLock lock(StreamPresetLock());
         editing_ = !sid.empty() && FindListed(sid);
     }
     if (editing_) sid_ = sid;
     SetName(editing_ ? "Edit preset" : "Create new preset");
-    SetRequestedSize(640, 706);
-    SetTemplates(PresetTemplates());
-    CreateEncoderFormControls();
 }
 
 bool CDlgStreamPreset::ShowControls() {
@@ -143,11 +144,11 @@ void CDlgStreamPreset::DeletePreset() {
         Handle(), "Are you shure you want to delete this preset?\nThis operation cannot be undone.", "Kestrava",
         pui::MB_YESNO | pui::MB_ICONQUESTION);
     if (answer != pui::IDYES) return;
-    {
+    if (editing_) {
         CAutoLock lock(StreamPresetLock());
         std::vector<StreamPreset>& presets = GetStreamPresets();
         for (size_t i = 0; i < presets.size(); ++i) {
-            if (presets[i].sid != sid_ || sid_.empty()) continue;
+            if (presets[i].sid != sid_) continue;
             RemoveStreamPreset(i);
             break;
         }

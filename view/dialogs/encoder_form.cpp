@@ -26,7 +26,6 @@ constexpr int kEntryWidth = 120;
 constexpr int kNoteWidth = 440;
 constexpr int kPlainTextColor = 47;
 constexpr int kDeleteTextColor = 27;
-constexpr int kDefaultAudioBitrate = 128;
 constexpr int kFormLists[] = {kFormAudioEncoder, kFormVideoEncoder, kFormRateControl, kFormResolution, kFormFrameRate};
 
 // The texts of a choice as the rows show them; the schema keeps its own values untouched.
@@ -196,8 +195,6 @@ void CEncoderForm::AddOptionRow(const EncoderOption& option, int id, int& choice
     if (!row) return;
     row->SetName(option.key);
     ShowControl(row);
-    // A list made before its items shows the stored choice only once filled.
-    if (option.values.size() > 1) row->SetText(SelectedText(option));
 }
 
 void CEncoderForm::ShowOptionValue(int id, const EncoderOption& option) {
@@ -283,7 +280,7 @@ void CEncoderForm::SaveOptionRow(int id, StreamPreset& preset) const {
 bool CEncoderForm::SaveEncoderSettings(StreamPreset& preset) {
     std::string text;
     GetControlText(kFormAudioBitrate, text);
-    int32_t bitrate = kDefaultAudioBitrate;
+    int32_t bitrate = 0;
     if (!ReadBitrate(text, bitrate)) {
         Refuse(kFormAudioBitrate, "Please give the audio bitrate as a whole number of kbit/sec.");
         return false;
