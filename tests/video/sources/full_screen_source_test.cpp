@@ -18,6 +18,7 @@
 #include "video/sources/source_kinds.h"
 // After gtest and our headers: Xlib's macros (None, Bool) would break them.
 #include "tests/tools/private_x_server.h"
+#include "tests/tools/wait_for.h"
 
 using vcapture::CFullScreenSource;
 using vcapture::CMMFLayer;
@@ -30,21 +31,8 @@ constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 // No colour: a point outside the picture read back.
 constexpr uint32_t kOutside = 0xFFFFFFFF;
 
-std::string LogText() {
-    std::stringstream s;
-    s << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
-    return s.str();
-}
-
-template <typename Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
-    const auto end = Clock::now() + bound;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using kvtest::LogText;
+using kvtest::WaitUntil;
 
 class ScreenSourceFixture : public ::testing::Test {
 protected:
@@ -75,7 +63,7 @@ protected:
         return v & 0xFFFFFF;
     }
     bool Shows(int x, int y, uint32_t rgb) {
-        return WaitFor([&] { return Shown(x, y) == rgb; });
+        return WaitUntil([&] { return Shown(x, y) == rgb; });
     }
     uint64_t MonitorId(const char* name) {
         Display* display = XOpenDisplay(nullptr);
@@ -169,7 +157,7 @@ TEST_F(ScreenSourceFixture, PointerIsDrawnOnlyWhenAskedAfterStart) {
 
     source_.setShowPointer(true);
     ASSERT_EQ(server_.Run("xdotool mousemove 601 400"), 0);
-    EXPECT_TRUE(WaitFor(pointerDrawn));
+    EXPECT_TRUE(WaitUntil(pointerDrawn));
     source_.setShowPointer(false);
     onMain_.Repaint(kGreen);
     ASSERT_TRUE(Shows(50, 50, kGreen));
@@ -184,9 +172,9 @@ TEST(ScreenSource, AScreenChangeEndsTheCaptureKeepingTheImageUntilRestarted) {
     layer.setKind(vcapture::kKindScreen);
     CFullScreenSource source(layer);
     source.start();
-    ASSERT_TRUE(WaitFor([&] { return CMMFLayer::init(&layer); }));
+    ASSERT_TRUE(WaitUntil([&] { return CMMFLayer::init(&layer); }));
     server.Run("xrandr --fb 1900x720 2>/dev/null");
-    EXPECT_TRUE(WaitFor([] {
+    EXPECT_TRUE(WaitUntil([] {
         return LogText().find("FAILED when try get next frame in CDuplicationManager.\r\n") != std::string::npos;
     }));
     EXPECT_TRUE(source.isRunning());
@@ -194,7 +182,7 @@ TEST(ScreenSource, AScreenChangeEndsTheCaptureKeepingTheImageUntilRestarted) {
     source.setPaused(true);
     source.setPaused(false);
     EXPECT_EQ(source.getSize()->width, 1900);
-    EXPECT_TRUE(WaitFor([&] { return CMMFLayer::init(&layer) && layer.getNativeSize() == LayerSize{1900, 720}; }));
+    EXPECT_TRUE(WaitUntil([&] { return CMMFLayer::init(&layer) && layer.getNativeSize() == LayerSize{1900, 720}; }));
 }
 
 TEST(ScreenSource, AServerThatGoesAwayEndsTheCaptureNotTheProcess) {
@@ -204,9 +192,9 @@ TEST(ScreenSource, AServerThatGoesAwayEndsTheCaptureNotTheProcess) {
     layer.setKind(vcapture::kKindScreen);
     CFullScreenSource source(layer);
     source.start();
-    ASSERT_TRUE(WaitFor([&] { return CMMFLayer::init(&layer); }));
+    ASSERT_TRUE(WaitUntil([&] { return CMMFLayer::init(&layer); }));
     server.Stop();
-    EXPECT_TRUE(WaitFor([] {
+    EXPECT_TRUE(WaitUntil([] {
         return LogText().find("FAILED when try get next frame in CDuplicationManager.\r\n") != std::string::npos;
     }));
     EXPECT_TRUE(layer.isInitialised());

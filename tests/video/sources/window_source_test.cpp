@@ -17,6 +17,7 @@
 #include "video/sources/window_source.h"
 // After gtest and our headers: Xlib's macros (None, Bool) would break them.
 #include "tests/tools/private_x_server.h"
+#include "tests/tools/wait_for.h"
 
 using vcapture::CMMFLayer;
 using vcapture::CWindowSource;
@@ -25,24 +26,10 @@ using vcapture::WindowReadStep;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
-std::string LogText() {
-    std::stringstream s;
-    s << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
-    return s.str();
-}
-
-template <typename Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
-    const auto end = Clock::now() + bound;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using kvtest::LogText;
+using kvtest::WaitUntil;
 
 // A context with a window source from the factory; pictures read back through its layer.
 class WindowSourceFixture : public ::testing::Test {
@@ -73,7 +60,7 @@ protected:
         return v & 0xFFFFFF;
     }
     bool Shows(int x, int y, uint32_t rgb) {
-        return WaitFor([&] { return Shown(x, y) == rgb; });
+        return WaitUntil([&] { return Shown(x, y) == rgb; });
     }
 
     kvtest::PrivateXServer server_;
@@ -107,7 +94,7 @@ TEST_F(WindowSourceFixture, AResizeContinuesAtTheNewSize) {
     window.Resize(300, 150);
     // Frames of the new size are dropped for a while: the window keeps changing until one is drawn.
     uint32_t colour = 1;
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         window.Repaint(colour++);
         return layer_->getNativeSize() == LayerSize{300, 150};
     }));
@@ -279,7 +266,7 @@ TEST_F(PollingFixture, EachReadFailureLogsItsLineAndEndsTheThread) {
         source_->setWindowPixelsFactory([&] { return std::make_unique<ScriptedPixels>(c.step); });
         source_->start();
         const std::string line = std::string("vcapture::CWindowSource::CaptureWindow: ") + c.line + "\r\n";
-        EXPECT_TRUE(WaitFor([&] { return LogText().find(line) != std::string::npos; })) << line;
+        EXPECT_TRUE(WaitUntil([&] { return LogText().find(line) != std::string::npos; })) << line;
         EXPECT_TRUE(source_->isRunning());
         source_->stop();
     }
@@ -295,7 +282,7 @@ TEST_F(PollingFixture, AZeroSizeEndsTheThreadWithoutReading) {
             return std::make_unique<ScriptedPixels>(WindowReadStep::kOk, size);
         });
         source_->start();
-        ASSERT_TRUE(WaitFor([&] { return made.load() == 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return made.load() == 1; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(source_->isRunning());
         EXPECT_FALSE(CMMFLayer::init(layer_));

@@ -1,0 +1,30 @@
+#pragma once
+// Bounded waits for tests on the real clock, and the test process's own log as text.
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/core/logfile.h"
+
+namespace kvtest {
+
+// True as soon as `done` answers true; false once `bound` has passed without it.
+template <typename Predicate>
+bool WaitUntil(Predicate done, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+inline std::string LogText() {
+    std::stringstream s;
+    s << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
+    return s.str();
+}
+
+}  // namespace kvtest
