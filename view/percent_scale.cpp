@@ -1,13 +1,27 @@
 #include "view/percent_scale.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPen>
 #include <QPointF>
 #include <vector>
 
+#include "view/draw.h"
 #include "view/theme.h"
 
 namespace ui {
+
+void DrawScaleCaption(QPainter& painter, const CTheme* theme, uint32_t color, int width, int height,
+                      const std::string& text) {
+    constexpr int kCaptionFont = 68;
+    if (!theme) return;
+    painter.save();
+    if (const QFont* font = theme->GetFont(kCaptionFont).font.get()) painter.setFont(*font);
+    painter.setPen(ToQColor(color));
+    painter.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                     QString::fromStdString(text));
+    painter.restore();
+}
 
 int ScaledByDpi(double value) { return static_cast<int>(value * g_dpiScale / 100.0); }
 

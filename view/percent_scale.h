@@ -4,9 +4,14 @@
 // one polyline. s = g_dpiScale / 100.
 #include <QColor>
 
+#include <cstdint>
+#include <string>
+
 class QPainter;
 
 namespace ui {
+
+class CTheme;
 
 struct PercentScale {
     int trackStart = 0;  // the track line runs from here to trackEnd on the baseline
@@ -17,6 +22,11 @@ struct PercentScale {
 };
 
 void DrawPercentScale(QPainter& painter, const PercentScale& scale, QColor color, int penWidth);
+
+// The value caption both controls show at their top left, in the caption font (68), when a
+// theme is there to give the font.
+void DrawScaleCaption(QPainter& painter, const CTheme* theme, uint32_t color, int width, int height,
+                      const std::string& text);
 
 // int(v x s) for the tick heights and pen widths of the scale's controls.
 int ScaledByDpi(double value);

@@ -18,7 +18,6 @@ constexpr int kKnobFillColor = 47;
 constexpr int kTrackColor = 56;
 constexpr int kCaptionColor = 56;
 constexpr int kRangeColor = 9;
-constexpr int kCaptionFont = 68;
 constexpr uint32_t kNoTheme = 0x808080;
 
 uint32_t ThemeColor(const CTheme* theme, int id) { return theme ? theme->GetColor(id) : kNoTheme; }
@@ -177,14 +176,7 @@ void CRangeControl::OnPaint(WindowHandle) {
     const int height = paint.Height();
     const int k = KnobSize();
 
-    if (theme_) {
-        painter.save();
-        if (const QFont* font = theme_->GetFont(kCaptionFont).font.get()) painter.setFont(*font);
-        painter.setPen(ToQColor(captionColor_));
-        painter.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                         QString::fromStdString(valueText_));
-        painter.restore();
-    }
+    DrawScaleCaption(painter, theme_, captionColor_, width, height, valueText_);
 
     const int y = height - k / 2;
     const int scaled = ScaledByDpi(1);

@@ -17,7 +17,6 @@ constexpr int kMarkColor = 56;
 constexpr int kValueColor = 9;
 constexpr int kTrackColor = 56;
 constexpr int kCaptionColor = 56;
-constexpr int kCaptionFont = 68;
 constexpr uint32_t kNoTheme = 0x808080;
 
 // Half the knob: the track's inset from the ends and from the bottom.
@@ -143,14 +142,7 @@ void CSliderControl::OnPaint(WindowHandle) {
     const int height = paint.Height();
     const int g = Inset();
 
-    if (theme_) {
-        painter.save();
-        if (const QFont* font = theme_->GetFont(kCaptionFont).font.get()) painter.setFont(*font);
-        painter.setPen(ToQColor(captionColor_));
-        painter.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                         QString::fromStdString(valueText_));
-        painter.restore();
-    }
+    DrawScaleCaption(painter, theme_, captionColor_, width, height, valueText_);
 
     const int y = height - g;
     const int m = width - 2 * g;
