@@ -46,6 +46,10 @@ public:
         Script<R>(Kind::kAction, code, std::move(answer));
     }
 
+    // Scripts a code that carries no record and answers by its result alone.
+    void OnBareCommand(uint32_t code, std::function<int64_t()> answer) { ScriptBare(Kind::kCommand, code, answer); }
+    void OnBareAction(uint32_t code, std::function<int64_t()> answer) { ScriptBare(Kind::kAction, code, answer); }
+
     std::vector<Call> Calls() const;
     // The codes of the requests in order, actions and commands together.
     std::vector<uint32_t> Codes() const;
@@ -70,6 +74,13 @@ private:
         Entry entry;
         entry.copy = [](void* record) { return record ? std::any(*static_cast<R*>(record)) : std::any(); };
         if (answer) entry.answer = [answer](void* record) { return record ? answer(*static_cast<R*>(record)) : 0; };
+        std::lock_guard<std::mutex> guard(lock_);
+        scripts_[{kind, code}] = std::move(entry);
+    }
+    void ScriptBare(Kind kind, uint32_t code, std::function<int64_t()> answer) {
+        Entry entry;
+        entry.copy = [](void*) { return std::any(); };
+        entry.answer = [answer](void*) { return answer(); };
         std::lock_guard<std::mutex> guard(lock_);
         scripts_[{kind, code}] = std::move(entry);
     }

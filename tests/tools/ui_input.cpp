@@ -44,6 +44,10 @@ void MouseMove(platform::ui::WindowHandle window, platform::ui::Point at) {
     Send(window, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
 }
 
+void MouseDrag(platform::ui::WindowHandle window, platform::ui::Point at) {
+    Send(window, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+}
+
 void MouseClick(platform::ui::WindowHandle window, platform::ui::Point at, Mouse button) {
     MousePress(window, at, button);
     MouseRelease(window, at, button);

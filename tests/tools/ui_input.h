@@ -14,6 +14,8 @@ void MousePress(platform::ui::WindowHandle window, platform::ui::Point at, Mouse
 void MouseRelease(platform::ui::WindowHandle window, platform::ui::Point at, Mouse button = Mouse::kLeft);
 void MouseDoubleClick(platform::ui::WindowHandle window, platform::ui::Point at);
 void MouseMove(platform::ui::WindowHandle window, platform::ui::Point at);
+// A move with the left button held.
+void MouseDrag(platform::ui::WindowHandle window, platform::ui::Point at);
 // Press and release at the same point.
 void MouseClick(platform::ui::WindowHandle window, platform::ui::Point at, Mouse button = Mouse::kLeft);
 // Gives the window the keyboard focus, activating its top-level window first (offscreen, where

@@ -62,11 +62,14 @@ bool CAppWnd::Create() {
 }
 
 bool CAppWnd::CreateChildren() {
-    // Scene bar, layer bar and canvas panel join the chain here in this order, each ending it
+    // The scene bar and the layer bar join the chain before the canvas panel, each ending it
     // when it fails, as those parts of the window are built.
     if (!titleBar_.Create(window_)) return false;
     if (!topBarWindow_.Create(window_)) return false;
     topBar_ = topBarWindow_.Handle();
+    if (!canvasPanelWindow_.Create(window_, &curtain_)) return false;
+    canvasPanel_ = canvasPanelWindow_.Handle();
+    canvasPanelWindow_.Preview().AttachActiveScene();
     return true;
 }
 
@@ -146,6 +149,15 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
     case WM_SCENE_ACTIVATED:
         PostToChild(canvasPanel_, message, wParam, lParam);
         break;
+    case WM_LAYOUT_CANVAS_PANEL:
+        canvasPanelWindow_.Layout();
+        break;
+    case WM_STREAMER_DESTROYED:
+        canvasPanelWindow_.RefreshRecordButton();
+        break;
+    case WM_REATTACH_PREVIEW:
+        canvasPanelWindow_.Preview().AttachActiveScene();
+        break;
     case WM_UPDATE_TITLE:
         UpdateTitle();
         break;
@@ -158,6 +170,7 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
         break;
     case WM_STREAMS_ENDED:
         retries_.DropAll();
+        canvasPanelWindow_.ResetGoLive();
         break;
     default:
         // WM_STREAM_ERROR_TEXT carries its text as the message's payload, which the window

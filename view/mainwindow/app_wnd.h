@@ -9,6 +9,7 @@
 #include <array>
 
 #include "view/curtain_window.h"
+#include "view/mainwindow/canvas_panel.h"
 #include "view/mainwindow/stream_retries.h"
 #include "view/mainwindow/top_bar.h"
 #include "view/mainwindow/wnd_title.h"
@@ -47,6 +48,7 @@ public:
     CCurtainWindow& Curtain() { return curtain_; }
     CWndTitle& TitleBar() { return titleBar_; }
     CTopBar& TopBar() { return topBarWindow_; }
+    CCanvasPanel& CanvasPanel() { return canvasPanelWindow_; }
     bool IsCurtainShown() const { return curtainShown_; }
     int MinTrackWidth() const { return minTrackWidth_; }
     int MinTrackHeight() const { return minTrackHeight_; }
@@ -67,6 +69,7 @@ private:
     CCurtainWindow curtain_;
     CWndTitle titleBar_;
     CTopBar topBarWindow_;
+    CCanvasPanel canvasPanelWindow_;
     BorderWidths borders_{};
     int minTrackWidth_ = 0;
     int minTrackHeight_ = 0;
