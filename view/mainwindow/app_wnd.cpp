@@ -62,13 +62,15 @@ bool CAppWnd::Create() {
 }
 
 bool CAppWnd::CreateChildren() {
-    // The scene bar and the layer bar join the chain before the canvas panel, each ending it
-    // when it fails, as those parts of the window are built.
+    // The scene bar joins the chain before the layer bar, ending it when it fails, once that
+    // part of the window is built.
     if (!titleBar_.Create(window_)) return false;
     if (!topBarWindow_.Create(window_)) return false;
     topBar_ = topBarWindow_.Handle();
+    if (!layerBar_.Create(window_)) return false;
     if (!canvasPanelWindow_.Create(window_, &curtain_)) return false;
     canvasPanel_ = canvasPanelWindow_.Handle();
+    layerBar_.SetNeighbours(sceneBar_, &canvasPanelWindow_.Preview());
     canvasPanelWindow_.Preview().AttachActiveScene();
     return true;
 }
@@ -151,6 +153,12 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
         break;
     case WM_LAYOUT_CANVAS_PANEL:
         canvasPanelWindow_.Layout();
+        break;
+    case WM_PREVIEW_CLICK:
+    case WM_PREVIEW_RIGHT_CLICK:
+        // The row's menu of a right click opens here once the layer rows have their menus.
+        layerBar_.MediaGroup().SelectLayerAt(static_cast<int16_t>(pui::LoWord(static_cast<uintptr_t>(lParam))),
+                                             static_cast<int16_t>(pui::HiWord(static_cast<uintptr_t>(lParam))));
         break;
     case WM_STREAMER_DESTROYED:
         canvasPanelWindow_.RefreshRecordButton();

@@ -10,6 +10,7 @@
 
 #include "view/curtain_window.h"
 #include "view/mainwindow/canvas_panel.h"
+#include "view/mainwindow/layer_bar.h"
 #include "view/mainwindow/stream_retries.h"
 #include "view/mainwindow/top_bar.h"
 #include "view/mainwindow/wnd_title.h"
@@ -49,6 +50,7 @@ public:
     CWndTitle& TitleBar() { return titleBar_; }
     CTopBar& TopBar() { return topBarWindow_; }
     CCanvasPanel& CanvasPanel() { return canvasPanelWindow_; }
+    CLayerBar& LayerBar() { return layerBar_; }
     bool IsCurtainShown() const { return curtainShown_; }
     int MinTrackWidth() const { return minTrackWidth_; }
     int MinTrackHeight() const { return minTrackHeight_; }
@@ -69,6 +71,7 @@ private:
     CCurtainWindow curtain_;
     CWndTitle titleBar_;
     CTopBar topBarWindow_;
+    CLayerBar layerBar_;
     CCanvasPanel canvasPanelWindow_;
     BorderWidths borders_{};
     int minTrackWidth_ = 0;
