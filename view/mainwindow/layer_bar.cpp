@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/commands/codes.h"
+#include "app/core/fit_inside.h"
 #include "app/core/logfile.h"
 #include "platform/gfx/text.h"
 #include "platform/ui/message_box.h"
@@ -36,11 +37,6 @@ constexpr int kAudioRowHeight = 88;
 constexpr int kAudioRowGap = 8;
 
 int Scaled(int design) { return design * g_dpiScale / 100; }
-
-struct CanvasSize {
-    int32_t width = 0;
-    int32_t height = 0;
-};
 
 struct MenuRow {
     const char* text;
@@ -302,7 +298,7 @@ void CLayerBar::AddText() {
     record.format.strokeColor = 0xFF7575;
     record.format.strokeWidth = 12;
     record.format.scrollValue = 10;
-    CanvasSize canvas;
+    SizeI canvas{};
     CoreCommand(CMD_GET_CANVAS_SIZE, &canvas);
 
     platform::gfx::TextStyle style;
