@@ -152,6 +152,7 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
         PostToChild(canvasPanel_, message, wParam, lParam);
         break;
     case WM_LAYOUT_CANVAS_PANEL:
+        canvasPanelWindow_.SetLayerBarCollapsed(layerBar_.IsCollapsed());
         canvasPanelWindow_.Layout();
         break;
     case WM_PREVIEW_CLICK:

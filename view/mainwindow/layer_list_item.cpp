@@ -65,7 +65,8 @@ void CLayerListItem::OnPaint(WindowHandle) {
     const int rowHeight = Scaled(40);
     const int top = (rowHeight - icon) / 2;
     const char* iconName = SourceKindIcon(record_.kind);
-    if (*iconName) DrawResourceImage(paint.Painter(), {margin, top, margin + icon, top + icon}, iconName, false, 1.0f);
+    // The kind icons are drawn dark for the light add-source menu; the row is dark.
+    if (*iconName) DrawResourceImage(paint.Painter(), {margin, top, margin + icon, top + icon}, iconName, true, 1.0f);
     const QRect text(margin * 2 + icon, 0, paint.Width() - margin * 3 - icon, rowHeight);
     DrawControlText(paint.Painter(), theme_->GetFont(kNameFontId).font.get(), ToQColor(theme_->GetColor(kTextColorId)),
                     text, record_.name, 2, true);

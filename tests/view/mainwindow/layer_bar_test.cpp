@@ -11,6 +11,7 @@
 #include "app/commands/codes.h"
 #include "app/core/fit_inside.h"
 #include "tests/tools/dpi_override.h"
+#include "tests/tools/screenshot.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/private_messages.h"
 #include "view/theme.h"
@@ -96,7 +97,13 @@ protected:
             video_.insert(video_.begin(), layer);
             return 1;
         };
-        core_.OnAction<SourceDesc>(ACTION_ADD_TEXT, [add](SourceDesc& r) { return add(r, true); });
+        core_.OnAction<SourceDesc>(ACTION_ADD_TEXT, [add](SourceDesc& r) {
+            SourceDesc text = r;  // the core knows the kind by the action
+            text.kind = kSourceText;
+            const int64_t added = add(text, true);
+            r.id = text.id;
+            return added;
+        });
         core_.OnAction<SourceDesc>(ACTION_ADD_PLUGIN_SOURCE, [add](SourceDesc& r) { return add(r, true); });
         core_.OnAction<SourceDesc>(ACTION_ADD_MONITOR, [add](SourceDesc& r) { return add(r, true); });
         core_.OnAction<SourceDesc>(ACTION_ADD_AUDIO_INPUT, [add](SourceDesc& r) { return add(r, false); });
@@ -332,6 +339,37 @@ TEST_F(LayerBarTest, TextLayerIsPlacedAboveTheCanvasBottomAndClampedAtTheTop) {
     canvas_ = {1920, 20};
     OnGui([&] { Bar().AddText(); });
     EXPECT_EQ(LastSent(ACTION_ADD_TEXT).y, 0);
+}
+
+TEST_F(LayerBarTest, TextChosenFromTheAddMenuBecomesARowAndTheSceneIsNotEmpty) {
+    SetVideo({});
+    Rebuild();
+    ui::CContextMenu& menu = Bar().AddMenu();
+    OnGui([&] { kvtest::MouseClick(Bar().MediaGroup().AddButton()->Handle(), {5, 5}); });
+    kvtest::FlushGuiQueue();
+    size_t textRow = 0;
+    bool open = false;
+    OnGui([&] {
+        open = pui::IsWindowVisible(menu.Handle());
+        while (menu.Row(textRow).Text() != "Text") ++textRow;
+        kvtest::MouseMove(menu.Row(textRow).Handle(), {5, 5});
+        kvtest::MouseClick(menu.Row(textRow).Handle(), {5, 5});
+    });
+    kvtest::FlushGuiQueue();
+    EXPECT_TRUE(open);
+    EXPECT_EQ(CountCalls(ACTION_ADD_TEXT), 1u);
+    ASSERT_EQ(Rows().size(), 1u);
+    bool listShown = false;
+    bool empty = true;
+    OnGui([&] {
+        listShown = pui::IsWindowVisible(Media().Handle());
+        empty = Main().CanvasPanel().Preview().IsEmptyScene();
+    });
+    EXPECT_TRUE(listShown);
+    EXPECT_FALSE(empty);
+    const QImage picture = kvtest::GrabWindow(Bar().Handle());
+    kvtest::KeepPng(picture, "layer_bar_text_row");
+    EXPECT_FALSE(picture.isNull());
 }
 
 TEST_F(LayerBarTest, SystemAudioAndRefusedActionsAddNoSelection) {
