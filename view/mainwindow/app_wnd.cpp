@@ -10,6 +10,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window_icon.h"
 #include "project/project.h"
+#include "view/dialogs/dlg_streams.h"
 #include "view/draw.h"
 #include "view/mainwindow/main_window_placement.h"
 #include "view/private_messages.h"
@@ -67,6 +68,8 @@ bool CAppWnd::CreateChildren() {
     if (!titleBar_.Create(window_)) return false;
     if (!topBarWindow_.Create(window_)) return false;
     topBar_ = topBarWindow_.Handle();
+    // No web site address is configured yet: the panel's help link stays without a site.
+    topBarWindow_.SetChannelList(std::make_unique<CDlgStreams>(std::string()));
     if (!canvasPanelWindow_.Create(window_, &curtain_)) return false;
     canvasPanel_ = canvasPanelWindow_.Handle();
     canvasPanelWindow_.Preview().AttachActiveScene();
