@@ -134,6 +134,10 @@ void CDlgStreams::UpdateRows() {
     UpdateOverlapRegions();
 }
 
+void CDlgStreams::RedrawRow(int32_t index) {
+    if (index >= 0 && index < static_cast<int32_t>(rows_.size())) rows_[static_cast<size_t>(index)]->Redraw();
+}
+
 void CDlgStreams::UpdateOverlapRegions() {
     CAppWnd* main = MainWindow();
     if (!(flags_ & kDialogEmbedded) || !main || window_ == pui::kNoWindow) return;

@@ -35,6 +35,8 @@ public:
     // One row per channel, the panel sized to them and "Add channel" below the last.
     void UpdateRows();
     void UpdateOverlapRegions();
+    // The row of that channel reads its channel and state again; nothing without such a row.
+    void RedrawRow(int32_t index);
     // `x`: where the switch was pressed, in its client pixels. The knob at its left end opens
     // the restream parameters; the rest flips the restream option unless a broadcast runs.
     void OnRestreamSwitch(int x);

@@ -12,6 +12,7 @@
 #include "project/project.h"
 #include "view/dialogs/dlg_streams.h"
 #include "view/draw.h"
+#include "view/mainwindow/channel_events.h"
 #include "view/mainwindow/main_window_placement.h"
 #include "view/private_messages.h"
 #include "view/theme.h"
@@ -170,6 +171,10 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
         break;
     case WM_STREAM_RETRY:
         retries_.Arm(static_cast<int32_t>(wParam));
+        break;
+    case WM_STREAM_STATE:
+        OnChannelStateChanged(canvasPanelWindow_, topBarWindow_.ChannelList(), static_cast<int32_t>(wParam),
+                              static_cast<int32_t>(lParam));
         break;
     case WM_STREAMS_ENDED:
         retries_.DropAll();

@@ -15,6 +15,7 @@
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/dialogs/dlg_streams.h"
 #include "view/percent_scale.h"
+#include "view/private_messages.h"
 #include "view/theme.h"
 
 namespace {
@@ -52,6 +53,8 @@ protected:
         core_.OnCommand<ChannelState>(kc::CMD_GET_CHANNEL_STATE, [this](ChannelState& state) {
             std::lock_guard<std::mutex> guard(lock_);
             state.state = state_;
+            state.flags = stateFlags_;
+            state.message = stateMessage_;
             return 1;
         });
         core_.OnCommand<uint8_t>(kc::CMD_IS_STREAMING, [this](uint8_t& streaming) {
@@ -85,6 +88,8 @@ protected:
     std::mutex lock_;
     std::vector<StreamChannel> channels_;
     int32_t state_ = 0;
+    uint32_t stateFlags_ = 0;
+    std::string stateMessage_;
     uint8_t streaming_ = 0;
     CAppOptions options_;
 };
@@ -247,6 +252,51 @@ TEST_F(StreamsPanelTest, AddAndGearCloseThePanelAndTheTopBarTogglesIt) {
     OnGui([&] { kvtest::MouseClick(Panel().Rows()[0]->Gear().Handle(), {4, 4}); });
     kvtest::FlushGuiQueue();
     OnGui([&] { EXPECT_FALSE(pui::IsWindowVisible(Panel().Handle())); });
+}
+
+// The core's WM_STREAM_STATE reaching the main window: the file recorder's box and record
+// button, or the row of an ordinary channel.
+TEST_F(StreamsPanelTest, ChannelStateMessagesReachTheRecorderOrTheRow) {
+    const auto post = [&](int32_t index, int32_t state) {
+        OnGui([&] { pui::PostMessage(MainHandle(), ui::WM_STREAM_STATE, static_cast<pui::WParam>(index), state); });
+        kvtest::FlushGuiQueue();
+    };
+    stateFlags_ = ChannelState::kFileRecorder;
+    for (const std::string message : {"disk full", ""}) {
+        stateMessage_ = message;
+        const size_t before = boxes_.Boxes().size();
+        post(0x10000000, ChannelState::kError);
+        const auto boxes = boxes_.Boxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().text, "File recorder error.\n" + message);
+        EXPECT_EQ(boxes.back().caption, "Kestrava");
+        EXPECT_EQ(boxes.back().type, pui::MB_ICONERROR);
+    }
+    // The recorder closed: its button comes back only while other channels still broadcast.
+    const auto recordEnabled = [&] {
+        bool enabled = false;
+        OnGui([&] { enabled = pui::IsWindowEnabled(Main().CanvasPanel().RecordButton().Handle()); });
+        return enabled;
+    };
+    state_ = ChannelState::kClosed;
+    for (const uint8_t streaming : {0, 1}) {
+        streaming_ = streaming;
+        OnGui([&] { pui::EnableWindow(Main().CanvasPanel().RecordButton().Handle(), false); });
+        post(0x10000000, ChannelState::kClosed);
+        EXPECT_EQ(recordEnabled(), streaming == 1);
+    }
+
+    stateFlags_ = 0;
+    state_ = 0;
+    SetChannels({"Zero", "One"});
+    RunPanel();
+    state_ = ChannelState::kStreaming;
+    post(1, ChannelState::kStreaming);
+    OnGui([&] {
+        EXPECT_EQ(Panel().Rows()[1]->Slider().IconName(), "IDI_SLIDER_GR");
+        EXPECT_EQ(Panel().Rows()[0]->Slider().IconName(), "IDI_SLIDER_ON");
+    });
+    post(5, ChannelState::kStreaming);  // no such row: nothing
 }
 
 }  // namespace
