@@ -176,6 +176,9 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
         OnChannelStateChanged(canvasPanelWindow_, topBarWindow_.ChannelList(), static_cast<int32_t>(wParam),
                               static_cast<int32_t>(lParam));
         break;
+    case WM_EDIT_CHANNEL:
+        EditChannel(window_, static_cast<int32_t>(wParam), std::string());
+        break;
     case WM_STREAMS_ENDED:
         retries_.DropAll();
         canvasPanelWindow_.ResetGoLive();

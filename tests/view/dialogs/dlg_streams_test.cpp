@@ -13,6 +13,8 @@
 #include "broadcast/stream_channel.h"
 #include "project/app_options.h"
 #include "tests/view/mainwindow/running_ui.h"
+#include "view/dialogs/dlg_stream_basic.h"
+#include "view/dialogs/dlg_stream_channel.h"
 #include "view/dialogs/dlg_streams.h"
 #include "view/percent_scale.h"
 #include "view/private_messages.h"
@@ -42,6 +44,11 @@ protected:
         core_.OnCommand<ChannelQuery>(kc::CMD_SET_CHANNEL, [this](ChannelQuery& query) {
             std::lock_guard<std::mutex> guard(lock_);
             channels_.at(query.index) = query.channel;
+            return 1;
+        });
+        core_.OnCommand<StreamChannel>(kc::CMD_ADD_CHANNEL, [this](StreamChannel& channel) {
+            std::lock_guard<std::mutex> guard(lock_);
+            channels_.push_back(channel);
             return 1;
         });
         core_.OnCommand<int32_t>(kc::CMD_REMOVE_CHANNEL, [this](int32_t& index) {
@@ -83,6 +90,25 @@ protected:
         pui::Rect bounds;
         OnGui([&] { bounds = pui::GetWindowBounds(window).value_or(pui::Rect{}); });
         return bounds;
+    }
+
+    // The dialog of that kind once its nested loop runs innermost.
+    template <class D>
+    D* WaitForModal() {
+        for (int i = 0; i < 300; ++i) {
+            D* dialog = nullptr;
+            OnGui([&] { dialog = dynamic_cast<D*>(ui::CDialog::InnermostModal()); });
+            if (dialog) return dialog;
+            kvtest::FlushGuiQueue();
+        }
+        ADD_FAILURE() << "no such dialog runs";
+        return nullptr;
+    }
+    static void Press(ui::CDialog& dialog, int id) {
+        ui::SendCommand(dialog.Handle(), static_cast<uint32_t>(id), 0, pui::kNoWindow);
+    }
+    void PostEdit(int32_t index) {
+        OnGui([&] { pui::PostMessage(MainHandle(), ui::WM_EDIT_CHANNEL, static_cast<pui::WParam>(index), 0); });
     }
 
     std::mutex lock_;
@@ -241,21 +267,31 @@ TEST_F(StreamsPanelTest, RestreamSwitchKnobOpensParametersAndTheRestFlipsTheOpti
     EXPECT_EQ(parameterRuns, 1);
 }
 
-TEST_F(StreamsPanelTest, AddAndGearCloseThePanelAndTheTopBarTogglesIt) {
+TEST_F(StreamsPanelTest, AddAndGearCloseThePanelAndAskTheMainWindow) {
     SetChannels({"One"});
     OnGui([&] { kvtest::MouseClick(Main().TopBar().ChannelButton().Handle(), {10, 10}); });
     OnGui([&] { EXPECT_TRUE(pui::IsWindowVisible(Panel().Handle())); });
     OnGui([&] { kvtest::MouseClick(Panel().FindControl(ui::kStreamsAddChannel)->Handle(), {10, 10}); });
+    auto* chooser = WaitForModal<ui::CDlgStreamChannel>();  // a new channel
+    ASSERT_NE(chooser, nullptr);
+    OnGui([&] {
+        EXPECT_FALSE(pui::IsWindowVisible(Panel().Handle()));
+        Press(*chooser, 2);
+    });
     kvtest::FlushGuiQueue();
-    OnGui([&] { EXPECT_FALSE(pui::IsWindowVisible(Panel().Handle())); });
     RunPanel();
     OnGui([&] { kvtest::MouseClick(Panel().Rows()[0]->Gear().Handle(), {4, 4}); });
+    auto* settings = WaitForModal<ui::CDlgStreamBasic>();  // channel 0: no chooser
+    ASSERT_NE(settings, nullptr);
+    OnGui([&] {
+        EXPECT_FALSE(pui::IsWindowVisible(Panel().Handle()));
+        Press(*settings, 2);
+    });
     kvtest::FlushGuiQueue();
-    OnGui([&] { EXPECT_FALSE(pui::IsWindowVisible(Panel().Handle())); });
+    std::lock_guard<std::mutex> guard(lock_);
+    EXPECT_EQ(channels_.size(), 1u);
 }
 
-// The core's WM_STREAM_STATE reaching the main window: the file recorder's box and record
-// button, or the row of an ordinary channel.
 TEST_F(StreamsPanelTest, ChannelStateMessagesReachTheRecorderOrTheRow) {
     const auto post = [&](int32_t index, int32_t state) {
         OnGui([&] { pui::PostMessage(MainHandle(), ui::WM_STREAM_STATE, static_cast<pui::WParam>(index), state); });
@@ -297,6 +333,78 @@ TEST_F(StreamsPanelTest, ChannelStateMessagesReachTheRecorderOrTheRow) {
         EXPECT_EQ(Panel().Rows()[0]->Slider().IconName(), "IDI_SLIDER_ON");
     });
     post(5, ChannelState::kStreaming);  // no such row: nothing
+}
+
+TEST_F(StreamsPanelTest, AddingACustomChannelRunsTheChooserThenTheSettingsAndAddsIt) {
+    PostEdit(-1);
+    auto* chooser = WaitForModal<ui::CDlgStreamChannel>();
+    ASSERT_NE(chooser, nullptr);
+    OnGui([&] {
+        EXPECT_EQ(chooser->SelectedService(), 0);
+        Press(*chooser, 268);  // "Custom"
+        Press(*chooser, 1);
+    });
+    auto* settings = WaitForModal<ui::CDlgStreamBasic>();
+    ASSERT_NE(settings, nullptr);
+    OnGui([&] {
+        EXPECT_TRUE(settings->IsCustom());
+        settings->SetControlText(ui::kBasicName, "Loopback");
+        settings->SetControlText(ui::kBasicUrl, "rtmp://127.0.0.1:1935/live/room");
+        Press(*settings, 1);
+    });
+    kvtest::FlushGuiQueue();
+    std::lock_guard<std::mutex> guard(lock_);
+    ASSERT_EQ(channels_.size(), 1u);
+    EXPECT_EQ(channels_[0].serviceIndex, kCustomServiceIndex);
+    EXPECT_EQ(channels_[0].displayName, "Loopback");
+    EXPECT_EQ(channels_[0].url, "rtmp://127.0.0.1:1935/live/room");
+    EXPECT_EQ(channels_[0].streamKey, "");
+    EXPECT_EQ(channels_[0].preset, "");
+}
+
+TEST_F(StreamsPanelTest, EditingSkipsTheChooserAndCancelOrAnUnknownIndexChangesNothing) {
+    SetChannels({"A", "B", "C"}, 6);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        channels_[1].streamKey = "secret-key";
+        channels_[1].url = "rtmp://ingest/app";
+    }
+    const size_t boxesBefore = boxes_.Boxes().size();
+    PostEdit(3);
+    kvtest::FlushGuiQueue();
+    const auto boxes = boxes_.Boxes();
+    ASSERT_EQ(boxes.size(), boxesBefore + 1);
+    EXPECT_EQ(boxes.back().text, "Stream not found");
+    EXPECT_EQ(boxes.back().caption, "Error");
+
+    PostEdit(1);
+    auto* settings = WaitForModal<ui::CDlgStreamBasic>();
+    ASSERT_NE(settings, nullptr);
+    OnGui([&] {
+        std::string name, key, url;
+        settings->GetControlText(ui::kBasicName, name);
+        settings->GetControlText(ui::kBasicKey, key);
+        settings->GetControlText(ui::kBasicUrl, url);
+        EXPECT_EQ(name, "B");
+        EXPECT_EQ(key, "secret-key");
+        EXPECT_EQ(url, "rtmp://ingest/app");
+        EXPECT_FALSE(settings->IsCustom());
+        Press(*settings, 2);
+    });
+    kvtest::FlushGuiQueue();
+    PostEdit(1);
+    settings = WaitForModal<ui::CDlgStreamBasic>();
+    ASSERT_NE(settings, nullptr);
+    OnGui([&] {
+        settings->SetControlText(ui::kBasicName, "Renamed");
+        Press(*settings, 1);
+    });
+    kvtest::FlushGuiQueue();
+    const auto codes = core_.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kc::CMD_SET_CHANNEL), 1);
+    std::lock_guard<std::mutex> guard(lock_);
+    EXPECT_EQ(channels_[1].displayName, "Renamed");
+    EXPECT_EQ(channels_[1].streamKey, "secret-key");
 }
 
 }  // namespace
