@@ -14,6 +14,7 @@
 #include "view/draw.h"
 #include "view/mainwindow/channel_events.h"
 #include "view/mainwindow/main_window_placement.h"
+#include "view/mainwindow/update_offer.h"
 #include "view/private_messages.h"
 #include "view/theme.h"
 
@@ -178,6 +179,9 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
         break;
     case WM_EDIT_CHANNEL:
         EditChannel(window_, static_cast<int32_t>(wParam), std::string());
+        break;
+    case WM_UPDATE_DOWNLOADED:
+        OnUpdateDownloaded(window_, reinterpret_cast<const UpdateInfo*>(wParam));
         break;
     case WM_STREAMS_ENDED:
         retries_.DropAll();
