@@ -181,6 +181,8 @@ void CDialog::Run() {
     Show(true);
 }
 
+CDialog* CDialog::InnermostModal() { return g_modalDialogs.empty() ? nullptr : g_modalDialogs.back(); }
+
 void CDialog::Close() {
     if (window_ == pui::kNoWindow) return;
     Show(false);

@@ -74,6 +74,8 @@ public:
     // the program is quitting. The main window is disabled while it runs and enabled again
     // afterwards unless an outer dialog still runs. The window stays until the object goes.
     int DoModal();
+    // The dialog whose nested loop runs innermost; null when none runs.
+    static CDialog* InnermostModal();
     // Hides the dialog; an embedded one also gives up the mouse capture.
     void Close();
     // The size in pixels becomes the requested size; with `centre` the dialog is centred on its

@@ -35,7 +35,7 @@ CEdit::~CEdit() = default;
 
 bool CEdit::Create(WindowHandle parent, const Bounds& bounds) {
     const uint32_t style = digitsOnly_ ? (pui::ES_NUMBER | pui::ES_AUTOHSCROLL | pui::ES_RIGHT) : pui::ES_AUTOHSCROLL;
-    return CreateEditWindow(parent, bounds, style);
+    return CreateEditWindow(parent, bounds, masked_ ? style | pui::ES_PASSWORD : style);
 }
 
 bool CEdit::CreateEditWindow(WindowHandle parent, const Bounds& bounds, uint32_t style) {

@@ -54,6 +54,8 @@ public:
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool IsDigitsOnly() const { return digitsOnly_; }
     void SetDigitsOnly(bool digitsOnly) { digitsOnly_ = digitsOnly; }
+    // Characters shown masked (secrets); set before the window is made.
+    void SetMasked(bool masked) { masked_ = masked; }
     const std::string& Placeholder() const { return placeholder_; }
     void SetPlaceholder(const std::string& placeholder) { placeholder_ = placeholder; }
     // The text sent with the last notification; null when it was empty.
@@ -65,6 +67,7 @@ private:
 
     std::unique_ptr<std::string> notificationText_;
     bool readOnly_ = false;
+    bool masked_ = false;
     bool digitsOnly_ = false;
     std::string placeholder_;
 };

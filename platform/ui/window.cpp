@@ -175,6 +175,17 @@ bool SetWindowEllipse(WindowHandle window, const Rect& ellipse) {
     return true;
 }
 
+bool SetWindowHole(WindowHandle window, const Rect& hole) {
+    HostWidget* host = FindHost(window);
+    if (!host) return false;
+    if (hole.width <= 0 || hole.height <= 0)
+        host->clearMask();
+    else
+        host->setMask(QRegion(host->rect()).subtracted(QRegion(hole.x, hole.y, hole.width, hole.height)));
+    host->update();
+    return true;
+}
+
 bool SetLayeredColorKey(WindowHandle window, uint32_t colorRef) {
     HostWidget* host = FindHost(window);
     if (!host) return false;

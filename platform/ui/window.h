@@ -102,6 +102,9 @@ void SetMouseTransparent(WindowHandle window, bool transparent);
 // Only the ellipse inside the rectangle (client coordinates) is the window: it paints and takes
 // mouse input there alone. An empty rectangle makes the whole window count again.
 bool SetWindowEllipse(WindowHandle window, const Rect& ellipse);
+// The window without the hole (client coordinates): it neither paints nor takes mouse input
+// there. An empty hole makes the whole window count again.
+bool SetWindowHole(WindowHandle window, const Rect& hole);
 
 // Layered windows. With a colour key (0x00BBGGRR) every pixel the window paints in exactly that
 // colour is see-through: what lies below shows there. Mouse input still reaches the window on

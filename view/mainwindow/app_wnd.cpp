@@ -10,8 +10,11 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window_icon.h"
 #include "project/project.h"
+#include "view/dialogs/dlg_streams.h"
 #include "view/draw.h"
+#include "view/mainwindow/channel_events.h"
 #include "view/mainwindow/main_window_placement.h"
+#include "view/mainwindow/update_offer.h"
 #include "view/private_messages.h"
 #include "view/theme.h"
 
@@ -68,6 +71,8 @@ bool CAppWnd::CreateChildren() {
     if (!topBarWindow_.Create(window_)) return false;
     topBar_ = topBarWindow_.Handle();
     if (!layerBar_.Create(window_)) return false;
+    // No web site address is configured yet: the panel's help link stays without a site.
+    topBarWindow_.SetChannelList(std::make_unique<CDlgStreams>(std::string()));
     if (!canvasPanelWindow_.Create(window_, &curtain_)) return false;
     canvasPanel_ = canvasPanelWindow_.Handle();
     layerBar_.SetNeighbours(sceneBar_, &canvasPanelWindow_.Preview());
@@ -176,6 +181,16 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
         break;
     case WM_STREAM_RETRY:
         retries_.Arm(static_cast<int32_t>(wParam));
+        break;
+    case WM_STREAM_STATE:
+        OnChannelStateChanged(canvasPanelWindow_, topBarWindow_.ChannelList(), static_cast<int32_t>(wParam),
+                              static_cast<int32_t>(lParam));
+        break;
+    case WM_EDIT_CHANNEL:
+        EditChannel(window_, static_cast<int32_t>(wParam), std::string());
+        break;
+    case WM_UPDATE_DOWNLOADED:
+        OnUpdateDownloaded(window_, reinterpret_cast<const UpdateInfo*>(wParam));
         break;
     case WM_STREAMS_ENDED:
         retries_.DropAll();
