@@ -20,6 +20,7 @@
 #include "platform/sys/event.h"
 #include "platform/sys/named_mutex.h"
 #include "platform/sys/thread.h"
+#include "platform/ui/window_handle.h"
 #include "project/app_options.h"
 #include "project/project.h"
 
@@ -95,6 +96,13 @@ public:
     // The compositor context of the active scene; throws like GetActiveVideoContext, and gives
     // null when the scene's video is not a compositor context.
     vcapture::ICaptureContext* GetActiveCaptureContext();
+
+    // Preview windows (app/commands/preview_windows.cpp), UI thread. Attach binds the window to
+    // the scene (empty id: the active scene) with one window renderer, after taking it from every
+    // other scene; an unknown scene does nothing. Detach removes the window's renderer from the
+    // scene; an empty id or an unknown scene or window does nothing.
+    void AttachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window);
+    void DetachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window);
 
     // Adding capture sources (app/commands/add_capture_sources.cpp); null context = the active
     // scene's. Each returns the new source or null.

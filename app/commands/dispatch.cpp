@@ -12,6 +12,7 @@
 #include "app/core/effect_param_desc.h"
 #include "app/core/fit_inside.h"
 #include "app/core/kv_except.h"
+#include "app/core/preview_window_ref.h"
 #include "broadcast/preset_store.h"
 #include "platform/ui/message_box.h"
 #include "video/compositor/effect_commands.h"
@@ -90,6 +91,16 @@ const Row kActions[] = {
      }},
     {ACTION_ADD_WINDOW, true, [](CApp& app, void* r) -> int64_t {
          app.AddWindow(Record<SourceDesc>(r));
+         return 0;
+     }},
+    {ACTION_ATTACH_PREVIEW_WINDOW, true, [](CApp& app, void* r) -> int64_t {
+         const auto& ref = Record<PreviewWindowRef>(r);
+         app.AttachPreviewWindow(ref.sceneId, ref.window);
+         return 0;
+     }},
+    {ACTION_DETACH_PREVIEW_WINDOW, true, [](CApp& app, void* r) -> int64_t {
+         const auto& ref = Record<PreviewWindowRef>(r);
+         app.DetachPreviewWindow(ref.sceneId, ref.window);
          return 0;
      }},
     {ACTION_START_STREAMS, false, [](CApp& app, void*) -> int64_t {

@@ -11,6 +11,7 @@
 #include "app/core/app_folders.h"
 #include "app/core/effect_param_desc.h"
 #include "app/core/fit_inside.h"
+#include "app/core/preview_window_ref.h"
 #include "app/core/registry.h"
 #include "app_fixture.h"
 #include "broadcast/preset_store.h"
@@ -22,7 +23,7 @@ using kvtest::AppFixture;
 
 namespace {
 
-const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 14, 15, 21};
+const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 14, 15, 21};
 const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
                                              52, 53, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
@@ -83,6 +84,7 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     SourceDesc window;
     window.kind = kSourceWindow;
     uint8_t startingStreams = 7;
+    PreviewWindowRef preview{"", 12345};
     StreamEventMessage streamEvent;
     streamEvent.outputId = 3;
     streamEvent.state = kOutputOpened;
@@ -139,6 +141,9 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_FALSE(monitor.id.empty());
          }}},
         {ACTION_ADD_WINDOW, {&window, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        // No user interface: the window has no sink, and no renderer is kept.
+        {ACTION_ATTACH_PREVIEW_WINDOW, {&preview, 0, [&] { EXPECT_EQ(ActiveContext().getRenderers()->size(), 0); }}},
+        {ACTION_DETACH_PREVIEW_WINDOW, {&preview, 0, [&] { EXPECT_EQ(ActiveContext().getRenderers()->size(), 0); }}},
         // Neither channel has an address: the refusal box, no starter.
         {ACTION_START_STREAMS, {nullptr, 0, [&] {
              ASSERT_EQ(boxes.Boxes().size(), 1u);
