@@ -1,7 +1,6 @@
-// Binding windows of the user interface to scenes: a window renderer per
-// (scene, window), which the canvas thread presents into. The canvas thread
-// walks the renderers under CanvasLock, so they are added and removed under it
-// too.
+// Binding windows of the user interface to scenes: a window renderer per (scene, window), which
+// the canvas thread presents into. The canvas thread walks the renderers under CanvasLock, so
+// they are added and removed under it too.
 #include "app/app.h"
 #include "app/commands/scene_capture_context.h"
 #include "app/core/kv_except.h"
@@ -14,73 +13,54 @@ namespace kestrava {
 
 namespace {
 
-vcapture::IVideoRenderers *RenderersOf(const CScene *scene) {
-  vcapture::ICaptureContext *context =
-      scene ? CaptureContextOf(scene->videoContext) : nullptr;
-  return context ? context->getRenderers() : nullptr;
+vcapture::IVideoRenderers* RenderersOf(const CScene* scene) {
+    vcapture::ICaptureContext* context = scene ? CaptureContextOf(scene->videoContext) : nullptr;
+    return context ? context->getRenderers() : nullptr;
 }
 
 // The index of the first window renderer bound to the window; -1 for none.
-int32_t FindWindowRenderer(vcapture::IVideoRenderers &renderers,
-                           platform::ui::WindowHandle window) {
-  for (int32_t i = 0; i < renderers.size(); ++i) {
-    vcapture::IVideoRenderer *renderer = renderers.at(i);
-    if (renderer->getKind() != vcapture::kRendererWindow)
-      continue;
-    auto *bound = dynamic_cast<vcapture::IWindowRenderer *>(renderer);
-    if (bound && bound->getWindow() == window)
-      return i;
-  }
-  return -1;
+int32_t FindWindowRenderer(vcapture::IVideoRenderers& renderers, platform::ui::WindowHandle window) {
+    for (int32_t i = 0; i < renderers.size(); ++i) {
+        vcapture::IVideoRenderer* renderer = renderers.at(i);
+        if (renderer->getKind() != vcapture::kRendererWindow) continue;
+        auto* bound = dynamic_cast<vcapture::IWindowRenderer*>(renderer);
+        if (bound && bound->getWindow() == window) return i;
+    }
+    return -1;
 }
 
-} // namespace
+}  // namespace
 
-void CApp::AttachPreviewWindow(const std::string &sceneId,
-                               platform::ui::WindowHandle window) {
-  try {
-    // A window shows one scene at a time.
-    for (const auto &scene : project_.scenes)
-      if (scene->id != sceneId)
-        DetachPreviewWindow(scene->id, window);
-    CScene *target = sceneId.empty() ? project_.GetActiveScene()
-                                     : project_.FindScene(sceneId);
-    vcapture::ICaptureContext *context =
-        target ? CaptureContextOf(target->videoContext) : nullptr;
-    vcapture::IVideoRenderers *renderers =
-        context ? context->getRenderers() : nullptr;
-    if (!renderers)
-      return;
+void CApp::AttachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window) {
+    try {
+        // A window shows one scene at a time.
+        for (const auto& scene : project_.scenes)
+            if (scene->id != sceneId) DetachPreviewWindow(scene->id, window);
+        CScene* target = sceneId.empty() ? project_.GetActiveScene() : project_.FindScene(sceneId);
+        vcapture::ICaptureContext* context = target ? CaptureContextOf(target->videoContext) : nullptr;
+        vcapture::IVideoRenderers* renderers = context ? context->getRenderers() : nullptr;
+        if (!renderers) return;
+        CAutoLock lock(vcapture::CanvasLock());
+        if (FindWindowRenderer(*renderers, window) >= 0) return;
+        auto* renderer = dynamic_cast<vcapture::IWindowRenderer*>(context->createRenderer(vcapture::kRendererWindow));
+        if (!renderer) return;
+        renderer->bindWindow(window);
+        // A window without a preview sink (gone, or never made) keeps no renderer
+        // behind.
+        if (renderer->getKind() != vcapture::kRendererWindow) renderers->remove(renderers->size() - 1);
+    } catch (const CKVExcept& e) {
+        g_logfile.PrintA("Exception: %s", e.Message());
+        throw;
+    }
+}
+
+void CApp::DetachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window) {
+    if (sceneId.empty()) return;
+    vcapture::IVideoRenderers* renderers = RenderersOf(project_.FindScene(sceneId));
+    if (!renderers) return;
     CAutoLock lock(vcapture::CanvasLock());
-    if (FindWindowRenderer(*renderers, window) >= 0)
-      return;
-    auto *renderer = dynamic_cast<vcapture::IWindowRenderer *>(
-        context->createRenderer(vcapture::kRendererWindow));
-    if (!renderer)
-      return;
-    renderer->bindWindow(window);
-    // A window without a preview sink (gone, or never made) keeps no renderer
-    // behind.
-    if (renderer->getKind() != vcapture::kRendererWindow)
-      renderers->remove(renderers->size() - 1);
-  } catch (const CKVExcept &e) {
-    g_logfile.PrintA("Exception: %s", e.Message());
-    throw;
-  }
+    const int32_t index = FindWindowRenderer(*renderers, window);
+    if (index >= 0) renderers->remove(index);
 }
 
-void CApp::DetachPreviewWindow(const std::string &sceneId,
-                               platform::ui::WindowHandle window) {
-  if (sceneId.empty())
-    return;
-  vcapture::IVideoRenderers *renderers =
-      RenderersOf(project_.FindScene(sceneId));
-  if (!renderers)
-    return;
-  CAutoLock lock(vcapture::CanvasLock());
-  const int32_t index = FindWindowRenderer(*renderers, window);
-  if (index >= 0)
-    renderers->remove(index);
-}
-
-} // namespace kestrava
+}  // namespace kestrava

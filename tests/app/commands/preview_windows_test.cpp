@@ -1,6 +1,5 @@
-// Binding windows to scenes through actions 8 and 10: one window renderer per
-// window and scene, a window in one scene at a time, and nothing kept for
-// windows the user interface does not know.
+// Binding windows to scenes through actions 8 and 10: one window renderer per window and scene,
+// a window in one scene at a time, and nothing kept for windows the user interface does not know.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,89 +21,84 @@ constexpr platform::ui::WindowHandle kUnknownWindow = 99;
 // A window that takes every frame and shows nothing.
 class NullSink : public platform::ui::IPreviewSink {
 public:
-  void GetSize(int &width, int &height) const override {
-    width = 64;
-    height = 36;
-  }
-  bool Present(const uint8_t *, int, int, int) override { return true; }
+    void GetSize(int& width, int& height) const override {
+        width = 64;
+        height = 36;
+    }
+    bool Present(const uint8_t*, int, int, int) override { return true; }
 };
 
-std::shared_ptr<platform::ui::IPreviewSink>
-Provide(platform::ui::WindowHandle window) {
-  static const auto sink = std::make_shared<NullSink>();
-  return window == kMainPreview || window == kDialogPreview ? sink : nullptr;
+std::shared_ptr<platform::ui::IPreviewSink> Provide(platform::ui::WindowHandle window) {
+    static const auto sink = std::make_shared<NullSink>();
+    return window == kMainPreview || window == kDialogPreview ? sink : nullptr;
 }
 
 struct PreviewWindowsFixture : kvtest::AppFixture {
-  PreviewWindowsFixture() {
-    platform::ui::SetPreviewSinkProvider(&Provide);
-    Project().AddScene(nullptr);
-    sceneA = Project().GetScene(0)->id;
-    sceneB = Project().GetScene(1)->id;
-  }
-  ~PreviewWindowsFixture() override {
-    platform::ui::SetPreviewSinkProvider(nullptr);
-  }
-
-  void Attach(const std::string &scene, platform::ui::WindowHandle window) {
-    PreviewWindowRef ref{scene, window};
-    EXPECT_EQ(Action(ACTION_ATTACH_PREVIEW_WINDOW, &ref), 0);
-  }
-  void Detach(const std::string &scene, platform::ui::WindowHandle window) {
-    PreviewWindowRef ref{scene, window};
-    EXPECT_EQ(Action(ACTION_DETACH_PREVIEW_WINDOW, &ref), 0);
-  }
-  // The windows the scene's renderers are bound to, in order.
-  std::vector<platform::ui::WindowHandle> Windows(const std::string &scene) {
-    std::vector<platform::ui::WindowHandle> windows;
-    auto *context = CaptureContextOf(Project().FindScene(scene)->videoContext);
-    for (vcapture::IVideoRenderer *renderer :
-         capture::CollectionRange(*context->getRenderers())) {
-      EXPECT_EQ(renderer->getKind(), vcapture::kRendererWindow);
-      windows.push_back(
-          dynamic_cast<vcapture::IWindowRenderer &>(*renderer).getWindow());
+    PreviewWindowsFixture() {
+        platform::ui::SetPreviewSinkProvider(&Provide);
+        Project().AddScene(nullptr);
+        sceneA = Project().GetScene(0)->id;
+        sceneB = Project().GetScene(1)->id;
     }
-    return windows;
-  }
-  using Handles = std::vector<platform::ui::WindowHandle>;
+    ~PreviewWindowsFixture() override { platform::ui::SetPreviewSinkProvider(nullptr); }
 
-  std::string sceneA;
-  std::string sceneB;
+    void Attach(const std::string& scene, platform::ui::WindowHandle window) {
+        PreviewWindowRef ref{scene, window};
+        EXPECT_EQ(Action(ACTION_ATTACH_PREVIEW_WINDOW, &ref), 0);
+    }
+    void Detach(const std::string& scene, platform::ui::WindowHandle window) {
+        PreviewWindowRef ref{scene, window};
+        EXPECT_EQ(Action(ACTION_DETACH_PREVIEW_WINDOW, &ref), 0);
+    }
+    // The windows the scene's renderers are bound to, in order.
+    std::vector<platform::ui::WindowHandle> Windows(const std::string& scene) {
+        std::vector<platform::ui::WindowHandle> windows;
+        auto* context = CaptureContextOf(Project().FindScene(scene)->videoContext);
+        for (vcapture::IVideoRenderer* renderer : capture::CollectionRange(*context->getRenderers())) {
+            EXPECT_EQ(renderer->getKind(), vcapture::kRendererWindow);
+            windows.push_back(dynamic_cast<vcapture::IWindowRenderer&>(*renderer).getWindow());
+        }
+        return windows;
+    }
+    using Handles = std::vector<platform::ui::WindowHandle>;
+
+    std::string sceneA;
+    std::string sceneB;
 };
 
 TEST_F(PreviewWindowsFixture, AWindowShowsOneSceneWithOneRenderer) {
-  // An empty id is the active scene (the first); a second attach adds nothing.
-  Attach("", kMainPreview);
-  Attach(sceneA, kMainPreview);
-  EXPECT_EQ(Windows(sceneA), Handles{kMainPreview});
+    // An empty id is the active scene (the first); a second attach adds nothing.
+    Attach("", kMainPreview);
+    Attach(sceneA, kMainPreview);
+    EXPECT_EQ(Windows(sceneA), Handles{kMainPreview});
 
-  // Moved to B: gone from A first.
-  Attach(sceneB, kMainPreview);
-  Attach(sceneA, kDialogPreview);
-  EXPECT_EQ(Windows(sceneA), Handles{kDialogPreview});
-  EXPECT_EQ(Windows(sceneB), Handles{kMainPreview});
+    // Moved to B: gone from A first.
+    Attach(sceneB, kMainPreview);
+    Attach(sceneA, kDialogPreview);
+    EXPECT_EQ(Windows(sceneA), Handles{kDialogPreview});
+    EXPECT_EQ(Windows(sceneB), Handles{kMainPreview});
 
-  // An unknown scene takes the window from every scene and binds it nowhere.
-  Attach("no such scene", kDialogPreview);
-  EXPECT_TRUE(Windows(sceneA).empty());
-  EXPECT_EQ(Windows(sceneB), Handles{kMainPreview});
-  EXPECT_FALSE(Project().changed);
+    // An unknown scene takes the window from every scene and binds it nowhere.
+    Attach("no such scene", kDialogPreview);
+    EXPECT_TRUE(Windows(sceneA).empty());
+    EXPECT_EQ(Windows(sceneB), Handles{kMainPreview});
+    EXPECT_FALSE(Project().changed);
 }
 
 TEST_F(PreviewWindowsFixture, UnknownWindowsAndScenesDoNothing) {
-  Attach("", kUnknownWindow);
-  EXPECT_TRUE(Windows(sceneA).empty());
+    Attach("", kUnknownWindow);
+    EXPECT_TRUE(Windows(sceneA).empty());
 
-  Attach(sceneB, kMainPreview);
-  Detach("", kMainPreview); // an empty id finds no scene
-  Detach("no such scene", kMainPreview);
-  Detach(sceneB, kDialogPreview);
-  Detach(sceneA, kMainPreview);
-  EXPECT_EQ(Windows(sceneB), Handles{kMainPreview});
+    Attach(sceneB, kMainPreview);
+    Detach("", kMainPreview);  // an empty id finds no scene
+    Detach("no such scene", kMainPreview);
+    Detach(sceneB, kDialogPreview);
+    Detach(sceneA, kMainPreview);
+    EXPECT_EQ(Windows(sceneB), Handles{kMainPreview});
 
-  Detach(sceneB, kMainPreview);
-  EXPECT_TRUE(Windows(sceneB).empty());
-  EXPECT_TRUE(boxes.Boxes().empty());
+    Detach(sceneB, kMainPreview);
+    EXPECT_TRUE(Windows(sceneB).empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-} // namespace
+}  // namespace
