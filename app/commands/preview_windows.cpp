@@ -45,8 +45,7 @@ void CApp::AttachPreviewWindow(const std::string& sceneId, platform::ui::WindowH
         auto* renderer = dynamic_cast<vcapture::IWindowRenderer*>(context->createRenderer(vcapture::kRendererWindow));
         if (!renderer) return;
         renderer->bindWindow(window);
-        // A window without a preview sink (gone, or never made) keeps no renderer
-        // behind.
+        // A window without a preview sink (gone, or never made) keeps no renderer behind.
         if (renderer->getKind() != vcapture::kRendererWindow) renderers->remove(renderers->size() - 1);
     } catch (const CKVExcept& e) {
         g_logfile.PrintA("Exception: %s", e.Message());
