@@ -104,6 +104,10 @@ public:
     void AttachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window);
     void DetachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window);
 
+    // Hands the active scene's canvas the path of its next frame, "<snapshot folder>/<local time as
+    // YYYYMMDDhhmmss>.jpg" (app/commands/snapshot.cpp); with Ctrl held opens the folder instead.
+    void TakeSnapshot();
+
     // Adding capture sources (app/commands/add_capture_sources.cpp); null context = the active
     // scene's. Each returns the new source or null.
     vcapture::ICaptureSource* AddWebcam(WebcamInfo& request, vcapture::ICaptureContext* context);

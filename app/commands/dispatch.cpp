@@ -111,6 +111,10 @@ const Row kActions[] = {
          Record<uint8_t>(r) = app.IsStartingStreams() ? 1 : 0;
          return 0;
      }},
+    {ACTION_TAKE_SNAPSHOT, false, [](CApp& app, void*) -> int64_t {
+         app.TakeSnapshot();
+         return 0;
+     }},
     {ACTION_STREAM_EVENT, true, [](CApp& app, void* r) -> int64_t {
          const auto& event = Record<StreamEventMessage>(r);
          app.OnStreamMessage(event.outputId, event.state, event.text);

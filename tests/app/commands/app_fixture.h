@@ -193,10 +193,10 @@ inline int LogCount(const std::string& line, size_t from) {
 }
 
 struct AppFixture : ::testing::Test {
-    AppFixture() {
+    explicit AppFixture(kestrava::AppServices services = {}) {
         platform::audio::SetBackend(audio);
         kestrava::InstallSceneCaptureContexts();
-        app = std::make_unique<kestrava::CKestrava>(appView, kestrava::AppServices{}, clock);
+        app = std::make_unique<kestrava::CKestrava>(appView, std::move(services), clock);
         view.SetActionHandler(&kestrava::CApp::OnAction, app.get());
         view.SetCommandHandler(&kestrava::CApp::OnCommand, app.get());
         // Long after the project's last load or save: every change counts.

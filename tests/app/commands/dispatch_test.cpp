@@ -23,7 +23,7 @@ using kvtest::AppFixture;
 
 namespace {
 
-const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 14, 15, 21};
+const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 14, 15, 20, 21};
 const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
                                              52, 53, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
@@ -151,6 +151,7 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_FALSE(app->IsStartingStreams());
          }}},
         {ACTION_IS_STARTING_STREAMS, {&startingStreams, 0, [&] { EXPECT_EQ(startingStreams, 0); }}},
+        {ACTION_TAKE_SNAPSHOT, {nullptr, 0, [&] { EXPECT_TRUE(Canvas().snapshotPending()); }}},
         // No broadcaster: the event is dropped.
         {ACTION_STREAM_EVENT, {&streamEvent, 0, [&] { EXPECT_EQ(Project().channels[0].streamIndex, -1); }}},
     };
