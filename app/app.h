@@ -108,6 +108,14 @@ public:
     // YYYYMMDDhhmmss>.jpg" (app/commands/snapshot.cpp); with Ctrl held opens the folder instead.
     void TakeSnapshot();
 
+    // Recording and stop-all (app/commands/recording.cpp), under the streams lock. SetRecording
+    // starts the broadcaster's file recorder into "<recording folder>/<local time>.mp4" (ignored
+    // while recording) or stops it; with Ctrl held it opens the folder instead.
+    void SetRecording(bool start);
+    bool IsRecording();
+    // Streams waiting to restart are closed (their channels shown closed), then all are stopped.
+    void StopAllStreams();
+
     // Adding capture sources (app/commands/add_capture_sources.cpp); null context = the active
     // scene's. Each returns the new source or null.
     vcapture::ICaptureSource* AddWebcam(WebcamInfo& request, vcapture::ICaptureContext* context);

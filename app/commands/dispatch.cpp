@@ -111,6 +111,10 @@ const Row kActions[] = {
          Record<uint8_t>(r) = app.IsStartingStreams() ? 1 : 0;
          return 0;
      }},
+    {ACTION_STOP_STREAMS, false, [](CApp& app, void*) -> int64_t {
+         app.StopAllStreams();
+         return 0;
+     }},
     {ACTION_TAKE_SNAPSHOT, false, [](CApp& app, void*) -> int64_t {
          app.TakeSnapshot();
          return 0;
@@ -205,6 +209,11 @@ const Row kCommands[] = {
          Record<std::string>(r) = GetUserDataFolder();
          return 1;
      }},
+    {CMD_SET_RECORDING, true, [](CApp& app, void* r) -> int64_t {
+         app.SetRecording(Record<int32_t>(r) != 0);
+         return 1;
+     }},
+    {CMD_IS_RECORDING, false, [](CApp& app, void*) -> int64_t { return app.IsRecording() ? 1 : 0; }},
     {CMD_GET_SCENE_MONITOR, false, [](CApp& app, void*) -> int64_t {
          kestrava::CScene* scene = app.Project().GetActiveScene();
          return scene && scene->monitor.load() ? 1 : 0;

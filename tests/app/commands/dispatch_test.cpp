@@ -23,9 +23,9 @@ using kvtest::AppFixture;
 
 namespace {
 
-const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 14, 15, 20, 21};
+const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 14, 15, 16, 20, 21};
 const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
-                                             52, 53, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 87, 88};
+                                             52, 53, 56, 57, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
 const std::set<uint32_t> kMarkingCommands{4,  17, 19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
                                           37, 41, 47, 48, 50, 51, 55, 61, 63, 67, 68, 71, 88};
@@ -85,6 +85,7 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     window.kind = kSourceWindow;
     uint8_t startingStreams = 7;
     PreviewWindowRef preview{"", 12345};
+    int32_t recordingOff = 0;
     StreamEventMessage streamEvent;
     streamEvent.outputId = 3;
     streamEvent.state = kOutputOpened;
@@ -151,6 +152,8 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_FALSE(app->IsStartingStreams());
          }}},
         {ACTION_IS_STARTING_STREAMS, {&startingStreams, 0, [&] { EXPECT_EQ(startingStreams, 0); }}},
+        // No broadcaster: nothing to stop.
+        {ACTION_STOP_STREAMS, {nullptr, 0, nullptr}},
         {ACTION_TAKE_SNAPSHOT, {nullptr, 0, [&] { EXPECT_TRUE(Canvas().snapshotPending()); }}},
         // No broadcaster: the event is dropped.
         {ACTION_STREAM_EVENT, {&streamEvent, 0, [&] { EXPECT_EQ(Project().channels[0].streamIndex, -1); }}},
@@ -191,6 +194,9 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_EQ(channelState.flags, 0u);
          }}},
         {CMD_GET_USER_FOLDER, {&userFolder, 1, [&] { EXPECT_EQ(userFolder, GetUserDataFolder()); }}},
+        // A stop while not recording: only the broadcaster is made.
+        {CMD_SET_RECORDING, {&recordingOff, 1, [&] { EXPECT_FALSE(app->IsRecording()); }}},
+        {CMD_IS_RECORDING, {nullptr, 0, nullptr}},
         {CMD_GET_SCENE_MONITOR, {nullptr, 0, nullptr}},
         {CMD_SET_SCENE_MONITOR, {&monitorOn, 1, [&] { EXPECT_TRUE(Project().GetActiveScene()->monitor.load()); }}},
         {CMD_LIST_CANVAS_EFFECTS, {&canvasEffects, 1, [&] {
@@ -257,7 +263,7 @@ TEST_F(DispatchFixture, NullContextOrNullRecordDoesNothing) {
     for (uint32_t code : kRegisteredCommands) {
         // These read no record.
         if (code == CMD_SAVE_PROJECT || code == CMD_PROJECT_CHANGED || code == CMD_GET_SCENE_MONITOR ||
-            code == CMD_RESET_CANVAS_EFFECTS)
+            code == CMD_RESET_CANVAS_EFFECTS || code == CMD_IS_RECORDING)
             continue;
         EXPECT_EQ(Command(code, nullptr), 1) << "command " << code;
         EXPECT_FALSE(Marked()) << "command " << code;
