@@ -11,6 +11,7 @@
 
 #include "app/app_services.h"
 #include "app/app_view.h"
+#include "app/commands/source_previews.h"
 #include "app/core/auto_lock.h"
 #include "app/core/source_desc.h"
 #include "app/core/webcam_info.h"
@@ -103,6 +104,12 @@ public:
     // scene; an empty id or an unknown scene or window does nothing.
     void AttachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window);
     void DetachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window);
+
+    // Single-source previews (app/commands/source_previews.cpp), UI thread. Start shows the
+    // request's source (webcam, monitor or window) in its window through the private context of
+    // its (text, kind), made on the first start; Stop hands that context to the canvas thread.
+    void StartSourcePreview(const SourcePreviewDesc& request);
+    void StopSourcePreview(const SourcePreviewDesc& request);
 
     // Hands the active scene's canvas the path of its next frame, "<snapshot folder>/<local time as
     // YYYYMMDDhhmmss>.jpg" (app/commands/snapshot.cpp); with Ctrl held opens the folder instead.
@@ -221,6 +228,7 @@ private:
     platform::sys::Thread streamStarter_;            // UI thread
     std::string lastStreamError_;                    // UI thread, under streamsLock_
     CriticalSection streamsLock_;
+    SourcePreviewMap sourcePreviews_;  // UI thread
     CriticalSection recentsLock_;
     CriticalSection analyticsLock_;
     std::deque<AnalyticsEvent> analyticsQueue_;  // oldest first, under analyticsLock_

@@ -149,6 +149,14 @@ const Row kCommands[] = {
          app.EnumWebcams(Record<std::vector<WebcamInfo>>(r));
          return 1;
      }},
+    {CMD_START_SOURCE_PREVIEW, true, [](CApp& app, void* r) -> int64_t {
+         app.StartSourcePreview(Record<SourcePreviewDesc>(r));
+         return 1;
+     }},
+    {CMD_STOP_SOURCE_PREVIEW, true, [](CApp& app, void* r) -> int64_t {
+         app.StopSourcePreview(Record<SourcePreviewDesc>(r));
+         return 1;
+     }},
     {CMD_GET_CANVAS_SIZE, true, [](CApp& app, void* r) -> int64_t {
          vcapture::ICaptureContext* context = app.GetActiveCaptureContext();
          if (vcapture::CMMFCanvas* canvas = context ? context->getCanvas() : nullptr) {

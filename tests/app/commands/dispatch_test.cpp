@@ -13,6 +13,7 @@
 #include "app/core/fit_inside.h"
 #include "app/core/preview_window_ref.h"
 #include "app/core/registry.h"
+#include "app/core/source_preview_desc.h"
 #include "app_fixture.h"
 #include "broadcast/preset_store.h"
 #include "tests/video/compositor/compositor_test_support.h"
@@ -24,7 +25,7 @@ using kvtest::AppFixture;
 namespace {
 
 const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 14, 15, 16, 20, 21};
-const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
+const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  11, 12, 16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
                                              52, 53, 56, 57, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
 const std::set<uint32_t> kMarkingCommands{4,  17, 19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
@@ -86,6 +87,7 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     uint8_t startingStreams = 7;
     PreviewWindowRef preview{"", 12345};
     int32_t recordingOff = 0;
+    SourcePreviewDesc sourcePreview{12345, "Screen", "", kSourceMonitor};
     StreamEventMessage streamEvent;
     streamEvent.outputId = 3;
     streamEvent.state = kOutputOpened;
@@ -169,6 +171,8 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {CMD_PROJECT_CHANGED, {nullptr, 1, nullptr}},
         {CMD_CONFIRM_SAVE_CHANGES, {&answer, 1, [&] { EXPECT_EQ(answer, platform::ui::IDNO); }}},
         {CMD_ENUM_WEBCAMS, {&webcams, 1, [&] { EXPECT_TRUE(webcams.empty()); }}},
+        {CMD_START_SOURCE_PREVIEW, {&sourcePreview, 1, nullptr}},
+        {CMD_STOP_SOURCE_PREVIEW, {&sourcePreview, 1, nullptr}},
         {CMD_GET_CANVAS_SIZE, {&canvasSize, 1, [&] { EXPECT_EQ(canvasSize, (SizeI{1280, 720})); }}},
         {CMD_GET_CHAT_SETTINGS, {&chat, 1, [&] {
              ASSERT_EQ(chat.count(3), 1u);

@@ -2,12 +2,19 @@
 // a window in one scene at a time, and nothing kept for windows the user interface does not know.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
+#include <thread>
 
 #include "app/commands/codes.h"
 #include "app/core/preview_window_ref.h"
+#include "app/core/source_desc.h"
+#include "app/core/source_preview_desc.h"
 #include "app_fixture.h"
 #include "platform/ui/preview_sink.h"
+#include "tests/video/compositor/compositor_test_support.h"
+#include "video/compositor/source_registry.h"
 #include "video/compositor/window_renderer.h"
 
 using namespace kestrava;
@@ -98,6 +105,47 @@ TEST_F(PreviewWindowsFixture, UnknownWindowsAndScenesDoNothing) {
 
     Detach(sceneB, kMainPreview);
     EXPECT_TRUE(Windows(sceneB).empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Source previews with the test sources standing in for monitors and webcams.
+struct SourcePreviewFixture : PreviewWindowsFixture {
+    SourcePreviewFixture() {
+        for (int32_t kind : {1, 5}) old[kind] = vcapture::RegisterSourceCreator(kind, creators[kind]);
+    }
+    ~SourcePreviewFixture() override {
+        for (const auto& [kind, creator] : old) vcapture::RegisterSourceCreator(kind, creator);
+    }
+    void Start(SourcePreviewDesc request) { EXPECT_EQ(Command(CMD_START_SOURCE_PREVIEW, &request), 1); }
+    void Stop(SourcePreviewDesc request) { EXPECT_EQ(Command(CMD_STOP_SOURCE_PREVIEW, &request), 1); }
+    std::map<int32_t, vcapture::SourceCreator> creators{{1, &kvtest::CreateTestSource<1>},
+                                                        {5, &kvtest::CreateTestSource<5>}};
+    std::map<int32_t, vcapture::SourceCreator> old;
+};
+
+TEST_F(SourcePreviewFixture, EqualKeysShareOneContextAndMonitorsAreReused) {
+    const size_t logStart = kvtest::LogText().size();
+    const SourcePreviewDesc monitor{kMainPreview, "Screen", "", kSourceMonitor};
+    Start(monitor);
+    Start({kDialogPreview, "Screen", "", kSourceMonitor});  // the same key: the same context, no new source
+    EXPECT_EQ(kvtest::LogCount("Creating video capture canvas", logStart), 1);
+    const SourcePreviewDesc webcam{kMainPreview, "/dev/video0", "Cam", kSourceWebcam};
+    Start(webcam);
+    EXPECT_EQ(kvtest::LogCount("Creating video capture canvas", logStart), 2);
+
+    Stop({kUnknownWindow, "never started", "", kSourceMonitor});
+    EXPECT_EQ(kvtest::LogCount("Deleting canvas", logStart), 0);
+    Stop(monitor);
+    Stop(monitor);  // already stopped
+    Stop(webcam);
+    // The canvas thread frees the marked contexts on its next pass.
+    for (int i = 0; i < 300 && kvtest::LogCount("Deleting canvas", logStart) < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(kvtest::LogCount("Deleting canvas", logStart), 2);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
