@@ -112,6 +112,13 @@ TEST_F(PreviewWindowsFixture, UnknownWindowsAndScenesDoNothing) {
 
 namespace {
 
+int g_monitorsMade = 0;
+
+vcapture::ICaptureSource* CountedMonitor(vcapture::CVideoContext& context, vcapture::CMMFLayer& layer) {
+    ++g_monitorsMade;
+    return kvtest::CreateTestSource<5>(context, layer);
+}
+
 // Source previews with the test sources standing in for monitors and webcams.
 struct SourcePreviewFixture : PreviewWindowsFixture {
     SourcePreviewFixture() {
@@ -123,16 +130,18 @@ struct SourcePreviewFixture : PreviewWindowsFixture {
     void Start(SourcePreviewDesc request) { EXPECT_EQ(Command(CMD_START_SOURCE_PREVIEW, &request), 1); }
     void Stop(SourcePreviewDesc request) { EXPECT_EQ(Command(CMD_STOP_SOURCE_PREVIEW, &request), 1); }
     std::map<int32_t, vcapture::SourceCreator> creators{{1, &kvtest::CreateTestSource<1>},
-                                                        {5, &kvtest::CreateTestSource<5>}};
+                                                        {5, &CountedMonitor}};
     std::map<int32_t, vcapture::SourceCreator> old;
 };
 
 TEST_F(SourcePreviewFixture, EqualKeysShareOneContextAndMonitorsAreReused) {
     const size_t logStart = kvtest::LogText().size();
+    g_monitorsMade = 0;
     const SourcePreviewDesc monitor{kMainPreview, "Screen", "", kSourceMonitor};
     Start(monitor);
     Start({kDialogPreview, "Screen", "", kSourceMonitor});  // the same key: the same context, no new source
     EXPECT_EQ(kvtest::LogCount("Creating video capture canvas", logStart), 1);
+    EXPECT_EQ(g_monitorsMade, 1);
     const SourcePreviewDesc webcam{kMainPreview, "/dev/video0", "Cam", kSourceWebcam};
     Start(webcam);
     EXPECT_EQ(kvtest::LogCount("Creating video capture canvas", logStart), 2);
