@@ -75,6 +75,7 @@ CApp::~CApp() {
         driverOutput_->Close();
         driverOutput_.reset();
     }
+    DetachAllPreviewWindows();
     {
         CAutoLock lock(recentsLock_);
         project_.DeleteScenes();

@@ -104,6 +104,9 @@ public:
     // scene; an empty id or an unknown scene or window does nothing.
     void AttachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window);
     void DetachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window);
+    // Before the scenes go: the canvas thread, which frees their contexts later, must not hold the
+    // user interface's sinks once the user interface has ended.
+    void DetachAllPreviewWindows();
 
     // Single-source previews (app/commands/source_previews.cpp), UI thread. Start shows the
     // request's source (webcam, monitor or window) in its window through the private context of

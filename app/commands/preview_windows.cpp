@@ -31,6 +31,19 @@ int32_t FindWindowRenderer(vcapture::IVideoRenderers& renderers, platform::ui::W
 
 }  // namespace
 
+void RemoveWindowRenderers(vcapture::ICaptureContext& context) {
+    vcapture::IVideoRenderers* renderers = context.getRenderers();
+    if (!renderers) return;
+    CAutoLock lock(vcapture::CanvasLock());
+    for (int32_t i = renderers->size() - 1; i >= 0; --i)
+        if (dynamic_cast<vcapture::IWindowRenderer*>(renderers->at(i))) renderers->remove(i);
+}
+
+void CApp::DetachAllPreviewWindows() {
+    for (const auto& scene : project_.scenes)
+        if (vcapture::ICaptureContext* context = CaptureContextOf(scene->videoContext)) RemoveWindowRenderers(*context);
+}
+
 void CApp::AttachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window) {
     try {
         // A window shows one scene at a time.

@@ -52,7 +52,10 @@ vcapture::ICaptureSource* CreatePreviewSource(vcapture::ICaptureContext& context
 
 }  // namespace
 
-CSourcePreview::~CSourcePreview() { context_->deleteContext(); }
+CSourcePreview::~CSourcePreview() {
+    RemoveWindowRenderers(*context_);
+    context_->deleteContext();
+}
 
 void CApp::StartSourcePreview(const SourcePreviewDesc& request) {
     const auto key = std::make_pair(request.idText, request.kind);

@@ -31,6 +31,9 @@ private:
 };
 
 // Keyed by the request's text, then its kind; the window is not part of the key.
+// Drops the context's window renderers at once, while the windows' sinks can still be released.
+void RemoveWindowRenderers(vcapture::ICaptureContext& context);
+
 using SourcePreviewMap = std::map<std::pair<std::string, int32_t>, CSourcePreview>;
 
 }  // namespace kestrava
