@@ -75,10 +75,13 @@ CApp::~CApp() {
         driverOutput_->Close();
         driverOutput_.reset();
     }
+    DetachAllPreviewWindows();
     {
         CAutoLock lock(recentsLock_);
         project_.DeleteScenes();
     }
+    // The dialogs' private contexts go to the canvas thread with the scenes'.
+    sourcePreviews_.clear();
     handoff_.DestroyOutput();
     if (services_.destroySplash) services_.destroySplash();
     // Only the running instance owns these: a second start that ends at once must not remove

@@ -11,6 +11,7 @@
 
 #include "app/app_services.h"
 #include "app/app_view.h"
+#include "app/commands/source_previews.h"
 #include "app/core/auto_lock.h"
 #include "app/core/source_desc.h"
 #include "app/core/webcam_info.h"
@@ -20,6 +21,7 @@
 #include "platform/sys/event.h"
 #include "platform/sys/named_mutex.h"
 #include "platform/sys/thread.h"
+#include "platform/ui/window_handle.h"
 #include "project/app_options.h"
 #include "project/project.h"
 
@@ -95,6 +97,34 @@ public:
     // The compositor context of the active scene; throws like GetActiveVideoContext, and gives
     // null when the scene's video is not a compositor context.
     vcapture::ICaptureContext* GetActiveCaptureContext();
+
+    // Preview windows (app/commands/preview_windows.cpp), UI thread. Attach binds the window to
+    // the scene (empty id: the active scene) with one window renderer, after taking it from every
+    // other scene; an unknown scene does nothing. Detach removes the window's renderer from the
+    // scene; an empty id or an unknown scene or window does nothing.
+    void AttachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window);
+    void DetachPreviewWindow(const std::string& sceneId, platform::ui::WindowHandle window);
+    // Before the scenes go: the canvas thread, which frees their contexts later, must not hold the
+    // user interface's sinks once the user interface has ended.
+    void DetachAllPreviewWindows();
+
+    // Single-source previews (app/commands/source_previews.cpp), UI thread. Start shows the
+    // request's source (webcam, monitor or window) in its window through the private context of
+    // its (text, kind), made on the first start; Stop hands that context to the canvas thread.
+    void StartSourcePreview(const SourcePreviewDesc& request);
+    void StopSourcePreview(const SourcePreviewDesc& request);
+
+    // Hands the active scene's canvas the path of its next frame, "<snapshot folder>/<local time as
+    // YYYYMMDDhhmmss>.jpg" (app/commands/snapshot.cpp); with Ctrl held opens the folder instead.
+    void TakeSnapshot();
+
+    // Recording and stop-all (app/commands/recording.cpp), under the streams lock. SetRecording
+    // starts the broadcaster's file recorder into "<recording folder>/<local time>.mp4" (ignored
+    // while recording) or stops it; with Ctrl held it opens the folder instead.
+    void SetRecording(bool start);
+    bool IsRecording();
+    // Streams waiting to restart are closed (their channels shown closed), then all are stopped.
+    void StopAllStreams();
 
     // Adding capture sources (app/commands/add_capture_sources.cpp); null context = the active
     // scene's. Each returns the new source or null.
@@ -201,6 +231,7 @@ private:
     platform::sys::Thread streamStarter_;            // UI thread
     std::string lastStreamError_;                    // UI thread, under streamsLock_
     CriticalSection streamsLock_;
+    SourcePreviewMap sourcePreviews_;  // UI thread
     CriticalSection recentsLock_;
     CriticalSection analyticsLock_;
     std::deque<AnalyticsEvent> analyticsQueue_;  // oldest first, under analyticsLock_

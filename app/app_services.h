@@ -19,6 +19,7 @@ struct AppServices {
     std::function<void()> loadPlugins;
     std::function<void()> releasePlugins;
     std::function<bool()> isShiftHeld;
+    std::function<bool()> isControlHeld;  // unset: never held
     std::function<void()> setupWorkspace;
     std::function<void()> updateChatClient;
     std::function<void()> initChatNotifier;

@@ -24,6 +24,7 @@ int RunKestrava() {
     services.showSplash = ShowSplash;
     services.destroySplash = DestroySplash;
     services.isShiftHeld = platform::x11::IsShiftHeld;
+    services.isControlHeld = platform::x11::IsControlHeld;
     kestrava::CKestrava app(view, std::move(services));
     g_logfile.PrintW("Running app");
     return app.Run();

@@ -12,6 +12,7 @@
 #include "app/core/effect_param_desc.h"
 #include "app/core/fit_inside.h"
 #include "app/core/kv_except.h"
+#include "app/core/preview_window_ref.h"
 #include "broadcast/preset_store.h"
 #include "platform/ui/message_box.h"
 #include "video/compositor/effect_commands.h"
@@ -92,12 +93,30 @@ const Row kActions[] = {
          app.AddWindow(Record<SourceDesc>(r));
          return 0;
      }},
+    {ACTION_ATTACH_PREVIEW_WINDOW, true, [](CApp& app, void* r) -> int64_t {
+         const auto& ref = Record<PreviewWindowRef>(r);
+         app.AttachPreviewWindow(ref.sceneId, ref.window);
+         return 0;
+     }},
+    {ACTION_DETACH_PREVIEW_WINDOW, true, [](CApp& app, void* r) -> int64_t {
+         const auto& ref = Record<PreviewWindowRef>(r);
+         app.DetachPreviewWindow(ref.sceneId, ref.window);
+         return 0;
+     }},
     {ACTION_START_STREAMS, false, [](CApp& app, void*) -> int64_t {
          app.StartStreams();
          return 0;
      }},
     {ACTION_IS_STARTING_STREAMS, true, [](CApp& app, void* r) -> int64_t {
          Record<uint8_t>(r) = app.IsStartingStreams() ? 1 : 0;
+         return 0;
+     }},
+    {ACTION_STOP_STREAMS, false, [](CApp& app, void*) -> int64_t {
+         app.StopAllStreams();
+         return 0;
+     }},
+    {ACTION_TAKE_SNAPSHOT, false, [](CApp& app, void*) -> int64_t {
+         app.TakeSnapshot();
          return 0;
      }},
     {ACTION_STREAM_EVENT, true, [](CApp& app, void* r) -> int64_t {
@@ -128,6 +147,14 @@ const Row kCommands[] = {
      }},
     {CMD_ENUM_WEBCAMS, true, [](CApp& app, void* r) -> int64_t {
          app.EnumWebcams(Record<std::vector<WebcamInfo>>(r));
+         return 1;
+     }},
+    {CMD_START_SOURCE_PREVIEW, true, [](CApp& app, void* r) -> int64_t {
+         app.StartSourcePreview(Record<SourcePreviewDesc>(r));
+         return 1;
+     }},
+    {CMD_STOP_SOURCE_PREVIEW, true, [](CApp& app, void* r) -> int64_t {
+         app.StopSourcePreview(Record<SourcePreviewDesc>(r));
          return 1;
      }},
     {CMD_GET_CANVAS_SIZE, true, [](CApp& app, void* r) -> int64_t {
@@ -190,6 +217,11 @@ const Row kCommands[] = {
          Record<std::string>(r) = GetUserDataFolder();
          return 1;
      }},
+    {CMD_SET_RECORDING, true, [](CApp& app, void* r) -> int64_t {
+         app.SetRecording(Record<int32_t>(r) != 0);
+         return 1;
+     }},
+    {CMD_IS_RECORDING, false, [](CApp& app, void*) -> int64_t { return app.IsRecording() ? 1 : 0; }},
     {CMD_GET_SCENE_MONITOR, false, [](CApp& app, void*) -> int64_t {
          kestrava::CScene* scene = app.Project().GetActiveScene();
          return scene && scene->monitor.load() ? 1 : 0;

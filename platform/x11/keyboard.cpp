@@ -4,7 +4,10 @@
 
 namespace platform::x11 {
 
-bool IsShiftHeld() {
+namespace {
+
+// Whether any key of the modifier mask is held, as the pointer query reports it.
+bool IsModifierHeld(unsigned int modifier) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     Window root = 0, child = 0;
@@ -13,7 +16,13 @@ bool IsShiftHeld() {
     const Bool onScreen =
         XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask);
     XCloseDisplay(display);
-    return onScreen && (mask & ShiftMask) != 0;
+    return onScreen && (mask & modifier) != 0;
 }
+
+}  // namespace
+
+bool IsShiftHeld() { return IsModifierHeld(ShiftMask); }
+
+bool IsControlHeld() { return IsModifierHeld(ControlMask); }
 
 }  // namespace platform::x11

@@ -5,5 +5,7 @@ namespace platform::x11 {
 
 // True while a Shift key is held down; false when no X display can be opened.
 bool IsShiftHeld();
+// True while a Ctrl key is held down; false when no X display can be opened.
+bool IsControlHeld();
 
 }  // namespace platform::x11

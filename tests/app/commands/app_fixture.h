@@ -140,7 +140,10 @@ public:
     bool PauseStream(int32_t) override { return true; }
     bool ResumeStream(int32_t) override { return true; }
     bool StartAllStreams() override { return true; }
-    bool StopAllStreams() override { return true; }
+    bool StopAllStreams() override {
+        calls.push_back("stop all");
+        return true;
+    }
     int32_t GetStreamCount() const override { return static_cast<int32_t>(states.size()); }
     int32_t GetStreamId(int32_t, StreamSettings*) const override { return 0; }
     bool GetStreamStats(int32_t, StreamStats&) override { return false; }
@@ -161,9 +164,17 @@ public:
         return index >= 0 && static_cast<size_t>(index) < flags.size() ? flags[static_cast<size_t>(index)] : 0;
     }
     bool IsAnyStreamActive() const override { return anyActive; }
-    bool StartFileRecorder(const StreamSettings&) override { return true; }
-    bool StopFileRecorder() override { return true; }
-    bool IsRecording() const override { return false; }
+    bool StartFileRecorder(const StreamSettings& settings) override {
+        recorderStarts.push_back(settings);
+        recording = true;
+        return true;
+    }
+    bool StopFileRecorder() override {
+        calls.push_back("stop recorder");
+        recording = false;
+        return true;
+    }
+    bool IsRecording() const override { return recording; }
     bool IsReady() const override { return true; }
     bool IsAutoRestart(int32_t) const override { return false; }
     bool GetUserFlag() const override { return false; }
@@ -175,6 +186,8 @@ public:
     std::vector<uint32_t> flags;
     bool anyActive = true;
     bool startResult = true;
+    bool recording = false;
+    std::vector<StreamSettings> recorderStarts;
     std::vector<std::string> calls;
 };
 
@@ -193,10 +206,10 @@ inline int LogCount(const std::string& line, size_t from) {
 }
 
 struct AppFixture : ::testing::Test {
-    AppFixture() {
+    explicit AppFixture(kestrava::AppServices services = {}) {
         platform::audio::SetBackend(audio);
         kestrava::InstallSceneCaptureContexts();
-        app = std::make_unique<kestrava::CKestrava>(appView, kestrava::AppServices{}, clock);
+        app = std::make_unique<kestrava::CKestrava>(appView, std::move(services), clock);
         view.SetActionHandler(&kestrava::CApp::OnAction, app.get());
         view.SetCommandHandler(&kestrava::CApp::OnCommand, app.get());
         // Long after the project's last load or save: every change counts.

@@ -11,7 +11,9 @@
 #include "app/core/app_folders.h"
 #include "app/core/effect_param_desc.h"
 #include "app/core/fit_inside.h"
+#include "app/core/preview_window_ref.h"
 #include "app/core/registry.h"
+#include "app/core/source_preview_desc.h"
 #include "app_fixture.h"
 #include "broadcast/preset_store.h"
 #include "tests/video/compositor/compositor_test_support.h"
@@ -22,9 +24,9 @@ using kvtest::AppFixture;
 
 namespace {
 
-const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 14, 15, 21};
-const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
-                                             52, 53, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 87, 88};
+const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 14, 15, 16, 20, 21};
+const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  11, 12, 16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
+                                             52, 53, 56, 57, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
 const std::set<uint32_t> kMarkingCommands{4,  17, 19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
                                           37, 41, 47, 48, 50, 51, 55, 61, 63, 67, 68, 71, 88};
@@ -83,6 +85,9 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     SourceDesc window;
     window.kind = kSourceWindow;
     uint8_t startingStreams = 7;
+    PreviewWindowRef preview{"", 12345};
+    int32_t recordingOff = 0;
+    SourcePreviewDesc sourcePreview{12345, "Screen", "", kSourceMonitor};
     StreamEventMessage streamEvent;
     streamEvent.outputId = 3;
     streamEvent.state = kOutputOpened;
@@ -139,6 +144,9 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_FALSE(monitor.id.empty());
          }}},
         {ACTION_ADD_WINDOW, {&window, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        // No user interface: the window has no sink, and no renderer is kept.
+        {ACTION_ATTACH_PREVIEW_WINDOW, {&preview, 0, [&] { EXPECT_EQ(ActiveContext().getRenderers()->size(), 0); }}},
+        {ACTION_DETACH_PREVIEW_WINDOW, {&preview, 0, [&] { EXPECT_EQ(ActiveContext().getRenderers()->size(), 0); }}},
         // Neither channel has an address: the refusal box, no starter.
         {ACTION_START_STREAMS, {nullptr, 0, [&] {
              ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -146,6 +154,9 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_FALSE(app->IsStartingStreams());
          }}},
         {ACTION_IS_STARTING_STREAMS, {&startingStreams, 0, [&] { EXPECT_EQ(startingStreams, 0); }}},
+        // No broadcaster: nothing to stop.
+        {ACTION_STOP_STREAMS, {nullptr, 0, nullptr}},
+        {ACTION_TAKE_SNAPSHOT, {nullptr, 0, [&] { EXPECT_TRUE(Canvas().snapshotPending()); }}},
         // No broadcaster: the event is dropped.
         {ACTION_STREAM_EVENT, {&streamEvent, 0, [&] { EXPECT_EQ(Project().channels[0].streamIndex, -1); }}},
     };
@@ -160,6 +171,8 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {CMD_PROJECT_CHANGED, {nullptr, 1, nullptr}},
         {CMD_CONFIRM_SAVE_CHANGES, {&answer, 1, [&] { EXPECT_EQ(answer, platform::ui::IDNO); }}},
         {CMD_ENUM_WEBCAMS, {&webcams, 1, [&] { EXPECT_TRUE(webcams.empty()); }}},
+        {CMD_START_SOURCE_PREVIEW, {&sourcePreview, 1, nullptr}},
+        {CMD_STOP_SOURCE_PREVIEW, {&sourcePreview, 1, nullptr}},
         {CMD_GET_CANVAS_SIZE, {&canvasSize, 1, [&] { EXPECT_EQ(canvasSize, (SizeI{1280, 720})); }}},
         {CMD_GET_CHAT_SETTINGS, {&chat, 1, [&] {
              ASSERT_EQ(chat.count(3), 1u);
@@ -185,6 +198,9 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_EQ(channelState.flags, 0u);
          }}},
         {CMD_GET_USER_FOLDER, {&userFolder, 1, [&] { EXPECT_EQ(userFolder, GetUserDataFolder()); }}},
+        // A stop while not recording: only the broadcaster is made.
+        {CMD_SET_RECORDING, {&recordingOff, 1, [&] { EXPECT_FALSE(app->IsRecording()); }}},
+        {CMD_IS_RECORDING, {nullptr, 0, nullptr}},
         {CMD_GET_SCENE_MONITOR, {nullptr, 0, nullptr}},
         {CMD_SET_SCENE_MONITOR, {&monitorOn, 1, [&] { EXPECT_TRUE(Project().GetActiveScene()->monitor.load()); }}},
         {CMD_LIST_CANVAS_EFFECTS, {&canvasEffects, 1, [&] {
@@ -251,7 +267,7 @@ TEST_F(DispatchFixture, NullContextOrNullRecordDoesNothing) {
     for (uint32_t code : kRegisteredCommands) {
         // These read no record.
         if (code == CMD_SAVE_PROJECT || code == CMD_PROJECT_CHANGED || code == CMD_GET_SCENE_MONITOR ||
-            code == CMD_RESET_CANVAS_EFFECTS)
+            code == CMD_RESET_CANVAS_EFFECTS || code == CMD_IS_RECORDING)
             continue;
         EXPECT_EQ(Command(code, nullptr), 1) << "command " << code;
         EXPECT_FALSE(Marked()) << "command " << code;

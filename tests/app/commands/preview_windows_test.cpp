@@ -1,0 +1,161 @@
+// Binding windows to scenes through actions 8 and 10: one window renderer per window and scene,
+// a window in one scene at a time, and nothing kept for windows the user interface does not know.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "app/commands/codes.h"
+#include "app/core/preview_window_ref.h"
+#include "app/core/source_desc.h"
+#include "app/core/source_preview_desc.h"
+#include "app_fixture.h"
+#include "platform/ui/preview_sink.h"
+#include "tests/video/compositor/compositor_test_support.h"
+#include "video/compositor/source_registry.h"
+#include "video/compositor/window_renderer.h"
+
+using namespace kestrava;
+
+namespace {
+
+constexpr platform::ui::WindowHandle kMainPreview = 7;
+constexpr platform::ui::WindowHandle kDialogPreview = 8;
+constexpr platform::ui::WindowHandle kUnknownWindow = 99;
+
+// A window that takes every frame and shows nothing.
+class NullSink : public platform::ui::IPreviewSink {
+public:
+    void GetSize(int& width, int& height) const override {
+        width = 64;
+        height = 36;
+    }
+    bool Present(const uint8_t*, int, int, int) override { return true; }
+};
+
+std::shared_ptr<platform::ui::IPreviewSink> Provide(platform::ui::WindowHandle window) {
+    static const auto sink = std::make_shared<NullSink>();
+    return window == kMainPreview || window == kDialogPreview ? sink : nullptr;
+}
+
+struct PreviewWindowsFixture : kvtest::AppFixture {
+    PreviewWindowsFixture() {
+        platform::ui::SetPreviewSinkProvider(&Provide);
+        Project().AddScene(nullptr);
+        sceneA = Project().GetScene(0)->id;
+        sceneB = Project().GetScene(1)->id;
+    }
+    ~PreviewWindowsFixture() override { platform::ui::SetPreviewSinkProvider(nullptr); }
+
+    void Attach(const std::string& scene, platform::ui::WindowHandle window) {
+        PreviewWindowRef ref{scene, window};
+        EXPECT_EQ(Action(ACTION_ATTACH_PREVIEW_WINDOW, &ref), 0);
+    }
+    void Detach(const std::string& scene, platform::ui::WindowHandle window) {
+        PreviewWindowRef ref{scene, window};
+        EXPECT_EQ(Action(ACTION_DETACH_PREVIEW_WINDOW, &ref), 0);
+    }
+    // The windows the scene's renderers are bound to, in order.
+    std::vector<platform::ui::WindowHandle> Windows(const std::string& scene) {
+        std::vector<platform::ui::WindowHandle> windows;
+        auto* context = CaptureContextOf(Project().FindScene(scene)->videoContext);
+        for (vcapture::IVideoRenderer* renderer : capture::CollectionRange(*context->getRenderers())) {
+            EXPECT_EQ(renderer->getKind(), vcapture::kRendererWindow);
+            windows.push_back(dynamic_cast<vcapture::IWindowRenderer&>(*renderer).getWindow());
+        }
+        return windows;
+    }
+    using Handles = std::vector<platform::ui::WindowHandle>;
+
+    std::string sceneA;
+    std::string sceneB;
+};
+
+TEST_F(PreviewWindowsFixture, AWindowShowsOneSceneWithOneRenderer) {
+    // An empty id is the active scene (the first); a second attach adds nothing.
+    Attach("", kMainPreview);
+    Attach(sceneA, kMainPreview);
+    EXPECT_EQ(Windows(sceneA), Handles{kMainPreview});
+
+    // Moved to B: gone from A first.
+    Attach(sceneB, kMainPreview);
+    Attach(sceneA, kDialogPreview);
+    EXPECT_EQ(Windows(sceneA), Handles{kDialogPreview});
+    EXPECT_EQ(Windows(sceneB), Handles{kMainPreview});
+
+    // An unknown scene takes the window from every scene and binds it nowhere.
+    Attach("no such scene", kDialogPreview);
+    EXPECT_TRUE(Windows(sceneA).empty());
+    EXPECT_EQ(Windows(sceneB), Handles{kMainPreview});
+    EXPECT_FALSE(Project().changed);
+}
+
+TEST_F(PreviewWindowsFixture, UnknownWindowsAndScenesDoNothing) {
+    Attach("", kUnknownWindow);
+    EXPECT_TRUE(Windows(sceneA).empty());
+
+    Attach(sceneB, kMainPreview);
+    Detach("", kMainPreview);  // an empty id finds no scene
+    Detach("no such scene", kMainPreview);
+    Detach(sceneB, kDialogPreview);
+    Detach(sceneA, kMainPreview);
+    EXPECT_EQ(Windows(sceneB), Handles{kMainPreview});
+
+    Detach(sceneB, kMainPreview);
+    EXPECT_TRUE(Windows(sceneB).empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+int g_monitorsMade = 0;
+
+vcapture::ICaptureSource* CountedMonitor(vcapture::CVideoContext& context, vcapture::CMMFLayer& layer) {
+    ++g_monitorsMade;
+    return kvtest::CreateTestSource<5>(context, layer);
+}
+
+// Source previews with the test sources standing in for monitors and webcams.
+struct SourcePreviewFixture : PreviewWindowsFixture {
+    SourcePreviewFixture() {
+        for (int32_t kind : {1, 5}) old[kind] = vcapture::RegisterSourceCreator(kind, creators[kind]);
+    }
+    ~SourcePreviewFixture() override {
+        for (const auto& [kind, creator] : old) vcapture::RegisterSourceCreator(kind, creator);
+    }
+    void Start(SourcePreviewDesc request) { EXPECT_EQ(Command(CMD_START_SOURCE_PREVIEW, &request), 1); }
+    void Stop(SourcePreviewDesc request) { EXPECT_EQ(Command(CMD_STOP_SOURCE_PREVIEW, &request), 1); }
+    std::map<int32_t, vcapture::SourceCreator> creators{{1, &kvtest::CreateTestSource<1>},
+                                                        {5, &CountedMonitor}};
+    std::map<int32_t, vcapture::SourceCreator> old;
+};
+
+TEST_F(SourcePreviewFixture, EqualKeysShareOneContextAndMonitorsAreReused) {
+    const size_t logStart = kvtest::LogText().size();
+    g_monitorsMade = 0;
+    const SourcePreviewDesc monitor{kMainPreview, "Screen", "", kSourceMonitor};
+    Start(monitor);
+    Start({kDialogPreview, "Screen", "", kSourceMonitor});  // the same key: the same context, no new source
+    EXPECT_EQ(kvtest::LogCount("Creating video capture canvas", logStart), 1);
+    EXPECT_EQ(g_monitorsMade, 1);
+    const SourcePreviewDesc webcam{kMainPreview, "/dev/video0", "Cam", kSourceWebcam};
+    Start(webcam);
+    EXPECT_EQ(kvtest::LogCount("Creating video capture canvas", logStart), 2);
+
+    Stop({kUnknownWindow, "never started", "", kSourceMonitor});
+    EXPECT_EQ(kvtest::LogCount("Deleting canvas", logStart), 0);
+    Stop(monitor);
+    Stop(monitor);  // already stopped
+    Stop(webcam);
+    // The canvas thread frees the marked contexts on its next pass.
+    for (int i = 0; i < 300 && kvtest::LogCount("Deleting canvas", logStart) < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(kvtest::LogCount("Deleting canvas", logStart), 2);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+}  // namespace
