@@ -31,35 +31,40 @@ inline std::string ReadFile(const fs::path& file) {
     return text.str();
 }
 
+// Starts the test driver with the given arguments; its message boxes answer from `boxes`.
+inline pid_t StartDriver(const std::vector<std::string>& args, const fs::path& boxes) {
+    setenv("KV_TEST_BOXES", boxes.c_str(), 1);
+    std::vector<std::string> copies = {KV_APP_DRIVER};
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, KV_APP_DRIVER, nullptr, nullptr, argv.data(), environ), 0);
+    return pid;
+}
+
+// Exit code, or -1 when the process did not end in time (it is then killed).
+inline int WaitForExit(pid_t pid, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        std::this_thread::sleep_for(20ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
 class AppProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Without an X server the window system draws off-screen.
         if (!getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    pid_t Start(const std::vector<std::string>& args, const fs::path& boxes) {
-        setenv("KV_TEST_BOXES", boxes.c_str(), 1);
-        std::vector<std::string> copies = {KV_APP_DRIVER};
-        copies.insert(copies.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& arg : copies) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, KV_APP_DRIVER, nullptr, nullptr, argv.data(), environ), 0);
-        return pid;
-    }
-    // Exit code, or -1 when the process did not end in time (it is then killed).
-    static int Wait(pid_t pid, std::chrono::seconds limit = 60s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            std::this_thread::sleep_for(20ms);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
+    pid_t Start(const std::vector<std::string>& args, const fs::path& boxes) { return StartDriver(args, boxes); }
+    static int Wait(pid_t pid, std::chrono::seconds limit = 60s) { return WaitForExit(pid, limit); }
     bool WaitForLog(const std::string& line, std::chrono::seconds limit = 60s) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {

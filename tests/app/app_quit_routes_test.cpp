@@ -11,10 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include "app_process.h"
 #include "app_test_home.h"
 #include "window_manager_close.h"
 
-extern char** environ;
 
 namespace {
 
@@ -31,25 +31,8 @@ enum class Route { kSigterm, kSigint, kWindowManagerClose };
 
 class QuitRoute : public ::testing::TestWithParam<Route> {
 protected:
-    pid_t Start() {
-        setenv("KV_TEST_BOXES", (home_.Root() / "boxes").c_str(), 1);
-        char* argv[] = {const_cast<char*>(KV_APP_DRIVER), nullptr};
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, KV_APP_DRIVER, nullptr, nullptr, argv, environ), 0);
-        return pid;
-    }
-    // Exit code; -1 when the process did not end within the limit (it is then killed).
-    static int Wait(pid_t pid, std::chrono::seconds limit = 30s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            std::this_thread::sleep_for(20ms);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
+    pid_t Start() { return app_process::StartDriver({}, home_.Root() / "boxes"); }
+    static int Wait(pid_t pid) { return app_process::WaitForExit(pid, 30s); }
     bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
