@@ -15,7 +15,6 @@
 #include "app_test_home.h"
 #include "window_manager_close.h"
 
-
 namespace {
 
 using namespace std::chrono_literals;
