@@ -24,6 +24,8 @@ constexpr int kButtonColorId = 29;
 CRecentPreview::CRecentPreview(const std::string& name, const std::string& thumbnailPath, int index)
     : index_(index) {
     nameLabel_.SetText(name);
+    // The name row is one text line high: a long address is cut with an ellipsis, not wrapped.
+    nameLabel_.SetOptions(kLabelOneLine);
     addAgain_.SetText("Add again");
     addAgain_.SetAlignment(kAlignCentre);
     addAgain_.SetBackgroundColor(kButtonColorId);
