@@ -7,8 +7,8 @@
 #include "app/core/url_parts.h"
 #include "platform/ui/message_box.h"
 #include "view/drop_down.h"
+#include "view/mainwindow/core_requests.h"
 #include "view/percent_scale.h"
-#include "view/view.h"
 
 namespace ui {
 
@@ -59,7 +59,7 @@ CDropBox* CDlgAddAddress::AddressField() const { return dynamic_cast<CDropBox*>(
 bool CDlgAddAddress::ShowControls() {
     if (!CDialog::ShowControls()) return false;
     recents_.clear();
-    if (g_view) g_view->DoCommand(kind_.recentListCommand, &recents_);
+    CoreCommand(kind_.recentListCommand, &recents_);
     if (CControl* heading = FindControl(kRecentHeadingId)) heading->Show(false);
     CDropBox* field = AddressField();
     if (field) {
