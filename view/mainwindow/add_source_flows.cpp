@@ -1,0 +1,21 @@
+#include "view/mainwindow/add_source_flows.h"
+
+#include "view/mainwindow/add_camera_flows.h"
+#include "view/mainwindow/layer_bar.h"
+
+namespace ui {
+
+void RunAddSourceFlow(CLayerBar& bar, int commandId) {
+    switch (commandId) {
+    case kCmdAddWebcam:
+        AddWebcam(bar);
+        break;
+    case kCmdAddMicrophone:
+        AddMicrophone(bar);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace ui
