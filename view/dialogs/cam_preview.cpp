@@ -25,6 +25,8 @@ constexpr int kVideoColorId = 11;
 constexpr int kStripColorId = 29;
 constexpr int kNameFontId = 68;
 constexpr int kNameColorId = 55;
+// The narrow lists read "1280x720" and "30.00" whole in the theme's 12-pixel font.
+constexpr int kListFontId = 69;
 constexpr int kTileWidth = 284;
 constexpr int kTileHeight = 322;
 constexpr int kVideoHeight = 213;
@@ -115,6 +117,7 @@ CCamPreview::CCamPreview(const std::string& name, const std::string& deviceId, c
     fpsLabel_.SetText("fps");
     fpsLabel_.SetAlignment(kAlignLeft);
     for (CLabel* label : {&atLabel_, &fpsLabel_}) label->SetBackgroundColor(kTileColorId);
+    for (CDropList* list : {&resolutionList_, &frameRateList_}) list->SetFontId(kListFontId);
 }
 
 // The children go after the preview stops, in reverse order of their members: labels, lists,

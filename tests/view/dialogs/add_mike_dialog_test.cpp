@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/commands/codes.h"
+#include "tests/tools/screenshot.h"
 #include "tests/view/dialogs/pick_dialog_fixture.h"
 
 namespace {
@@ -122,6 +123,18 @@ TEST_F(AddMikeDialogTest, ButtonsStandRightOfTheRowsAt100And150Percent) {
                 EXPECT_TRUE(pui::IsWindowVisible(button.Handle()));
             }
         });
+        // Each row's bar (theme colour 24) starts at the margin and is int(184 s) narrower than
+        // the dialog, which leaves a gap before the buttons.
+        const QImage picture = kvtest::GrabWindow(dialog.Handle());
+        kvtest::KeepPng(picture, "add_mike_dialog_" + std::to_string(scale));
+        const int barRight = S(24) + picture.width() - S(184);
+        for (int r = 0; r < 3; ++r) {
+            const int y = S(80) + r * S(40) + S(16);
+            EXPECT_EQ(kvtest::PixelRgb(picture, S(24) + 1, y), 0x1D1D1Du) << scale << " % row " << r;
+            EXPECT_EQ(kvtest::PixelRgb(picture, barRight - 2, y), 0x1D1D1Du) << scale << " % row " << r;
+            EXPECT_NE(kvtest::PixelRgb(picture, barRight + 2, y), 0x1D1D1Du) << scale << " % row " << r;
+            EXPECT_NE(kvtest::PixelRgb(picture, S(24) - 2, y), 0x1D1D1Du) << scale << " % row " << r;
+        }
         CloseButton(dialog);
         EXPECT_EQ(Result(), ui::kDialogCancel);
     }
