@@ -54,6 +54,9 @@ vcapture::ICaptureSource* CreatePreviewSource(vcapture::ICaptureContext& context
 
 CSourcePreview::~CSourcePreview() {
     RemoveWindowRenderers(*context_);
+    // The canvas thread frees the context later; the devices are released now, so a webcam the
+    // user just chose can be opened by the scene's source at once.
+    for (vcapture::ICaptureSource* source : capture::CollectionRange(*context_->getSources())) source->stop();
     context_->deleteContext();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The add-source flows of the layer bar that open a dialog or a file chooser, by the menu's
-// command id; the main window installs it as the bar's dialog flow. Ids without a flow here do
-// nothing. UI thread only.
+// The layer bar's add-source flows that need a dialog or a file chooser, by the menu entry's
+// command id; the main window installs it with CLayerBar::SetDialogFlow. The bar tells the scene
+// bar afterwards itself. Ids without a flow do nothing. UI thread only.
 namespace ui {
 
 class CLayerBar;

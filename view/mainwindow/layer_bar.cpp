@@ -10,6 +10,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/monitors.h"
+#include "view/dialogs/add_mike_dialog.h"
 #include "view/draw.h"
 #include "view/mainwindow/core_requests.h"
 #include "view/private_messages.h"
@@ -99,17 +100,6 @@ std::vector<SourceDesc> ListMonitorSources() {
         monitor.handle = info.id;
     }
     return monitors;
-}
-
-int CountFreeAudioInputs() {
-    const std::vector<SourceDesc> used = SceneSources(CMD_LIST_SCENE_AUDIO);
-    std::vector<SourceDesc> inputs = SceneSources(CMD_ENUM_AUDIO_INPUTS);
-    for (const SourceDesc& source : used) {
-        const auto match = std::find_if(inputs.begin(), inputs.end(),
-                                        [&](const SourceDesc& input) { return input.path == source.path; });
-        if (match != inputs.end()) inputs.erase(match);
-    }
-    return static_cast<int>(inputs.size());
 }
 
 CLayerBar::CLayerBar()

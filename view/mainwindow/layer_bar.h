@@ -110,8 +110,5 @@ private:
 
 // The monitors of the X server as SourceDesc records of kind 5; none without a display.
 std::vector<SourceDesc> ListMonitorSources();
-// The audio inputs the active scene does not use yet: every scene audio source takes away the
-// first input whose device path equals its path.
-int CountFreeAudioInputs();
 
 }  // namespace ui
