@@ -12,6 +12,7 @@
 #include "project/project.h"
 #include "view/dialogs/dlg_streams.h"
 #include "view/draw.h"
+#include "view/mainwindow/add_source_flows.h"
 #include "view/mainwindow/channel_events.h"
 #include "view/mainwindow/main_window_placement.h"
 #include "view/mainwindow/update_offer.h"
@@ -71,6 +72,7 @@ bool CAppWnd::CreateChildren() {
     if (!topBarWindow_.Create(window_)) return false;
     topBar_ = topBarWindow_.Handle();
     if (!layerBar_.Create(window_)) return false;
+    layerBar_.SetDialogFlow([this](int commandId) { RunAddSourceFlow(layerBar_, commandId); });
     // No web site address is configured yet: the panel's help link stays without a site.
     topBarWindow_.SetChannelList(std::make_unique<CDlgStreams>(std::string()));
     if (!canvasPanelWindow_.Create(window_, &curtain_)) return false;

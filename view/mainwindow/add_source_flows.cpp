@@ -1,0 +1,19 @@
+#include "view/mainwindow/add_source_flows.h"
+
+#include "view/mainwindow/add_screen_flows.h"
+#include "view/mainwindow/layer_bar.h"
+
+namespace ui {
+
+void RunAddSourceFlow(CLayerBar& bar, int commandId) {
+    switch (commandId) {
+    case kCmdAddScreen: PickAndAddScreen(bar); break;
+    case kCmdAddWindow: PickAndAddWindow(bar); break;
+    case kCmdAddImage: AddImageFile(bar); break;
+    case kCmdAddVideo: AddVideoFile(bar); break;
+    case kCmdAddSlideshow: AddSlideshow(bar); break;
+    default: break;
+    }
+}
+
+}  // namespace ui
