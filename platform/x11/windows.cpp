@@ -88,9 +88,11 @@ bool MadeByThisProcess(Display* display, Window window) {
     const Property pid = ReadProperty(display, window, "_NET_WM_PID", XA_CARDINAL);
     if (pid.items.empty() || pid.items[0] != static_cast<unsigned long>(getpid())) return false;
     const Property machine = ReadProperty(display, window, "WM_CLIENT_MACHINE", XA_STRING);
-    if (machine.bytes.empty()) return true;
+    // Some clients store the name with its terminating zero.
+    const std::string name = machine.bytes.substr(0, machine.bytes.find('\0'));
+    if (name.empty()) return true;
     char host[256] = {};
-    return gethostname(host, sizeof host - 1) == 0 && machine.bytes == host;
+    return gethostname(host, sizeof host - 1) == 0 && name == host;
 }
 
 }  // namespace
