@@ -102,3 +102,18 @@ bool Split(std::string_view url, CUrlParts& p) {
 CUrlParts::CUrlParts(std::string_view url) {
     if (!Split(url, *this)) *this = CUrlParts();
 }
+
+std::string MaskUrlPassword(std::string_view url) {
+    const size_t sep = url.find("://");
+    if (sep == std::string_view::npos) return std::string(url);
+    const size_t authorityAt = sep + 3;
+    const std::string_view authority = url.substr(authorityAt, url.find_first_of("/?#", authorityAt) - authorityAt);
+    const size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) return std::string(url);
+    const size_t colon = authority.substr(0, at).find(':');
+    if (colon == std::string_view::npos || colon + 1 == at) return std::string(url);
+    std::string masked(url.substr(0, authorityAt + colon + 1));
+    masked += "****";
+    masked += url.substr(authorityAt + at);
+    return masked;
+}

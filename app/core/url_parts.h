@@ -16,3 +16,8 @@ struct CUrlParts {
     std::string userName;
     std::string password;
 };
+
+// The URL as it may be shown or logged: a password in its user information becomes "****"
+// (a fixed length, so the mask tells nothing about the password); everything else, a user
+// name included, stays as written. A URL without a password is returned unchanged.
+std::string MaskUrlPassword(std::string_view url);

@@ -1,5 +1,6 @@
 #include "view/mainwindow/add_source_flows.h"
 
+#include "view/mainwindow/add_address_flows.h"
 #include "view/mainwindow/add_screen_flows.h"
 #include "view/mainwindow/layer_bar.h"
 
@@ -7,6 +8,8 @@ namespace ui {
 
 void RunAddSourceFlow(CLayerBar& bar, int commandId) {
     switch (commandId) {
+    case kCmdAddBrowser: AddBrowser(bar); break;
+    case kCmdAddIpCamera: AddIpCamera(bar); break;
     case kCmdAddScreen: PickAndAddScreen(bar); break;
     case kCmdAddWindow: PickAndAddWindow(bar); break;
     case kCmdAddImage: AddImageFile(bar); break;

@@ -1,6 +1,7 @@
 #pragma once
-// The layer bar's dialog flows by command id: the main window installs this with
-// CLayerBar::SetDialogFlow. Ids without a flow here do nothing. UI thread only.
+// The add-source flows of the layer bar that open a dialog or a file chooser, by the menu's
+// command id; the main window installs it as the bar's dialog flow. Ids without a flow here do
+// nothing. UI thread only.
 namespace ui {
 
 class CLayerBar;

@@ -64,3 +64,17 @@ TEST(UrlParts, FailuresLeaveEveryPartEmpty) {
     CUrlParts fits("http://" + std::string(255, 'h') + "/");
     EXPECT_EQ(fits.hostName.size(), 255u);
 }
+
+TEST(UrlParts, MaskHidesOnlyThePasswordTable) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"rtsp://admin:secret@10.0.0.2:554/stream1", "rtsp://admin:****@10.0.0.2:554/stream1"},
+        {"rtsp://admin:a@b:c@cam.local", "rtsp://admin:****@cam.local"},    // "@" inside the password
+        {"http://u:p@host/path@x?y=a:b@c", "http://u:****@host/path@x?y=a:b@c"},  // "@" after the host
+        {"rtsp://admin:@cam.local/", "rtsp://admin:@cam.local/"},          // empty password
+        {"rtsp://admin@cam.local/", "rtsp://admin@cam.local/"},
+        {"http://host:8080/a:b@c", "http://host:8080/a:b@c"},
+        {"cam.local/u:p@x", "cam.local/u:p@x"},  // no scheme: nothing is user information
+        {"", ""},
+    };
+    for (const auto& [url, shown] : cases) EXPECT_EQ(MaskUrlPassword(url), shown) << url;
+}
