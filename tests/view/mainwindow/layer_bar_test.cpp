@@ -103,7 +103,7 @@ protected:
         core_.OnAction<SourceDesc>(ACTION_ADD_MONITOR, [add](SourceDesc& r) { return add(r, true); });
         core_.OnAction<SourceDesc>(ACTION_ADD_AUDIO_INPUT, [add](SourceDesc& r) { return add(r, false); });
         RunningUi::SetUp();
-        ui::SetMonitorReader([this] { return monitors_; });
+        OnGui([&] { ui::SetMonitorReader([this] { return monitors_; }); });
     }
     void TearDown() override {
         RunningUi::TearDown();
