@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/x11/connection.h"
@@ -80,6 +82,19 @@ std::string ClassName(Display* display, Window window) {
 
 constexpr unsigned long kAllDesktops = 0xFFFFFFFF;
 
+// A process id names this process only on this machine: a client on another host that sets no
+// WM_CLIENT_MACHINE is taken as local, as window managers do.
+bool MadeByThisProcess(Display* display, Window window) {
+    const Property pid = ReadProperty(display, window, "_NET_WM_PID", XA_CARDINAL);
+    if (pid.items.empty() || pid.items[0] != static_cast<unsigned long>(getpid())) return false;
+    const Property machine = ReadProperty(display, window, "WM_CLIENT_MACHINE", XA_STRING);
+    // Some clients store the name with its terminating zero.
+    const std::string name = machine.bytes.substr(0, machine.bytes.find('\0'));
+    if (name.empty()) return true;
+    char host[256] = {};
+    return gethostname(host, sizeof host - 1) == 0 && name == host;
+}
+
 }  // namespace
 
 bool IsCapturable(const WindowFacts& window) {
@@ -108,6 +123,7 @@ std::optional<WindowFacts> ReadWindowFacts(Connection& connection, uint64_t id) 
     const Property current = ReadProperty(display, DefaultRootWindow(display), "_NET_CURRENT_DESKTOP", XA_CARDINAL);
     facts.otherDesktop = !desktop.items.empty() && !current.items.empty() &&
                          (desktop.items[0] & kAllDesktops) != kAllDesktops && desktop.items[0] != current.items[0];
+    facts.own = MadeByThisProcess(display, window);
     // The window may have gone while it was read.
     if (connection.Sync() != 0) return std::nullopt;
     return facts;

@@ -22,6 +22,7 @@ struct WindowFacts {
     bool minimised = false;  // WM_STATE Iconic or _NET_WM_STATE_HIDDEN
     bool shell = false;      // a desktop or dock window (_NET_WM_WINDOW_TYPE)
     bool otherDesktop = false;  // on a virtual desktop that is not shown
+    bool own = false;  // made by this process (_NET_WM_PID on this machine), e.g. our own Qt windows
 };
 
 // Whether a capture offers the window: not part of the shell, titled, mapped, and on the shown

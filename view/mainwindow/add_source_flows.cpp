@@ -2,6 +2,7 @@
 
 #include "view/mainwindow/add_address_flows.h"
 #include "view/mainwindow/add_camera_flows.h"
+#include "view/mainwindow/add_screen_flows.h"
 #include "view/mainwindow/layer_bar.h"
 
 namespace ui {
@@ -12,6 +13,11 @@ void RunAddSourceFlow(CLayerBar& bar, int commandId) {
     case kCmdAddMicrophone: AddMicrophone(bar); break;
     case kCmdAddBrowser: AddBrowser(bar); break;
     case kCmdAddIpCamera: AddIpCamera(bar); break;
+    case kCmdAddScreen: PickAndAddScreen(bar); break;
+    case kCmdAddWindow: PickAndAddWindow(bar); break;
+    case kCmdAddImage: AddImageFile(bar); break;
+    case kCmdAddVideo: AddVideoFile(bar); break;
+    case kCmdAddSlideshow: AddSlideshow(bar); break;
     default: break;
     }
 }

@@ -8,9 +8,8 @@
 #include "app/core/logfile.h"
 #include "platform/gfx/text.h"
 #include "platform/ui/message_box.h"
-#include "platform/x11/connection.h"
-#include "platform/x11/monitors.h"
 #include "view/dialogs/add_mike_dialog.h"
+#include "view/dialogs/capture_targets.h"
 #include "view/draw.h"
 #include "view/mainwindow/core_requests.h"
 #include "view/private_messages.h"
@@ -89,25 +88,11 @@ std::vector<SourceDesc> SceneSources(uint32_t code) {
 
 }  // namespace
 
-std::vector<SourceDesc> ListMonitorSources() {
-    std::vector<SourceDesc> monitors;
-    platform::x11::Connection connection;
-    if (!connection.Valid()) return monitors;
-    for (const platform::x11::MonitorInfo& info : platform::x11::ListMonitors(connection)) {
-        SourceDesc& monitor = monitors.emplace_back();
-        monitor.kind = kSourceMonitor;
-        monitor.name = info.name;
-        monitor.handle = info.id;
-    }
-    return monitors;
-}
-
 CLayerBar::CLayerBar()
     : rollButton_(kCmdRollBar),
       mediaGroup_(kCmdMediaGroup, kMediaList, true),
       audioGroup_(kCmdAudioGroup, kAudioList, false),
-      splitter_(kCmdSplitter),
-      monitorSource_(ListMonitorSources) {
+      splitter_(kCmdSplitter) {
     backgroundColorId_ = kBackgroundColorId;
     highlightColorId_ = kBackgroundColorId;
     mediaGroup_.SetTitle("Media Layers");
@@ -189,14 +174,10 @@ void CLayerBar::SetMenuItemDisabled(int commandId, bool disabled) {
 }
 
 void CLayerBar::UpdateAddMenu() {
-    const std::vector<SourceDesc> video = SceneSources(CMD_LIST_SCENE_SOURCES);
     const std::vector<SourceDesc> audio = SceneSources(CMD_LIST_SCENE_AUDIO);
-    std::vector<SourceDesc> monitors = monitorSource_ ? monitorSource_() : std::vector<SourceDesc>{};
-    std::erase_if(monitors, [&](const SourceDesc& monitor) {
-        return std::any_of(video.begin(), video.end(), [&](const SourceDesc& source) {
-            return source.kind == kSourceMonitor && source.handle == monitor.handle;
-        });
-    });
+    // The offered monitors already leave out those the scene captures.
+    std::vector<SourceDesc> monitors;
+    ListMonitors(monitors);
     SetMenuItemDisabled(kCmdAddScreen, monitors.empty());
     SetMenuItemDisabled(kCmdAddMicrophone, CountFreeAudioInputs() == 0);
     const bool hasSystemAudio = std::any_of(audio.begin(), audio.end(),
@@ -331,23 +312,17 @@ void CLayerBar::AddPluginSource(size_t index) {
 }
 
 void CLayerBar::AddScreen() {
-    const std::vector<SourceDesc> video = SceneSources(CMD_LIST_SCENE_SOURCES);
-    std::vector<SourceDesc> monitors = monitorSource_ ? monitorSource_() : std::vector<SourceDesc>{};
-    std::erase_if(monitors, [&](const SourceDesc& monitor) {
-        return std::any_of(video.begin(), video.end(), [&](const SourceDesc& source) {
-            return source.kind == kSourceMonitor && source.handle == monitor.handle;
-        });
-    });
-    if (monitors.empty()) {
+    const size_t offered = OfferedMonitors().size();
+    if (offered == 0) {
         pui::MessageBox(pui::kNoWindow, "All available montitors are already added to the scene.", "Kestrava",
                         pui::MB_ICONINFORMATION);
         return;
     }
-    if (monitors.size() > 1) {
+    if (offered > 1) {
         if (dialogFlow_) dialogFlow_(kCmdAddScreen);
         return;
     }
-    SourceDesc record = monitors.front();
+    SourceDesc record = GetFreeMonitor();
     if (record.handle == 0) return;
     CoreAction(ACTION_ADD_MONITOR, &record);
     RebuildAndSelect(record.id);

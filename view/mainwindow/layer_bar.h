@@ -41,8 +41,6 @@ class CScenePreview;
 
 class CLayerBar : public CWindow {
 public:
-    // The monitors on offer, each a SourceDesc of kind 5 whose handle is the monitor's id.
-    using MonitorSource = std::function<std::vector<SourceDesc>()>;
     // A flow that needs a dialog or a file chooser, by its command id.
     using DialogFlow = std::function<void(int commandId)>;
 
@@ -54,10 +52,9 @@ public:
     bool Create(WindowHandle mainWindow);
     // The scene bar and scene preview the lists report to (kNoWindow / null while not built).
     void SetNeighbours(WindowHandle sceneBar, CScenePreview* preview);
-    // Replaces the X server's monitor list (tests).
-    void SetMonitorSource(MonitorSource source) { monitorSource_ = std::move(source); }
     // Runs the dialog flows (webcam, screen choice, window, microphone, files, browser, IP
-    // camera); without one those entries do nothing but tell the scene bar.
+    // camera); without one those entries do nothing but tell the scene bar. The screen entry
+    // calls it only when more than one monitor is on offer (capture_targets.h).
     void SetDialogFlow(DialogFlow flow) { dialogFlow_ = std::move(flow); }
 
     void RefreshLists();
@@ -104,11 +101,7 @@ private:
     std::vector<PluginSourceEntry> plugins_;
     WindowHandle mainWindow_ = platform::ui::kNoWindow;
     WindowHandle sceneBar_ = platform::ui::kNoWindow;
-    MonitorSource monitorSource_;
     DialogFlow dialogFlow_;
 };
-
-// The monitors of the X server as SourceDesc records of kind 5; none without a display.
-std::vector<SourceDesc> ListMonitorSources();
 
 }  // namespace ui

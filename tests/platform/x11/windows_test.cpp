@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/x11/connection.h"
 #include "platform/x11/windows.h"
@@ -145,3 +146,36 @@ TEST(WindowFacts, AGoneWindowHasNoneAndItsSizeIsKeptWhileUnmapped) {
 }
 
 }  // namespace
+
+TEST(WindowList, OwnWindowsCarryThisProcessIdFromThisMachine) {
+    kvtest::PrivateXServer server(640, 480);
+    ASSERT_TRUE(server.Ok());
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    struct Case {
+        const char* what;
+        long pid;  // 0: none set
+        const char* machine;
+        bool own;
+    } cases[] = {
+        {"no process id", 0, nullptr, false},
+        {"ours, no machine", long(getpid()), nullptr, true},
+        {"ours, this machine", long(getpid()), host, true},
+        {"our number on another machine", long(getpid()), "elsewhere.example", false},
+        {"another process", long(getpid()) + 1, host, false},
+    };
+    platform::x11::Connection x;
+    for (const Case& c : cases) {
+        kvtest::ColourWindow window(0, 0, 50, 50, 0xFF0000, "Window");
+        if (c.pid) window.SetProperty("_NET_WM_PID", "CARDINAL", {c.pid});
+        if (c.machine) {
+            XChangeProperty(window.display(), window.window(), XInternAtom(window.display(), "WM_CLIENT_MACHINE", False),
+                            XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(c.machine),
+                            int(strlen(c.machine)));
+            XSync(window.display(), False);
+        }
+        const auto facts = platform::x11::ReadWindowFacts(x, window.window());
+        ASSERT_TRUE(facts) << c.what;
+        EXPECT_EQ(facts->own, c.own) << c.what;
+    }
+}

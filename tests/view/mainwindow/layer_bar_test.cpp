@@ -13,6 +13,7 @@
 #include "tests/tools/dpi_override.h"
 #include "tests/tools/screenshot.h"
 #include "tests/view/mainwindow/running_ui.h"
+#include "view/dialogs/capture_targets.h"
 #include "view/private_messages.h"
 #include "view/theme.h"
 
@@ -41,13 +42,7 @@ SourceDesc Audio(const std::string& id, int track, int kind = kSourceMicrophone,
     return source;
 }
 
-SourceDesc Monitor(uint64_t id) {
-    SourceDesc monitor;
-    monitor.kind = kSourceMonitor;
-    monitor.handle = id;
-    monitor.name = "Monitor";
-    return monitor;
-}
+platform::x11::MonitorInfo Monitor(uint64_t id) { return {id, "Monitor", {0, 0, 1920, 1080}, false}; }
 
 class LayerBarTest : public kvtest::RunningUi {
 protected:
@@ -108,7 +103,11 @@ protected:
         core_.OnAction<SourceDesc>(ACTION_ADD_MONITOR, [add](SourceDesc& r) { return add(r, true); });
         core_.OnAction<SourceDesc>(ACTION_ADD_AUDIO_INPUT, [add](SourceDesc& r) { return add(r, false); });
         RunningUi::SetUp();
-        OnGui([&] { Bar().SetMonitorSource([this] { return monitors_; }); });
+        OnGui([&] { ui::SetMonitorReader([this] { return monitors_; }); });
+    }
+    void TearDown() override {
+        RunningUi::TearDown();
+        ui::SetMonitorReader(nullptr);
     }
     ui::CLayerBar& Bar() { return Main().LayerBar(); }
     ui::CLayerList& Media() { return Bar().MediaGroup().List(); }
@@ -161,7 +160,7 @@ protected:
     std::vector<SourceDesc> video_;
     std::vector<SourceDesc> audio_;
     std::vector<SourceDesc> inputs_;
-    std::vector<SourceDesc> monitors_;
+    std::vector<platform::x11::MonitorInfo> monitors_;
     std::vector<PluginSourceEntry> plugins_;
     SizeI canvas_{1920, 1080};
     int added_ = 0;
@@ -262,7 +261,8 @@ TEST_F(LayerBarTest, PreviewClickSelectsTheFrontMostVisibleLayerUnderThePoint) {
 TEST_F(LayerBarTest, AddMenuEnablesScreenMicrophoneAndSystemAudioFromTheScene) {
     struct Case {
         const char* what;
-        std::vector<SourceDesc> monitors, video, audio, inputs;
+        std::vector<platform::x11::MonitorInfo> monitors;
+        std::vector<SourceDesc> video, audio, inputs;
         bool screenOff, microphoneOff, systemAudioOff;
     };
     const std::vector<Case> cases = {
