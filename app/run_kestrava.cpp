@@ -26,6 +26,7 @@ int RunKestrava() {
     services.destroySplash = DestroySplash;
     services.isShiftHeld = platform::x11::IsShiftHeld;
     services.isControlHeld = platform::x11::IsControlHeld;
+    services.setupWorkspace = [] { kestrava::CApp::Instance()->SetupWorkspace(); };
     if (kestrava::BenchmarkStartWanted()) {
         kestrava::InstallBenchmarkCamera();
         services.afterStart = kestrava::StartBenchmarkOutputs;
