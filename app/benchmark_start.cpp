@@ -10,8 +10,10 @@
 #include "app/app.h"
 #include "app/commands/codes.h"
 #include "app/core/logfile.h"
+#include "app/core/source_desc.h"
 #include "platform/vcam/virtual_camera.h"
 #include "platform/vcam/virtual_camera_formats.h"
+#include "video/compositor/video_context.h"
 
 namespace kestrava {
 
@@ -47,6 +49,18 @@ public:
     }
 };
 
+// Scene sources do not come back from the project file yet: an empty active scene gets the
+// whole screen, through the dispatcher as the add-source menu would add it.
+void AddScreenUnlessSceneHasSources(CApp& app) {
+    vcapture::ICaptureContext* context = app.GetActiveCaptureContext();
+    vcapture::CVideoSources* sources = context ? context->getSources() : nullptr;
+    if (!sources || sources->size() > 0) return;
+    SourceDesc screen;
+    screen.kind = kSourceMonitor;
+    screen.name = "Monitor";
+    CApp::OnAction(ACTION_ADD_MONITOR, &app, &screen);
+}
+
 }  // namespace
 
 bool WantsBenchmarkStart(const std::string& commandLine) {
@@ -66,6 +80,7 @@ void StartBenchmarkOutputs() {
     CApp* app = CApp::Instance();
     if (!app) return;
     g_logfile.PrintW("Benchmark start: channels and recording");
+    AddScreenUnlessSceneHasSources(*app);
     CApp::OnAction(ACTION_START_STREAMS, app, nullptr);
     // Started first, the recording would make the broadcaster and the starter, finding one,
     // would add no stream to it.
