@@ -110,6 +110,9 @@ void CApp::SetupWorkspace() {
         g_logfile.PrintW("Creating memory renderer for kestrava driver.");
         if (vcapture::ICaptureContext* first = CaptureContextOf(project_.scenes.front()->videoContext))
             CreateMemoryRenderer(*first);
+        // A scene's audio starts with its activation: without it the default scene would have no
+        // mixer, and recordings and streams, whose pictures follow the sound, would stay empty.
+        project_.ActivateScene(0);
     }
     g_logfile.PrintW("Finished setting up work space.");
 }

@@ -8,6 +8,7 @@
 #include "app/commands/codes.h"
 #include "app/core/registry.h"
 #include "app/core/scene_sources_query.h"
+#include "audio/audio_context.h"
 #include "app_fixture.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/monitors.h"
@@ -133,6 +134,8 @@ TEST_F(WorkspaceFixture, FirstRunMakesTheDefaultSceneWithTheFirstWebcam) {
     ASSERT_EQ(SourceCount(0), 1);
     EXPECT_STREQ(Source(0, 0)->getName(), "Cam");
     EXPECT_EQ(MemoryRenderers(0), 1);
+    // Active, so that its mixer runs: recordings follow the sound's clock.
+    EXPECT_TRUE(Project().GetScene(0)->audioContext->isActive());
     const std::string log = kvtest::LogText().substr(logStart);
     size_t at = 0;
     for (const char* line : {"Setting up workspace", "First time run. Creating default scene.",
