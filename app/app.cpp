@@ -243,6 +243,7 @@ int CApp::Run() {
     quit_.Reset();
     if (services_.destroySplash) services_.destroySplash();
     g_logfile.PrintW("Kestrava started");
+    if (services_.afterStart) services_.afterStart();
     GetCpuLoad(false);
     RunMainLoop();
     ShutDown();

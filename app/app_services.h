@@ -22,6 +22,8 @@ struct AppServices {
     std::function<bool()> isControlHeld;  // unset: never held
     std::function<void()> setupWorkspace;
     std::function<void()> updateChatClient;
+    // Once the program has started, before the main loop: what a start-up switch asks for.
+    std::function<void()> afterStart;
     std::function<void()> initChatNotifier;
     std::function<void()> checkForUpdate;
     // (category, action, label; empty label = none)

@@ -1,6 +1,7 @@
 // kestrava: the live video mixer.
 #include <string>
 
+#include "app/benchmark_start.h"
 #include "app/program_entry.h"
 #include "app/run_kestrava.h"
 #include "platform/sys/quit_signals.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
+    kestrava::SetBenchmarkStart(kestrava::WantsBenchmarkStart(commandLine));
     const platform::sys::QuitSignals quitSignals(QuitFromSignal);
     return KestravaMain(commandLine, RunKestrava);
 }

@@ -1,6 +1,7 @@
 #include "app/run_kestrava.h"
 
 #include "app/app.h"
+#include "app/benchmark_start.h"
 #include "app/commands/scene_capture_context.h"
 #include "app/view_front.h"
 #include "app/core/logfile.h"
@@ -25,6 +26,11 @@ int RunKestrava() {
     services.destroySplash = DestroySplash;
     services.isShiftHeld = platform::x11::IsShiftHeld;
     services.isControlHeld = platform::x11::IsControlHeld;
+    services.setupWorkspace = [] { kestrava::CApp::Instance()->SetupWorkspace(); };
+    if (kestrava::BenchmarkStartWanted()) {
+        kestrava::InstallBenchmarkCamera();
+        services.afterStart = kestrava::StartBenchmarkOutputs;
+    }
     kestrava::CKestrava app(view, std::move(services));
     g_logfile.PrintW("Running app");
     return app.Run();

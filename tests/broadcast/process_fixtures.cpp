@@ -171,6 +171,8 @@ ProbedFile Probe(const std::string& path) {
         stream.channels = s.value("channels", 0);
         stream.width = s.value("width", 0);
         stream.height = s.value("height", 0);
+        stream.duration = std::atof(s.value("duration", "0").c_str());
+        stream.frameRate = s.value("r_frame_rate", "");
         probed.streams.push_back(stream);
     }
     return probed;

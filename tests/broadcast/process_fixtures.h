@@ -65,6 +65,8 @@ struct ProbedStream {
     int channels = 0;
     int width = 0;
     int height = 0;
+    double duration = 0.0;     // seconds; 0 when the container gives none
+    std::string frameRate;     // "num/den" of video, e.g. "30/1"
 };
 struct ProbedFile {
     bool readable = false;

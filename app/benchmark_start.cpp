@@ -1,0 +1,97 @@
+#include "app/benchmark_start.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "app/app.h"
+#include "app/commands/codes.h"
+#include "app/core/logfile.h"
+#include "app/core/source_desc.h"
+#include "platform/vcam/virtual_camera.h"
+#include "platform/vcam/virtual_camera_formats.h"
+#include "video/compositor/video_context.h"
+
+namespace kestrava {
+
+namespace {
+
+std::atomic<bool> g_wanted{false};
+
+class DiscardingCamera final : public platform::vcam::IVirtualCamera {
+public:
+    bool GetOpenedFormats(uint32_t& mask) override {
+        mask = platform::vcam::VirtualCameraFormats[platform::vcam::FormatRowOfSize(1280, 720)].bit;
+        return true;
+    }
+    bool SetFrame(uint32_t, const uint8_t*, size_t) override { return true; }
+    bool SetControlValue(uint32_t value) override {
+        control_ = value;
+        return true;
+    }
+    bool GetControlValue(uint32_t& value) override {
+        value = control_;
+        return true;
+    }
+
+private:
+    std::atomic<uint32_t> control_{0};
+};
+
+class DiscardingCameraDriver final : public platform::vcam::IVirtualCameraDriver {
+public:
+    std::shared_ptr<platform::vcam::IVirtualCamera> FindByName(const std::string& name) override {
+        if (name != platform::vcam::kDriverName) return nullptr;
+        return std::make_shared<DiscardingCamera>();
+    }
+};
+
+// Scene sources do not come back from the project file yet: an empty active scene gets the
+// whole screen, through the dispatcher as the add-source menu would add it.
+void AddScreenUnlessSceneHasSources(CApp& app) {
+    vcapture::ICaptureContext* context = app.GetActiveCaptureContext();
+    vcapture::CVideoSources* sources = context ? context->getSources() : nullptr;
+    if (!sources || sources->size() > 0) return;
+    SourceDesc screen;
+    screen.kind = kSourceMonitor;
+    screen.name = "Monitor";
+    CApp::OnAction(ACTION_ADD_MONITOR, &app, &screen);
+}
+
+}  // namespace
+
+bool WantsBenchmarkStart(const std::string& commandLine) {
+    std::string lower(commandLine);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("/benchmark") != std::string::npos;
+}
+
+void SetBenchmarkStart(bool wanted) { g_wanted = wanted; }
+
+bool BenchmarkStartWanted() { return g_wanted; }
+
+void InstallBenchmarkCamera() { platform::vcam::SetDriver(std::make_shared<DiscardingCameraDriver>()); }
+
+void StartBenchmarkOutputs() {
+    CApp* app = CApp::Instance();
+    if (!app) return;
+    g_logfile.PrintW("Benchmark start: channels and recording");
+    AddScreenUnlessSceneHasSources(*app);
+    CApp::OnAction(ACTION_START_STREAMS, app, nullptr);
+    // Started first, the recording would make the broadcaster and the starter, finding one,
+    // would add no stream to it.
+    uint8_t starting = 1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (starting && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        CApp::OnAction(ACTION_IS_STARTING_STREAMS, app, &starting);
+    }
+    int32_t start = 1;
+    CApp::OnCommand(CMD_SET_RECORDING, app, &start);
+}
+
+}  // namespace kestrava

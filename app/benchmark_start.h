@@ -1,0 +1,29 @@
+#pragma once
+// "/benchmark": the start-up that bench/e2e measures. The program starts as usual (the workspace
+// reopens the last project); once it has started, an active scene without sources gets the whole
+// screen as a monitor source, every active channel of the project goes live
+// and the MP4 recording starts, as the GO LIVE and record buttons would have them. The virtual
+// camera then runs on a backend that has 1280x720 opened by a reader and discards what it is
+// given, so its scaling and conversion cost what they cost with a real reader, on machines
+// without the kernel's loopback device.
+#include <string>
+
+namespace kestrava {
+
+// True when the command line holds "/benchmark" (any case).
+bool WantsBenchmarkStart(const std::string& commandLine);
+
+// Chosen by the entry before the application object is built.
+void SetBenchmarkStart(bool wanted);
+bool BenchmarkStartWanted();
+
+// Installs the discarding virtual-camera backend.
+void InstallBenchmarkCamera();
+
+// After start-up, on the main thread: adds the screen to an empty active scene and starts the
+// channels through the action dispatcher, waits
+// (at most 10 s) until the stream starter has added them, then starts the recording, which then
+// joins the same broadcaster.
+void StartBenchmarkOutputs();
+
+}  // namespace kestrava
