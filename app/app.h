@@ -133,6 +133,24 @@ public:
     vcapture::ICaptureSource* AddWindow(SourceDesc& request);
     // The webcams the user can add; only the first call of a run writes log lines.
     void EnumWebcams(std::vector<WebcamInfo>& list);
+    // One record per video source of the scene (null: the active scene), the first source of the
+    // collection with the highest z-order (app/commands/scene_sources.cpp).
+    void ListSceneSources(std::vector<SourceDesc>& list, ISceneVideo* video);
+
+    // Workspace set-up at start (app/workspace_setup.cpp), first thread, before the user
+    // interface runs: reopens "Last Project" and rebuilds its scenes' sources, or on a first run
+    // makes the default scene; attaches the memory renderers whose frames feed the broadcaster
+    // and the virtual camera.
+    void SetupWorkspace();
+    // Gives every scene its memory renderer and rebuilds its sources from the project's pending
+    // lists. Throws CKVExcept for a missing scene entry.
+    void RestoreSceneSources();
+    // Adds the webcam the description names (by name), else the first attached one, which the
+    // description then takes; deferred start. Null when no webcam is attached.
+    vcapture::ICaptureSource* AddWebcamFromDesc(SourceDesc& description, vcapture::ICaptureContext* context);
+    // Adds a memory renderer to the context with this object's frame callback and the
+    // frames-wanted predicate.
+    void CreateMemoryRenderer(vcapture::ICaptureContext& context);
 
     // Project commands and autosave (app/commands/project_commands.cpp), UI thread. Deferred:
     // the change rule, then the autosave timer; not deferred: save now.

@@ -25,6 +25,7 @@ int RunKestrava() {
     services.destroySplash = DestroySplash;
     services.isShiftHeld = platform::x11::IsShiftHeld;
     services.isControlHeld = platform::x11::IsControlHeld;
+    services.setupWorkspace = [] { kestrava::CApp::Instance()->SetupWorkspace(); };
     kestrava::CKestrava app(view, std::move(services));
     g_logfile.PrintW("Running app");
     return app.Run();

@@ -13,6 +13,7 @@
 #include "app/core/fit_inside.h"
 #include "app/core/kv_except.h"
 #include "app/core/preview_window_ref.h"
+#include "app/core/scene_sources_query.h"
 #include "broadcast/preset_store.h"
 #include "platform/ui/message_box.h"
 #include "video/compositor/effect_commands.h"
@@ -155,6 +156,18 @@ const Row kCommands[] = {
      }},
     {CMD_STOP_SOURCE_PREVIEW, true, [](CApp& app, void* r) -> int64_t {
          app.StopSourcePreview(Record<SourcePreviewDesc>(r));
+         return 1;
+     }},
+    {CMD_LIST_SCENE_SOURCES, true, [](CApp& app, void* r) -> int64_t {
+         app.ListSceneSources(Record<std::vector<SourceDesc>>(r), nullptr);
+         return 1;
+     }},
+    {CMD_LIST_SOURCES_OF_SCENE, true, [](CApp& app, void* r) -> int64_t {
+         auto& query = Record<SceneSourcesQuery>(r);
+         query.sources.clear();
+         kestrava::CScene* scene = app.Project().FindScene(query.sceneId);
+         if (scene && scene->videoContext)
+             app.ListSceneSources(query.sources, scene->videoContext);
          return 1;
      }},
     {CMD_GET_CANVAS_SIZE, true, [](CApp& app, void* r) -> int64_t {

@@ -12,6 +12,7 @@
 #include "app/core/effect_param_desc.h"
 #include "app/core/fit_inside.h"
 #include "app/core/preview_window_ref.h"
+#include "app/core/scene_sources_query.h"
 #include "app/core/registry.h"
 #include "app/core/source_preview_desc.h"
 #include "app_fixture.h"
@@ -25,8 +26,8 @@ using kvtest::AppFixture;
 namespace {
 
 const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 14, 15, 16, 20, 21};
-const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  11, 12, 16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
-                                             52, 53, 56, 57, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 87, 88};
+const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  11, 12, 13, 16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50,
+                                             51, 52, 53, 56, 57, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 80, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
 const std::set<uint32_t> kMarkingCommands{4,  17, 19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
                                           37, 41, 47, 48, 50, 51, 55, 61, 63, 67, 68, 71, 88};
@@ -96,6 +97,8 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     std::string saveAsPath = savedAs.string();
     int32_t answer = 0;
     std::vector<WebcamInfo> webcams(2);
+    std::vector<SourceDesc> sceneSources(2);
+    SceneSourcesQuery sourcesOfScene;
     SizeI canvasSize;
     NotifyProviderMap chat;
     uint8_t streaming = 7;
@@ -173,6 +176,13 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {CMD_ENUM_WEBCAMS, {&webcams, 1, [&] { EXPECT_TRUE(webcams.empty()); }}},
         {CMD_START_SOURCE_PREVIEW, {&sourcePreview, 1, nullptr}},
         {CMD_STOP_SOURCE_PREVIEW, {&sourcePreview, 1, nullptr}},
+        // The monitor the actions added.
+        {CMD_LIST_SCENE_SOURCES, {&sceneSources, 1, [&] {
+             ASSERT_EQ(sceneSources.size(), 1u);
+             EXPECT_EQ(sceneSources[0].id, monitor.id);
+             sourcesOfScene.sceneId = Project().GetActiveScene()->id;  // listed by the next code
+         }}},
+        {CMD_LIST_SOURCES_OF_SCENE, {&sourcesOfScene, 1, [&] { EXPECT_EQ(sourcesOfScene.sources.size(), 1u); }}},
         {CMD_GET_CANVAS_SIZE, {&canvasSize, 1, [&] { EXPECT_EQ(canvasSize, (SizeI{1280, 720})); }}},
         {CMD_GET_CHAT_SETTINGS, {&chat, 1, [&] {
              ASSERT_EQ(chat.count(3), 1u);

@@ -1,0 +1,214 @@
+// The workspace at start and the scene source lists, with real monitor sources on a private Xvfb
+// and webcams on scripted devices: the last project's sources rebuilt from the pending lists, the
+// first run's default scene, every scene's memory renderer, and what commands 13 and 80 list.
+#include <linux/videodev2.h>
+
+#include <fstream>
+
+#include "app/commands/codes.h"
+#include "app/core/registry.h"
+#include "app/core/scene_sources_query.h"
+#include "app_fixture.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/monitors.h"
+#include "tests/platform/camera/camera_test_support.h"
+#include "tests/tools/private_x_server.h"
+#include "video/compositor/layer.h"
+#include "video/compositor/memory_renderer.h"
+#include "video/compositor/source_registry.h"
+#include "video/sources/source_kinds.h"
+
+using namespace kestrava;
+
+namespace {
+
+// Made before the application object and gone after it: its sources use both.
+struct Services {
+    Services() { vcapture::RegisterSourceKinds(); }
+    kvtest::PrivateXServer server{1280, 720};
+    kvtest::CameraRig cameras;
+};
+
+struct WorkspaceFixture : Services, kvtest::AppFixture {
+    WorkspaceFixture() { logStart = kvtest::LogText().size(); }
+
+    vcapture::ICaptureContext& ContextOf(int32_t scene) {
+        return *CaptureContextOf(Project().GetScene(scene)->videoContext);
+    }
+    vcapture::ICaptureSource* Source(int32_t scene, int32_t index) { return ContextOf(scene).getSources()->at(index); }
+    int32_t SourceCount(int32_t scene) { return ContextOf(scene).getSources()->size(); }
+    int MemoryRenderers(int32_t scene) {
+        int count = 0;
+        for (vcapture::IVideoRenderer* renderer : capture::CollectionRange(*ContextOf(scene).getRenderers()))
+            if (dynamic_cast<vcapture::IMemoryRenderer*>(renderer)) ++count;
+        return count;
+    }
+    uint64_t FirstMonitor() {
+        platform::x11::Connection x;
+        const auto monitors = platform::x11::ListMonitors(x);
+        return monitors.empty() ? 0 : monitors[0].id;
+    }
+    SourceDesc Monitor(const std::string& id, int32_t x, int32_t y, int32_t width, int32_t height) {
+        SourceDesc record;
+        record.kind = kSourceMonitor;
+        record.id = id;
+        record.name = "Screen " + id;
+        record.handle = FirstMonitor();
+        record.x = x;
+        record.y = y;
+        record.width = width;
+        record.height = height;
+        return record;
+    }
+    void AddCamera(const std::string& path, const std::string& card) {
+        cameras.Add(path, card, {kvtest::Mode(V4L2_PIX_FMT_YUYV, 640, 480)});
+    }
+
+    size_t logStart = 0;
+};
+
+TEST_F(WorkspaceFixture, RestoreRebuildsMonitorsAndWebcamsAndPassesOverTheRest) {
+    ASSERT_TRUE(server.Ok());
+    AddCamera("/dev/video0", "First");
+    Project().AddScene(nullptr);  // a second scene without a pending list
+
+    SourceDesc hidden = Monitor("m-1", 10, 20, 300, 200);
+    hidden.visible = false;
+    hidden.corners = {1, 2, 3, 4};  // top-left, top-right, bottom-right, bottom-left
+    SourceDesc window;
+    window.kind = kSourceWindow;
+    window.id = "w-1";
+    SourceDesc image;
+    image.kind = kSourceImages;
+    image.id = "i-1";
+    image.path = "/nonexistent.png";
+    SourceDesc webcam;
+    webcam.kind = kSourceWebcam;
+    webcam.id = "7";
+    webcam.name = "Gone";
+    webcam.captureWidth = 640;
+    webcam.captureHeight = 480;
+    // Two sources share an id: both take the geometry of the last description naming it.
+    SourceDesc twin = Monitor("twin", 0, 0, 100, 100);
+    SourceDesc twinAgain = Monitor("twin", 40, 50, 160, 90);
+    Project().pendingSources[0] = {hidden, window, image, webcam, twin, twinAgain};
+
+    app->RestoreSceneSources();
+
+    ASSERT_EQ(SourceCount(0), 4);  // the window capture and the image are not restored
+    vcapture::ICaptureSource* monitor = Source(0, 0);
+    EXPECT_STREQ(monitor->getId(), "m-1");
+    EXPECT_EQ(monitor->getType(), vcapture::kKindScreen);
+    vcapture::CMMFLayer* layer = monitor->getLayer();
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_EQ(layer->getCornerRadii(), (vcapture::LayerCorners{1, 2, 4, 3}));
+    EXPECT_EQ(layer->getPosition().x, 10);
+    EXPECT_EQ(layer->getPosition().y, 20);
+    EXPECT_EQ(layer->getSize(), (vcapture::LayerSize{300, 200}));
+
+    // The vanished webcam: the first attached one at 1280x720, not started until activation.
+    vcapture::ICaptureSource* camera = Source(0, 1);
+    EXPECT_EQ(camera->getType(), vcapture::kKindWebcam);
+    EXPECT_STREQ(camera->getId(), "0");
+    EXPECT_STREQ(camera->getName(), "First");
+    EXPECT_FALSE(camera->isRunning());
+    // The project's own list stays as it was.
+    EXPECT_EQ(Project().pendingSources[0][3].name, "Gone");
+
+    for (int32_t index : {2, 3}) {
+        vcapture::CMMFLayer* twinLayer = Source(0, index)->getLayer();
+        EXPECT_EQ(twinLayer->getPosition().x, 40) << index;
+        EXPECT_EQ(twinLayer->getSize(), (vcapture::LayerSize{160, 90})) << index;
+    }
+    EXPECT_EQ(MemoryRenderers(0), 1);
+    EXPECT_EQ(MemoryRenderers(1), 1) << "a scene without a pending list is still recorded";
+    EXPECT_EQ(SourceCount(1), 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(WorkspaceFixture, FirstRunMakesTheDefaultSceneWithTheFirstWebcam) {
+    AddCamera("/dev/video0", "Cam");
+    app->SetupWorkspace();
+    ASSERT_EQ(Project().scenes.size(), 1u);
+    ASSERT_EQ(SourceCount(0), 1);
+    EXPECT_STREQ(Source(0, 0)->getName(), "Cam");
+    EXPECT_EQ(MemoryRenderers(0), 1);
+    const std::string log = kvtest::LogText().substr(logStart);
+    size_t at = 0;
+    for (const char* line : {"Setting up workspace", "First time run. Creating default scene.",
+                             "Creating memory renderer for kestrava driver.", "Finished setting up work space."}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line;
+    }
+}
+
+TEST_F(WorkspaceFixture, TheLastProjectIsReopenedAndABrokenOneGivesABoxAndAFirstRun) {
+    const std::string saved = (home.Root() / "saved.xml").string();
+    ASSERT_TRUE(Project().Save(false, saved));
+    WriteRegistryString(kRegLastProject, saved);
+    app->SetupWorkspace();
+    const std::string log = kvtest::LogText().substr(logStart);
+    EXPECT_NE(log.find("Loading last project: \"" + saved + "\""), std::string::npos);
+    EXPECT_NE(log.find("Updating scenes"), std::string::npos);
+    EXPECT_NE(log.find("Activating scene 0"), std::string::npos);
+    EXPECT_EQ(log.find("First time run."), std::string::npos);
+    EXPECT_EQ(MemoryRenderers(0), 1);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    std::ofstream(saved, std::ios::trunc) << "<project name=\"x\" ver=\"1.4\"><unclosed";
+    const size_t second = kvtest::LogText().size();
+    app->SetupWorkspace();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Kestrava");
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind("ERROR: Failed to load project", 0), 0u) << boxes.Boxes()[0].text;
+    EXPECT_EQ(kvtest::LogCount("First time run. Creating default scene.", second), 1);
+    EXPECT_EQ(Project().scenes.size(), 1u);
+    EXPECT_EQ(MemoryRenderers(0), 1);
+}
+
+TEST_F(WorkspaceFixture, SceneListsCountZOrderDownAndNameTheirScene) {
+    ASSERT_TRUE(server.Ok());
+    SourceDesc first = Monitor("", 0, 0, 0, 0);
+    first.name = "Left";
+    Action(ACTION_ADD_MONITOR, &first);
+    Source(0, 0)->getLayer()->setCornerRadii({1, 2, 3, 4});  // top-left, top-right, bottom-left, bottom-right
+    Source(0, 0)->getLayer()->setVisible(false);
+    for (int i = 0; i < 2; ++i) {
+        SourceDesc more = Monitor("", 0, 0, 0, 0);
+        Action(ACTION_ADD_MONITOR, &more);
+    }
+
+    Project().changed = false;
+    std::vector<SourceDesc> list{SourceDesc{}};
+    EXPECT_EQ(Command(CMD_LIST_SCENE_SOURCES, &list), 1);
+    ASSERT_EQ(list.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list[i].zOrder, 2 - i);
+        EXPECT_EQ(list[i].kind, kSourceMonitor);
+        EXPECT_EQ(list[i].id, Source(0, i)->getId());
+        EXPECT_EQ(list[i].sourceNumber, Source(0, i)->getIndex());
+        EXPECT_EQ(list[i].handle, FirstMonitor()) << "the user interface offers only monitors not yet captured";
+    }
+    EXPECT_EQ(list[0].name, "Left");
+    EXPECT_FALSE(list[0].visible);
+    EXPECT_EQ(list[0].corners, (CornerRadii{1, 2, 4, 3}));
+    const vcapture::CMMFLayer* layer = Source(0, 1)->getLayer();
+    EXPECT_EQ(list[1].width, layer->getSize().width);
+    EXPECT_EQ(list[1].y, layer->getPosition().y);
+    EXPECT_EQ(list[1].nativeWidth, Source(0, 1)->getSize()->width);
+
+    SceneSourcesQuery query{Project().GetScene(0)->id, {}};
+    EXPECT_EQ(Command(CMD_LIST_SOURCES_OF_SCENE, &query), 1);
+    EXPECT_EQ(query.sources.size(), 3u);
+    Project().AddScene(nullptr);
+    query.sceneId = Project().GetScene(1)->id;
+    Command(CMD_LIST_SOURCES_OF_SCENE, &query);
+    EXPECT_TRUE(query.sources.empty());
+    query.sources.resize(2);
+    query.sceneId = "no such scene";
+    Command(CMD_LIST_SOURCES_OF_SCENE, &query);
+    EXPECT_TRUE(query.sources.empty());
+    EXPECT_FALSE(Project().changed);
+}
+
+}  // namespace
