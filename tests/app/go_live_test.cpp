@@ -246,9 +246,10 @@ TEST_F(GoLive, CustomChannelGoesLiveFromTheCanvasPanelAndItsRowTurnsGreenUntilSt
     kvtest::KeepPng(ended, "channel_ended");
     EXPECT_EQ(LiveLightPixels(ended), 0);
     EXPECT_GE(listener.Wait(30000), 0);  // the listener ends with the stream
-    // The key went out in the address only: the log shows it masked.
+    // The key went out in the address only: the log shows it masked, and no box shows it.
     EXPECT_EQ(LogText().find(kKey), std::string::npos);
     EXPECT_NE(LogText().find("/app/****"), std::string::npos);
+    for (const auto& box : boxes_.Boxes()) EXPECT_EQ(box.text.find(kKey), std::string::npos) << box.text;
 
     const kvtest::ProbedFile probed = kvtest::Probe(received);
     ASSERT_TRUE(probed.readable);
