@@ -206,6 +206,11 @@ protected:
         OnGui([&] { uiView_.DoCommand(kestrava::CMD_GET_STREAM_TIME, &seconds); });
         return seconds;
     }
+    std::string GoLiveIcon() {
+        std::string icon;
+        OnGui([&] { icon = Main().CanvasPanel().GoLiveButton().IconName(); });
+        return icon;
+    }
     void PressGoLive() {
         OnGui([&] { kvtest::MouseClick(Main().CanvasPanel().GoLiveButton().Handle(), {10, 10}); });
     }
@@ -241,6 +246,7 @@ TEST_F(GoLive, CustomChannelGoesLiveFromTheCanvasPanelAndItsRowTurnsGreenUntilSt
 
     PressGoLive();
     ASSERT_TRUE(WaitFor([&] { return FirstRowSlider() == "IDI_SLIDER_ON"; }, 60s)) << FirstRowSlider();
+    EXPECT_TRUE(WaitFor([&] { return GoLiveIcon() == "IDI_GO_LIVE"; }, 60s)) << GoLiveIcon();  // all streams ended
     ShowChannels();
     const QImage ended = GrabMainWindow(false);
     kvtest::KeepPng(ended, "channel_ended");
