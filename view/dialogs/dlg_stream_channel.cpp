@@ -81,7 +81,8 @@ CDlgStreamChannel::CDlgStreamChannel(const std::string& siteAddress) {
     if (auto* contact = dynamic_cast<CLabel*>(FindControl(kContactLink))) {
         contact->SetAlignment(kAlignLeft);
         contact->SetTextColorId(29);
-        contact->SetLinkAddress(siteAddress + "/contact-us/");
+        // Without a site address the label is plain text, not a link that goes nowhere.
+        if (!siteAddress.empty()) contact->SetLinkAddress(siteAddress + "/contact-us/");
     }
 }
 

@@ -21,6 +21,7 @@ inline constexpr int kServiceNameOffset = 256;
 class CDlgStreamChannel : public CDialog {
 public:
     // `siteAddress`: the web site's base address; the contact link is its "/contact-us/" page.
+    // Empty: the label is plain text.
     explicit CDlgStreamChannel(const std::string& siteAddress);
 
     bool ShowControls() override;

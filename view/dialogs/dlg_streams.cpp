@@ -42,7 +42,7 @@ CDlgStreams::CDlgStreams(const std::string& siteAddress) {
     SetRequestedSize(kPanelWidth, 120);
     SetFlags(kDialogNoTitle | kDialogNoCloseButton | kDialogNoFrame | kDialogEmbedded);
     backgroundColorId_ = 19;
-    SetLinkAddress(siteAddress + "/help/multi-streaming/");
+    if (!siteAddress.empty()) SetLinkAddress(siteAddress + "/help/multi-streaming/");
     SetTemplates(StreamsTemplates());
     CreateControls();
     // The switch tells where it was pressed: its knob opens the restream parameters.

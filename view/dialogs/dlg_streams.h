@@ -24,6 +24,7 @@ inline constexpr int kStreamsRestreamSwitch = 8;
 class CDlgStreams : public CDialog {
 public:
     // `siteAddress`: the web site's base address; the help link is its multi-streaming page.
+    // Empty: the help link opens nothing.
     explicit CDlgStreams(const std::string& siteAddress);
     ~CDlgStreams() override;
 

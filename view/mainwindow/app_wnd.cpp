@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/core/address_settings.h"
 #include "app/core/logfile.h"
 #include "app/core/system_helpers.h"
 #include "platform/sys/resources.h"
@@ -73,8 +74,7 @@ bool CAppWnd::CreateChildren() {
     topBar_ = topBarWindow_.Handle();
     if (!layerBar_.Create(window_)) return false;
     layerBar_.SetDialogFlow([this](int commandId) { RunAddSourceFlow(layerBar_, commandId); });
-    // No web site address is configured yet: the panel's help link stays without a site.
-    topBarWindow_.SetChannelList(std::make_unique<CDlgStreams>(std::string()));
+    topBarWindow_.SetChannelList(std::make_unique<CDlgStreams>(GetAddressSettings().site));
     if (!canvasPanelWindow_.Create(window_, &curtain_)) return false;
     canvasPanel_ = canvasPanelWindow_.Handle();
     layerBar_.SetNeighbours(sceneBar_, &canvasPanelWindow_.Preview());
@@ -189,7 +189,7 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
                               static_cast<int32_t>(lParam));
         break;
     case WM_EDIT_CHANNEL:
-        EditChannel(window_, static_cast<int32_t>(wParam), std::string());
+        EditChannel(window_, static_cast<int32_t>(wParam), GetAddressSettings().site);
         break;
     case WM_UPDATE_DOWNLOADED:
         OnUpdateDownloaded(window_, reinterpret_cast<const UpdateInfo*>(wParam));

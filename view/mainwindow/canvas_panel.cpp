@@ -86,7 +86,7 @@ CCanvasPanel::CCanvasPanel()
     goLive_.SetIconName("IDI_GO_LIVE");
     goLive_.SetDisabledIconName("IDI_STREAM_OFF");
     goLive_.SetFontId(kGoLiveFontId);
-    goLive_.SetAlignment(0);
+    goLive_.SetAlignment(kAlignCentre);  // the broadcast time and "Closing", over the icon
     const std::pair<CButton*, const char*> smallButtons[] = {
         {&snapshot_, "IDI_MAIN_SNAPSHOT"}, {&mute_, "IDI_MAIN_MUTE"}, {&record_, "IDI_MAIN_RECORD"},
         {&chat_, "IDI_MAIN_CHAT"}};

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/commands/codes.h"
+#include "app/core/address_settings.h"
 #include "broadcast/service_catalogue.h"
 #include "broadcast/stream_channel.h"
+#include "platform/ui/recording_shell.h"
 #include "project/app_options.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/dialogs/dlg_stream_basic.h"
@@ -406,5 +408,43 @@ TEST_F(StreamsPanelTest, EditingSkipsTheChooserAndCancelOrAnUnknownIndexChangesN
     EXPECT_EQ(channels_[1].displayName, "Renamed");
     EXPECT_EQ(channels_[1].streamKey, "secret-key");
 }
+
+// The web site address is a setting read when the main window is made: with one, the panel's
+// help button and the chooser's contact label open the site's pages with xdg-open; without one,
+// neither opens anything.
+class SiteLinksTest : public StreamsPanelTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        SetAddressSettings({GetParam()});
+        StreamsPanelTest::SetUp();
+    }
+    void TearDown() override {
+        StreamsPanelTest::TearDown();
+        SetAddressSettings({});
+    }
+};
+
+TEST_P(SiteLinksTest, HelpAndContactLinksOpenTheSitesPagesThroughTheShell) {
+    pui::RecordingShell shell;
+    RunPanel();
+    OnGui([&] { kvtest::MouseClick(Panel().FindControl(8193)->Handle(), {4, 4}); });
+    PostEdit(-1);
+    auto* chooser = WaitForModal<ui::CDlgStreamChannel>();
+    ASSERT_NE(chooser, nullptr);
+    OnGui([&] {
+        kvtest::MouseClick(chooser->FindControl(18)->Handle(), {10, 10});  // "Want your web site listed here?"
+        Press(*chooser, 2);
+    });
+    kvtest::FlushGuiQueue();
+    const std::string site = GetParam();
+    const std::vector<pui::ShellCommand> expected =
+        site.empty() ? std::vector<pui::ShellCommand>{}
+                     : std::vector<pui::ShellCommand>{{pui::kXdgOpen, {site + "/help/multi-streaming/"}},
+                                                      {pui::kXdgOpen, {site + "/contact-us/"}}};
+    EXPECT_EQ(shell.Commands(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, SiteLinksTest, ::testing::Values("https://site.test", ""),
+                         [](const auto& info) { return std::string(*info.param ? "Set" : "Empty"); });
 
 }  // namespace

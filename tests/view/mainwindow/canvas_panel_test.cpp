@@ -9,6 +9,7 @@
 
 #include "app/commands/codes.h"
 #include "platform/ui/ui_timers.h"
+#include "tests/tools/screenshot.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/private_messages.h"
 
@@ -121,11 +122,13 @@ TEST_F(CanvasPanelTest, GoLiveStartsTicksClosesAndReturnsToIdle) {
     Command(ui::kCmdGoLive);
     EXPECT_EQ(State(Panel().GoLiveButton()), (ButtonState{"IDI_STREAM_ON", "", true}));
     EXPECT_EQ(timers_.Count(), statisticsOnly + 1);
+    const QImage withoutTime = kvtest::GrabWindow(Panel().GoLiveButton().Handle());
 
     streaming_ = 1;
     seconds_ = 7;
     timers_.Tick();
     EXPECT_EQ(State(Panel().GoLiveButton()).text, "00:00:07");
+    EXPECT_NE(kvtest::GrabWindow(Panel().GoLiveButton().Handle()), withoutTime);  // the time shows over the icon
     seconds_ = 100 * 3600;
     timers_.Tick();
     EXPECT_EQ(State(Panel().GoLiveButton()).text, "100:00:00");
