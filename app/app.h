@@ -17,6 +17,7 @@
 #include "app/core/webcam_info.h"
 #include "app/diagnostics.h"
 #include "app/frame_handoff.h"
+#include "platform/audio/wave_player.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
 #include "platform/sys/named_mutex.h"
@@ -115,7 +116,8 @@ public:
     void StopSourcePreview(const SourcePreviewDesc& request);
 
     // Hands the active scene's canvas the path of its next frame, "<snapshot folder>/<local time as
-    // YYYYMMDDhhmmss>.jpg" (app/commands/snapshot.cpp); with Ctrl held opens the folder instead.
+    // YYYYMMDDhhmmss>.jpg", and plays the shutter sound (app/commands/snapshot.cpp); with Ctrl
+    // held opens the folder instead.
     void TakeSnapshot();
 
     // Recording and stop-all (app/commands/recording.cpp), under the streams lock. SetRecording
@@ -250,6 +252,7 @@ private:
     std::string lastStreamError_;                    // UI thread, under streamsLock_
     CriticalSection streamsLock_;
     SourcePreviewMap sourcePreviews_;  // UI thread
+    platform::audio::WavePlayer shutterSound_;  // UI thread
     CriticalSection recentsLock_;
     CriticalSection analyticsLock_;
     std::deque<AnalyticsEvent> analyticsQueue_;  // oldest first, under analyticsLock_

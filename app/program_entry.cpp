@@ -8,6 +8,7 @@
 #include "app/libs_loader.h"
 #include "app/core/logfile.h"
 #include "app/core/system_helpers.h"
+#include "platform/sys/file_size_signal.h"
 #include "platform/sys/format.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
@@ -43,6 +44,7 @@ int KestravaMain(const std::string& commandLine, const std::function<int()>& run
         StopWindowSystem();
         return 0;
     }
+    platform::sys::IgnoreFileSizeSignal();
     SetupDllSearchPath();
     LogStartBanner();
     // The toolkit needs no start of its own here; the lines keep the log's shape.

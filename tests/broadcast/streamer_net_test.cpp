@@ -1,12 +1,14 @@
 // One streamer end to end with real threads: synthetic frames at 30 per second and sine blocks
 // every 23.22 ms go to a loopback RTMP listener and to an MP4 recording, both read back by ffprobe.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <mutex>
 
 #include "broadcast/url_mask.h"
+#include "platform/sys/file_size_signal.h"
 #include "platform/sys/thread.h"
 #include "tests/broadcast/media_fixtures.h"
 #include "tests/broadcast/process_fixtures.h"
@@ -79,16 +81,18 @@ protected:
     platform::sys::Thread feeder_;
     kvtest::ScratchFolder folder_;
 
+    std::mutex lock_;
+    std::vector<std::pair<int32_t, int32_t>> states_;
+    std::vector<std::pair<int32_t, std::string>> errors_;  // (output id, text) of error events
+
 private:
     static void OnStatus(int32_t kind, const StreamStatusEvent& event, void* context) {
         auto* self = static_cast<StreamerNet*>(context);
-        if (kind != kEventState) return;
         std::lock_guard<std::mutex> guard(self->lock_);
+        if (kind == kEventError && event.text) self->errors_.emplace_back(event.outputId, event.text);
+        if (kind != kEventState) return;
         self->states_.emplace_back(event.outputId, event.code);
     }
-
-    std::mutex lock_;
-    std::vector<std::pair<int32_t, int32_t>> states_;
 };
 
 TEST_F(StreamerNet, StreamsToRtmpAndRecordsToMp4WithKeysMasked) {
@@ -168,6 +172,43 @@ TEST_F(StreamerNet, StreamsToRtmpAndRecordsToMp4WithKeysMasked) {
         EXPECT_GE(seconds, kStreamSeconds - 1) << line;
         EXPECT_LE(seconds, kStreamSeconds + 1) << line;
     }
+}
+
+// A full disk, made by a file-size limit on this process (whose signal the program ignores): the recorder's writes fail, the output ends with its error and the log says so;
+// nothing crashes and the file keeps what fitted.
+TEST_F(StreamerNet, ARecordingThatFillsTheDiskEndsWithALogLine) {
+    const std::string recording = folder_.File("full.mp4");
+    const auto logSize = std::filesystem::file_size(g_logfile.Path());
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlim_t limit = static_cast<rlim_t>(logSize) + 128 * 1024;  // the log must still fit
+    platform::sys::IgnoreFileSizeSignal();
+    rlimit full = old;
+    full.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+
+    ASSERT_TRUE(streamer_->StartFileRecorder(kvtest::Settings(recording.c_str())));
+    const int32_t recorderId = streamer_->GetStreamId(kRecorderIndex, nullptr);
+    ASSERT_TRUE(WaitState(recorderId, kOutputOpened));
+    const auto fillStart = Clock::now();
+    StartFeeding();
+    const bool ended = kvtest::WaitFor(60000, [&] {
+        std::lock_guard<std::mutex> guard(lock_);
+        return std::count(states_.begin(), states_.end(), std::make_pair(recorderId, int32_t(kOutputClosed))) > 0;
+    });
+    feeder_.StopAndJoin(1000);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    const auto took = Clock::now() - fillStart;
+    EXPECT_TRUE(ended);
+    // The error event, which the program logs as "Stream id=<id> [error]: ...".
+    std::lock_guard<std::mutex> guard(lock_);
+    EXPECT_EQ(std::count(errors_.begin(), errors_.end(),
+                         std::make_pair(recorderId, std::string("Too many muxing errors. The muxing thread will be stopped."))),
+              1)
+        << ::testing::PrintToString(errors_) << " after " << std::chrono::duration<double>(took).count() << " s";
+    EXPECT_LE(std::filesystem::file_size(recording), limit);
+    EXPECT_GT(std::filesystem::file_size(recording), 0u);
 }
 
 }  // namespace
