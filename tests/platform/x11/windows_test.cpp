@@ -122,7 +122,14 @@ TEST(WindowList, UnderARealWindowManagerMinimisedWindowsStayListedAndShowAgain) 
     const uint64_t id = window.window();
     ASSERT_TRUE(WaitFor([&] { return Listed(platform::x11::ListCapturableWindows(x), id); }));
     ASSERT_EQ(server.Run("xdotool windowminimize --sync " + std::to_string(id)), 0);
-    ASSERT_TRUE(WaitFor([&] { auto f = platform::x11::ReadWindowFacts(x, id); return f && f->minimised; }));
+    // The manager marks the window hidden before it unmaps it; a map sent in between would be
+    // lost, so wait until the window is off the screen too.
+    ASSERT_TRUE(WaitFor([&] {
+        auto f = platform::x11::ReadWindowFacts(x, id);
+        XWindowAttributes attributes{};
+        return f && f->minimised && XGetWindowAttributes(x.Get(), Window(id), &attributes) &&
+               attributes.map_state != IsViewable;
+    }));
     EXPECT_TRUE(Listed(platform::x11::ListCapturableWindows(x), id));
     EXPECT_EQ(*platform::x11::WindowSize(x, id), (platform::gfx::SizeI{120, 80}));
     platform::x11::ShowWindowWithoutActivating(x, id);
