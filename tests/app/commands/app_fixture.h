@@ -21,6 +21,7 @@
 #include "app/app.h"
 #include "app/commands/scene_capture_context.h"
 #include "app/core/logfile.h"
+#include "broadcast/ff_streamer.h"
 #include "broadcast/streamer.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/fake_backend.h"
@@ -190,6 +191,19 @@ public:
     std::vector<StreamSettings> recorderStarts;
     std::vector<std::string> calls;
 };
+
+// Services whose broadcaster is the real one pacing on the real clock. Its pacing thread sleeps on
+// its clock between passes, and each sleep moves a manual clock on at once: given the fixture's
+// clock, that thread would run the test's time forward on its own while Advance sets it back.
+inline kestrava::AppServices RealClockStreamerServices() {
+    kestrava::AppServices services;
+    services.createStreamer = [](const bcast::StreamerSetup& setup) -> std::shared_ptr<bcast::IStreamer> {
+        bcast::StreamerSetup real = setup;
+        real.clock = &platform::sys::SystemClock::Instance();
+        return std::make_shared<bcast::CFFStreamer>(real);
+    };
+    return services;
+}
 
 inline std::string LogText() {
     std::stringstream text;

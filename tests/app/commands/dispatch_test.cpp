@@ -32,9 +32,11 @@ const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 1
 const std::set<uint32_t> kMarkingCommands{4,  17, 19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
                                           37, 41, 47, 48, 50, 51, 55, 61, 63, 67, 68, 71, 88};
 
-// Test sources stand in for webcams, windows and monitors: the table is about dispatch.
+// Test sources stand in for webcams, windows and monitors: the table is about dispatch. The
+// broadcaster command 56 makes paces on the real clock, so only Advance moves the test's time
+// and the quiet time after each autosave is exact.
 struct DispatchFixture : AppFixture {
-    DispatchFixture() {
+    DispatchFixture() : AppFixture(kvtest::RealClockStreamerServices()) {
         for (int32_t kind : {1, 4, 5}) old[kind] = vcapture::RegisterSourceCreator(kind, creators[kind]);
     }
     ~DispatchFixture() override {
@@ -235,25 +237,30 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {CMD_SET_RESTREAM_PRESET, {&presetIn, 1, nullptr}},
     };
 
-    // Each request comes after the quiet time that follows a save (command 2 and 3 save).
+    // Each request comes after the quiet time that follows a save (command 2 and 3 save). Only
+    // Advance moves the clock: a request that moved it would make that time a matter of luck.
     for (uint32_t code = 0; code <= 22; ++code) {
         timers.Advance(10000);
+        const int64_t requestedAt = clock.Ns();
         const auto it = actions.find(code);
         ASSERT_EQ(it != actions.end(), kRegisteredActions.count(code) == 1) << "action " << code;
         EXPECT_EQ(Action(code, it == actions.end() ? nullptr : it->second.record),
                   it == actions.end() ? 0 : it->second.result)
             << "action " << code;
         if (it != actions.end() && it->second.check) it->second.check();
+        EXPECT_EQ(clock.Ns(), requestedAt) << "action " << code;
         EXPECT_EQ(Marked(), it != actions.end() && kMarkingActions.count(code) == 1) << "action " << code;
     }
     for (uint32_t code = 0; code <= 89; ++code) {
         timers.Advance(10000);
+        const int64_t requestedAt = clock.Ns();
         const auto it = commands.find(code);
         ASSERT_EQ(it != commands.end(), kRegisteredCommands.count(code) == 1) << "command " << code;
         EXPECT_EQ(Command(code, it == commands.end() ? nullptr : it->second.record),
                   it == commands.end() ? 1 : it->second.result)
             << "command " << code;
         if (it != commands.end() && it->second.check) it->second.check();
+        EXPECT_EQ(clock.Ns(), requestedAt) << "command " << code;
         EXPECT_EQ(Marked(), it != commands.end() && kMarkingCommands.count(code) == 1) << "command " << code;
     }
     EXPECT_EQ(boxes.Boxes().size(), 1u);  // action 14's refusal only

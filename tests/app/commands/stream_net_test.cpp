@@ -8,7 +8,6 @@
 
 #include "app/commands/codes.h"
 #include "app_fixture.h"
-#include "broadcast/ff_streamer.h"
 #include "broadcast/preset_store.h"
 #include "platform/sys/thread.h"
 #include "project/audio_routes.h"
@@ -27,14 +26,8 @@ struct StreamNetFixture : kvtest::AppFixture {
         view.SetActionHandler(nullptr, nullptr);
         view.SetCommandHandler(nullptr, nullptr);
         app.reset();
-        AppServices services;
         // The streamer paces on the real clock; the application's own clock stays the fixture's.
-        services.createStreamer = [](const bcast::StreamerSetup& setup) -> std::shared_ptr<bcast::IStreamer> {
-            bcast::StreamerSetup real = setup;
-            real.clock = &platform::sys::SystemClock::Instance();
-            return std::make_shared<bcast::CFFStreamer>(real);
-        };
-        app = std::make_unique<CKestrava>(appView, services, clock);
+        app = std::make_unique<CKestrava>(appView, kvtest::RealClockStreamerServices(), clock);
         view.SetActionHandler(&CApp::OnAction, app.get());
         view.SetCommandHandler(&CApp::OnCommand, app.get());
         Canvas().setSize({kWidth, kHeight});
