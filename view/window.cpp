@@ -55,6 +55,14 @@ CWindow::~CWindow() {
     });
 }
 
+void CWindow::operator delete(CWindow* window, std::destroying_delete_t) {
+    RunOnUiThreadNow([window] {
+        void* const storage = dynamic_cast<void*>(window);
+        window->~CWindow();
+        ::operator delete(storage);
+    });
+}
+
 void DetachWindowTarget(WindowHandle window) {
     if (window != pui::kNoWindow) RunOnUiThreadNow([window] { pui::SetWindowTarget(window, nullptr); });
 }

@@ -2,6 +2,7 @@
 // The base of every window of the user interface: it owns one window of the window layer and
 // turns its messages into calls of virtual handlers, which derived windows override.
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "platform/ui/control_messages.h"
@@ -42,6 +43,11 @@ class CWindow : public platform::ui::IMessageTarget {
 public:
     CWindow();
     ~CWindow() override;
+    // A window deleted on another thread is destroyed on the GUI thread, whole: that thread may
+    // be painting it or handling its input, and would otherwise run the handlers of a derived
+    // part that is already gone. A window object that ends with its scope or its owner must end
+    // on the GUI thread itself.
+    void operator delete(CWindow* window, std::destroying_delete_t);
     CWindow(const CWindow&) = delete;
     CWindow& operator=(const CWindow&) = delete;
 

@@ -68,7 +68,13 @@ HostWidget::HostWidget(WindowHandle handle, QWidget* parent, Qt::WindowFlags fla
     if (control_) setFocusProxy(control_->Body());
 }
 
-HostWidget::~HostWidget() { UnregisterHost(this); }
+HostWidget::~HostWidget() {
+    // Qt takes the focus from a widget's children only in ~QWidget, when this part is gone: a
+    // focused field below would report its focus loss to a half-destroyed host. It goes now.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == this || isAncestorOf(focused))) focused->clearFocus();
+    UnregisterHost(this);
+}
 
 bool HostWidget::Deliver(uint32_t message, WParam wParam, LParam lParam, LResult& result) {
     result = 0;

@@ -9,14 +9,16 @@
 namespace platform::x11 {
 
 // Xlib's error handlers are process-wide: they find the connection an error belongs to here.
+// The list is never destroyed: a capture thread that overran its stop bound and was left running
+// may close its connection while the program ends, after the static objects are gone.
 struct ConnectionErrors {
     static std::mutex& Lock() {
-        static std::mutex lock;
-        return lock;
+        static auto* lock = new std::mutex;
+        return *lock;
     }
     static std::vector<Connection*>& Open() {
-        static std::vector<Connection*> open;
-        return open;
+        static auto* open = new std::vector<Connection*>;
+        return *open;
     }
 
     static int OnError(Display* display, XErrorEvent* error) {

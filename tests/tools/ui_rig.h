@@ -48,4 +48,22 @@ private:
     std::unique_ptr<ParentWindow> parent_;
 };
 
+// Destroys a window object's window on the GUI thread when it goes. Declared right after a window
+// object that ends on the test thread (a local, a fixture member), it goes first: the GUI thread
+// may otherwise paint the window or hand it input while the object's derived parts are already
+// destroyed. (A window object deleted through a pointer needs none: it ends on the GUI thread.)
+class CloseOnGui {
+public:
+    explicit CloseOnGui(const ui::CWindow& window) : window_(window) {}
+    ~CloseOnGui() {
+        const platform::ui::WindowHandle handle = window_.Handle();
+        if (handle != platform::ui::kNoWindow) OnGui([handle] { platform::ui::DestroyWindow(handle); });
+    }
+    CloseOnGui(const CloseOnGui&) = delete;
+    CloseOnGui& operator=(const CloseOnGui&) = delete;
+
+private:
+    const ui::CWindow& window_;
+};
+
 }  // namespace kvtest

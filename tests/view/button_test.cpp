@@ -165,6 +165,7 @@ TEST_F(ButtonTest, SizesAndMenuCornersFollowTheScale) {
         const int width = 200 * dpi / 100;
         const int row = 32 * dpi / 100;
         ui::CButton button(kId);
+        kvtest::CloseOnGui buttonCloser(button);
         EXPECT_EQ(button.GetPreferredSize(), (ui::ThemeSize{24 * dpi / 100, 24 * dpi / 100}));
         EXPECT_FALSE(button.HasMenu());
         button.Menu().AddItem("One", "", 40001, rig_.Parent());
@@ -190,6 +191,7 @@ TEST_F(ButtonTest, SizesAndMenuCornersFollowTheScale) {
 
 TEST_F(ButtonTest, RoundButtonIsOnlyItsEllipse) {
     ui::CRoundButton button(kId);
+    kvtest::CloseOnGui buttonCloser(button);
     button.SetBackgroundColor(29);
     OnGui([&] { ASSERT_TRUE(button.CreateButton(rig_.Parent(), {20, 10, 60, 50})); });
     const QImage parent = kvtest::GrabWindow(rig_.Parent());

@@ -39,6 +39,7 @@ protected:
 
     kvtest::UiRig rig_;
     ui::CCheckbox box_;
+    kvtest::CloseOnGui boxCloser_{box_};
     uint8_t coreEnabled_ = 0;
     bool refuse_ = false;
 };
@@ -95,6 +96,7 @@ protected:
 
 TEST_F(LabelTest, APlainLabelSendsItsCommandAndKeepsTheArrow) {
     ui::CLabel label;
+    kvtest::CloseOnGui labelCloser(label);
     EXPECT_EQ(label.TextColorId(), 56);
     EXPECT_EQ(label.SelectedTextColorId(), 56);
     Create(label);
@@ -113,6 +115,7 @@ TEST_F(LabelTest, APlainLabelSendsItsCommandAndKeepsTheArrow) {
 
 TEST_F(LabelTest, ALinkShowsTheHandAndOpensItsAddressInsteadOfACommand) {
     ui::CLabel label;
+    kvtest::CloseOnGui labelCloser(label);
     label.SetText("Help");
     label.SetLinkAddress("https://example.org/help/multi-streaming/");
     Create(label);
@@ -129,6 +132,7 @@ TEST_F(LabelTest, ALinkShowsTheHandAndOpensItsAddressInsteadOfACommand) {
 
 TEST_F(LabelTest, ALinkThatIsNoWebAddressIsNotOpened) {
     ui::CLabel label;
+    kvtest::CloseOnGui labelCloser(label);
     label.SetLinkAddress("file:///etc/passwd");
     Create(label);
     OnGui([&] { kvtest::MousePress(label.Handle(), {5, 5}); });
@@ -142,6 +146,7 @@ TEST_F(LabelTest, ALinkThatIsNoWebAddressIsNotOpened) {
 
 TEST_F(LabelTest, StyleOneIsALinkLookThatStillSendsItsCommand) {
     ui::CLabel label;
+    kvtest::CloseOnGui labelCloser(label);
     label.SetStyle(1);
     label.SetText("More");
     Create(label);

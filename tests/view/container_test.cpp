@@ -68,6 +68,7 @@ using ControlParentTest = ContainerTest;
 
 TEST_P(ControlParentTest, TheFactoryMakesEachKindWithTheContainersLookAndKind6MakesNothing) {
     ui::CPanel page("Page", 0xD000);
+    kvtest::CloseOnGui pageCloser(page);
     const ui::ControlLayout layout{10, 40, 100, 30};
     struct Case {
         uint32_t kind;
@@ -115,6 +116,7 @@ TEST_P(ControlParentTest, TheFactoryMakesEachKindWithTheContainersLookAndKind6Ma
 
 TEST_P(ControlParentTest, TheHeadlineRunStopsAtTheFirstGap) {
     ui::CPanel page("Page", 0xD000);
+    kvtest::CloseOnGui pageCloser(page);
     page.SetTemplates({{1, "Title", 8192, {12, 12, 300, 24}},
                        {1, "Second", 8193, {12, 40, 300, 24}},
                        {1, "Apart", 8195, {12, 70, 300, 24}},
@@ -135,6 +137,7 @@ TEST_P(ControlParentTest, TheHeadlineRunStopsAtTheFirstGap) {
 
 TEST_P(ControlParentTest, ShowingMakesWindowsOnceAtTheScaledLayoutWithLabelAndSuffix) {
     ui::CPanel page("Page", 0xD000);
+    kvtest::CloseOnGui pageCloser(page);
     ui::CControl* edit = page.CreateControl(0, 21, "5", {20, 60, 100, 30}, true, 72, "Width", "px");
     ASSERT_NE(edit, nullptr);
     ASSERT_NE(edit->LabelControl(), nullptr);
@@ -160,6 +163,7 @@ TEST_P(ControlParentTest, ShowingMakesWindowsOnceAtTheScaledLayoutWithLabelAndSu
 
 TEST_P(ControlParentTest, LookUpsOfAbsentIdsAnswerFalseOrNullAndChangeNothing) {
     ui::CPanel page("Page", 0xD000);
+    kvtest::CloseOnGui pageCloser(page);
     page.CreateControl(1, 30, "Here", {0, 0, 50, 20}, true, 72, nullptr, nullptr);
     std::string text = "left over";
     EXPECT_FALSE(page.GetControlText(31, text));
@@ -180,6 +184,7 @@ TEST_P(ControlParentTest, LookUpsOfAbsentIdsAnswerFalseOrNullAndChangeNothing) {
 
 TEST_P(ControlParentTest, AControlDisplacedUnderItsIdKeepsItsWindowAndNullHandsTheEntryBack) {
     ui::CPanel page("Page", 0xD000);
+    kvtest::CloseOnGui pageCloser(page);
     OnGui([&] { ASSERT_TRUE(page.Create(host_.Handle(), {0, 0, 400, 300})); });
     ui::CControl* first = page.CreateControl(2, 40, "First", {0, 0, 80, 30}, true, 72, nullptr, nullptr);
     OnGui([&] { page.ShowControls(); });
@@ -293,6 +298,7 @@ using ControlBarTest = ContainerTest;
 
 TEST_P(ControlBarTest, ControlsLineUpLeftToRightAndTheBarWidens) {
     ui::CControlBar bar;
+    kvtest::CloseOnGui barCloser(bar);
     OnGui([&] {
         ASSERT_TRUE(bar.Create(rig_.Parent(), {10, 20, 0, Scaled(36)}));
         EXPECT_EQ(pui::GetWindowText(bar.Handle()), "ControlBar");
@@ -321,6 +327,7 @@ TEST_P(ControlBarTest, ControlsLineUpLeftToRightAndTheBarWidens) {
 
 TEST_P(ControlBarTest, AButtonWithAMenuOpensItAndTheMenusCommandsAreForwarded) {
     ui::CControlBar bar;
+    kvtest::CloseOnGui barCloser(bar);
     const std::vector<ui::BarMenuEntry> entries = {
         {ui::kBarMenuHeader, "Layer", ""}, {36910, "Rename", "IDI_LAYER_EDIT"}, {ui::kBarMenuSeparator, "", ""},
         {36911, "Delete", "IDI_LAYER_DELETE"}};

@@ -60,6 +60,7 @@ protected:
 
     kvtest::UiRig rig_;
     ui::CContextMenu menu_;
+    kvtest::CloseOnGui menuCloser_{menu_};
     Bystander bystander_;
 };
 
@@ -169,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(AtDpi, ContextMenuTest, ::testing::ValuesIn(kvtest::kTe
 TEST(ContextMenuEmpty, AMenuWithoutRowsShowsNothing) {
     kvtest::UiRig rig;
     ui::CContextMenu menu;
+    kvtest::CloseOnGui menuCloser(menu);
     OnGui([&] {
         menu.Popup(10, 10);
         EXPECT_EQ(menu.Handle(), pui::kNoWindow);

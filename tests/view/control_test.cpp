@@ -50,6 +50,7 @@ TEST(ControlTest, OnlyAChangedTextOrATextFromAPointerRepaints) {
 
 TEST(ControlTest, NumbersWrittenWithoutRegardToTheLocale) {
     ui::CControl control;
+    kvtest::CloseOnGui controlCloser(control);
     const struct {
         float value;
         const char* text;
@@ -65,6 +66,7 @@ TEST(ControlTest, NumbersWrittenWithoutRegardToTheLocale) {
 
 TEST(ControlTest, ReadingNumbersThrowsTheStandardErrorsOnGarbage) {
     ui::CControl control;
+    kvtest::CloseOnGui controlCloser(control);
     const struct {
         const char* text;
         int value;  // when no error

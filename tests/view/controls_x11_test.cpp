@@ -69,6 +69,7 @@ TEST(ControlsOnScreen, TransparentButtonShowsTheVideoThroughItsKeyPixelsAndTakes
     kvtest::UiRig rig(100, kRigX, kRigY);
     VideoPane video;
     ui::CButton button(36950);
+    kvtest::CloseOnGui buttonCloser(button);
     button.SetBackgroundColor(ui::kTransparentColorId);
     button.SetIconName("IDI_CHECKON");
     OnGui([&] {
@@ -96,6 +97,7 @@ TEST(ControlsOnScreen, TheClickThatClosesAMenuLandsOnTheWindowUnderIt) {
     kvtest::UiRig rig(100, kRigX, kRigY);
     VideoPane video;
     ui::CContextMenu menu;
+    kvtest::CloseOnGui menuCloser(menu);
     menu.AddHeader("Add");
     menu.AddItem("First", "IDI_CHECKON", 40001, rig.Parent());
     menu.AddSeparator();

@@ -70,7 +70,9 @@ TEST_P(DropDownTest, TextsAndValuesChooseAndReadBackEntries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
         ui::CDropBox box(kId, 68);
+        kvtest::CloseOnGui boxCloser(box);
         ui::CDropList list(kId + 1);
+        kvtest::CloseOnGui listCloser(list);
         box.SetItemPairs(pairs);
         list.SetItemPairs(pairs);
         Create(box);
@@ -88,6 +90,7 @@ TEST_P(DropDownTest, TextsAndValuesChooseAndReadBackEntries) {
 
 TEST_P(DropDownTest, GetTextGivesTheShownEntrysValueOrTheTypedText) {
     ui::CDropBox box(kId, 68);
+    kvtest::CloseOnGui boxCloser(box);
     box.SetItemPairs({{"A", "1"}, {"B", "2"}, {"C", ""}});
     box.SetText("2");  // before creation: chosen by the fill
     Create(box);
@@ -122,6 +125,7 @@ TEST_P(DropDownTest, TheFillChoosesTheEntryOfTheValueText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.valueText);
         ui::CDropBox box(kId, 68);
+        kvtest::CloseOnGui boxCloser(box);
         box.SetItemPairs({{"One", "1"}, {"Two", "2"}, {"Three", ""}});
         box.SetText(c.valueText);
         Create(box);
@@ -132,6 +136,7 @@ TEST_P(DropDownTest, TheFillChoosesTheEntryOfTheValueText) {
 
 TEST_P(DropDownTest, NumbersAreShownTimesAHundredAndReadBackDividedByIt) {
     ui::CDropBox box(kId, 68);
+    kvtest::CloseOnGui boxCloser(box);
     Create(box);
     struct Case {
         float set;
@@ -171,6 +176,7 @@ TEST_P(DropDownTest, NumbersAreShownTimesAHundredAndReadBackDividedByIt) {
 
 TEST_P(DropDownTest, ListOnlyBoxChoosesEntriesByNumberAndSortsThem) {
     ui::CDropBox box(kId, 68);
+    kvtest::CloseOnGui boxCloser(box);
     box.SetListOnly(true);
     box.SetSorted(true);
     box.SetItems({"delta", "Alpha", "charlie", "bravo"});
@@ -202,7 +208,9 @@ TEST_P(DropDownTest, ListOnlyBoxChoosesEntriesByNumberAndSortsThem) {
 
 TEST_P(DropDownTest, SetItemsAndSetItemPairsRefillOneControlEachAndValuesStayCopies) {
     ui::CDropList list(kId);
+    kvtest::CloseOnGui listCloser(list);
     ui::CDropBox box(kId + 1, 68);
+    kvtest::CloseOnGui boxCloser(box);
     list.SetItems({"one", "two"});
     box.SetItemPairs({{"one", "1"}, {"two", "2"}});
     Create(list);
@@ -239,6 +247,7 @@ TEST_P(DropDownTest, EnterAndEscInTheBoxFieldEndTheSurroundingLoop) {
     for (const auto& [key, text, code] : {std::tuple{Qt::Key_Return, "\r", 1}, std::tuple{Qt::Key_Escape, "\x1b", 2}}) {
         Holder holder;
         ui::CDropBox box(kId, 68);
+        kvtest::CloseOnGui boxCloser(box);
         box.SetItems({"a", "b"});
         int ended = -1;
         OnGui([&] {
@@ -256,6 +265,7 @@ TEST_P(DropDownTest, EnterAndEscInTheBoxFieldEndTheSurroundingLoop) {
 
 TEST_P(DropDownTest, TheBoxShowsItsHintInGreyItalicsWhileItsFieldIsEmpty) {
     ui::CDropBox box(kId, 68);
+    kvtest::CloseOnGui boxCloser(box);
     box.SetHint("Choose or type");
     box.SetItems({"first"});
     box.SetText("");

@@ -57,9 +57,13 @@ TEST_P(EditControlsOnScreen, PanelWithEditsAndDropDowns) {
     kvtest::UiRig rig(scale, kRigX, rigY);
     Panel panel;
     ui::CEdit name(0);
+    kvtest::CloseOnGui nameCloser(name);
     ui::CEdit password(0);
+    kvtest::CloseOnGui passwordCloser(password);
     ui::CDropBox box(21, 68);
+    kvtest::CloseOnGui boxCloser(box);
     ui::CDropList list(22);
+    kvtest::CloseOnGui listCloser(list);
     name.SetText("Studio A");
     name.SetPlaceholder("Name");
     box.SetHint("Type or choose an address");

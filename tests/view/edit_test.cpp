@@ -55,6 +55,7 @@ protected:
 
     kvtest::UiRig rig_;
     ui::CEdit edit_{0};
+    kvtest::CloseOnGui editCloser_{edit_};
 };
 
 TEST_P(EditTest, EnterNotifiesTheLostFocusFirstAndEscAfterwards) {
@@ -70,6 +71,7 @@ TEST_P(EditTest, EnterNotifiesTheLostFocusFirstAndEscAfterwards) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text[0] == '\r' ? "Enter" : "Esc");
         ui::CEdit edit(0);
+        kvtest::CloseOnGui editCloser(edit);
         edit.SetNotifyValue(kNotify);
         rig_.ClearCommands();
         OnGui([&] {
@@ -140,6 +142,7 @@ TEST_P(EditTest, AHugePasteNeitherHangsNorCrashes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         ui::CEdit edit(0);
+        kvtest::CloseOnGui editCloser(edit);
         edit.SetDigitsOnly(c.digitsOnly);
         OnGui([&] {
             ASSERT_TRUE(edit.Create(rig_.Parent(), {10, 10, 200, 30}));
@@ -247,6 +250,7 @@ TEST_P(EditTest, SceneNameEditSendsTakeAndDropInOrder) {
     };
     for (const Case& c : cases) {
         ui::CEditSceneName edit;
+        kvtest::CloseOnGui editCloser(edit);
         rig_.ClearCommands();
         OnGui([&] {
             const ui::Bounds bounds{10, 10, 120, 24};
@@ -301,6 +305,7 @@ protected:
     CProject realProject_;
     CProject* project_ = &realProject_;
     ui::CEditProjectName name_;
+    kvtest::CloseOnGui nameCloser_{name_};
 };
 
 TEST_P(ProjectNameTest, EnterRenamesOnceEscAndAnEmptiedNameRestore) {

@@ -1,5 +1,8 @@
-// The grip separator between two stacked windows, and the start-up picture's choice, offscreen.
+// The grip separator between two stacked windows, the start-up picture's choice, and where a
+// window object ends, offscreen.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "platform/sys/resources.h"
 #include "tests/tools/screenshot.h"
@@ -45,6 +48,7 @@ protected:
     kvtest::UiRig rig_;
     ui::CWindow upper_, lower_;
     ui::CWindowsSepearator separator_{0};
+    kvtest::CloseOnGui separatorCloser_{separator_};
 };
 
 TEST_F(SeparatorTest, DraggingUpMovesTheBorderBetweenTheWindows) {
@@ -95,6 +99,26 @@ TEST(SplashPicture, IsThePictureOfTheScaleStep) {
         ASSERT_FALSE(picture.empty()) << scale;
         EXPECT_EQ(picture.data(), platform::sys::FindResource(name, "PNG").data()) << scale;
     }
+}
+
+// The GUI thread may be painting a window or handing it input while another thread lets go of
+// its object: deleted there, the object ends on the GUI thread, so none of its handlers runs on a
+// half-destroyed object.
+TEST(WindowObject, DeletedOnAnotherThreadItEndsOnTheGuiThread) {
+    kvtest::UiRig rig;
+    struct Probe : ui::CWindow {
+        explicit Probe(int& endedOnGui) : endedOnGui_(endedOnGui) {}
+        ~Probe() override { endedOnGui_ = pui::IsGuiThread() ? 1 : 0; }
+        int& endedOnGui_;
+    };
+    int endedOnGui = -1;
+    auto probe = std::make_unique<Probe>(endedOnGui);
+    const ui::Bounds bounds{10, 10, 50, 50};
+    OnGui([&] { ASSERT_TRUE(probe->Create(rig.Parent(), "Static", pui::WS_CHILD | pui::WS_VISIBLE, &bounds, "", 0)); });
+    const pui::WindowHandle window = probe->Handle();
+    probe.reset();
+    EXPECT_EQ(endedOnGui, 1);
+    EXPECT_FALSE(pui::IsWindow(window));
 }
 
 }  // namespace

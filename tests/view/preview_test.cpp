@@ -49,6 +49,7 @@ protected:
 
 TEST_F(PreviewTest, APictureFillsThe16By9AreaAndTheCaptionTheRest) {
     ui::CPreview preview;
+    kvtest::CloseOnGui previewCloser(preview);
     Create(preview, "Sepia", 400, 280);
     const QImage fresh = kvtest::GrabWindow(preview.Handle());
     EXPECT_EQ(kvtest::PixelRgb(fresh, 200, 100), 0x000000u);  // a new tile holds a black 320 x 180 picture
@@ -65,6 +66,7 @@ TEST_F(PreviewTest, APictureFillsThe16By9AreaAndTheCaptionTheRest) {
 
 TEST_F(PreviewTest, WithoutPixelsOrSizeTheGreyPlaceholderShows) {
     ui::CPreview preview;
+    kvtest::CloseOnGui previewCloser(preview);
     Create(preview, "Sepia");
     PreviewImage noPixels = SolidPicture(16, 9, 0, 0, 0xFF);
     noPixels.pixels.clear();
@@ -93,6 +95,7 @@ TEST_F(PreviewTest, WithoutPixelsOrSizeTheGreyPlaceholderShows) {
 
 TEST_F(PreviewTest, TheCustomEntryShowsThePlusUntilCheckedAndForgetsItsPictureWhenUnchecked) {
     ui::CPreview preview;
+    kvtest::CloseOnGui previewCloser(preview);
     Create(preview, "Custom LUT...");
     EXPECT_TRUE(preview.IsCustomEntry());
     OnGui([&] { preview.SetPicture(SolidPicture(32, 18, 0x00, 0x80, 0x00)); });
@@ -118,6 +121,7 @@ TEST_F(PreviewTest, TheCustomEntryShowsThePlusUntilCheckedAndForgetsItsPictureWh
     EXPECT_EQ(kvtest::PixelRgb(shot, 160 + 25, 90 + 25), kTileColor);  // the plus sign's circle again
 
     ui::CPreview plain;
+    kvtest::CloseOnGui plainCloser(plain);
     Create(plain, "Sepia");
     OnGui([&] {
         plain.SetChecked(true);
@@ -128,6 +132,7 @@ TEST_F(PreviewTest, TheCustomEntryShowsThePlusUntilCheckedAndForgetsItsPictureWh
 
 TEST_F(PreviewTest, AReleaseSends1536WithTheTilesIdInTheHighWord) {
     ui::CPreview preview;
+    kvtest::CloseOnGui previewCloser(preview);
     Create(preview, "Sepia");
     OnGui([&] { kvtest::MousePress(preview.Handle(), {10, 10}); });
     EXPECT_TRUE(rig_.Commands().empty());
@@ -142,6 +147,7 @@ TEST_F(PreviewTest, TheLivePreviewWindowStopsItsPreviewOnlyWhenItHasAWindow) {
     rig_.Core().OnCommand<SourcePreviewDesc>(12, [](SourcePreviewDesc&) { return 1; });
     {
         ui::CVideoContextPreview never;
+        kvtest::CloseOnGui neverCloser(never);
         never.SetSourceId("tip-image");
     }
     EXPECT_TRUE(rig_.Core().Codes().empty());

@@ -51,6 +51,7 @@ TEST_F(RangeControlTest, OnlyTwoOrThreeKnobsAreAccepted) {
     for (const int count : {0, 1, 4, -3}) {
         try {
             ui::CRangeControl control(count);
+            kvtest::CloseOnGui controlCloser(control);
             ADD_FAILURE() << count << " knobs accepted";
         } catch (const CKVExcept& e) {
             EXPECT_EQ(std::string(e.Message()), "Invalid range control initialisation with " + std::to_string(count) +

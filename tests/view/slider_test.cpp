@@ -49,6 +49,7 @@ protected:
     kvtest::UiRig rig_;
     kvtest::FakeEffects effects_;
     ui::CSliderControl slider_;
+    kvtest::CloseOnGui sliderCloser_{slider_};
 };
 
 struct CurveCase {
@@ -131,6 +132,7 @@ TEST_F(SliderTest, CreateTakesTheStoredPositionElseTheValueAsAPercent) {
     EXPECT_EQ(slider_.Position(), 30);
     EXPECT_EQ(rig_.Core().Codes(), (std::vector<uint32_t>{kGet}));
     ui::CSliderControl stored;
+    kvtest::CloseOnGui storedCloser(stored);
     effects_.Find("Blur")->entries[0].position = 70;
     stored.SetText("Radius");
     stored.SetBinding(effect);
@@ -217,6 +219,7 @@ protected:
     }
     kvtest::UiRig rig_;
     ui::CVolSlider slider_;
+    kvtest::CloseOnGui sliderCloser_{slider_};
 };
 
 TEST_F(VolSliderTest, EveryMoveOfADragReachesTheParentAtOnceWithBothEnds) {
@@ -260,7 +263,9 @@ TEST_F(VolSliderTest, ADisabledSliderIgnoresClicks) {
 TEST(RollBarTest, TheIconIsCentredOverTheDotFade) {
     kvtest::UiRig rig;
     ui::CRollBar bar(36950);
+    kvtest::CloseOnGui barCloser(bar);
     ui::CRollBar plain(36951);
+    kvtest::CloseOnGui plainCloser(plain);
     bar.SetIconName("IDI_LAYER_UP");
     OnGui([&] {
         ASSERT_TRUE(bar.Create(rig.Parent(), {10, 10, 60, 40}));

@@ -81,19 +81,23 @@ TEST_P(ValueControlsOnScreen, PageWithSliderRangeCheckBoxPreviewsAndControlBar) 
 
     Page page;
     ui::CSliderControl slider;
+    kvtest::CloseOnGui sliderCloser(slider);
     slider.SetText("Amount");
     slider.SetBinding(vignette);
     slider.SetBackgroundColor(21);
     ui::CRangeControl range(3);
+    kvtest::CloseOnGui rangeCloser(range);
     range.SetText("Bands");
     range.SetBinding(transfer);
     range.SetBackgroundColor(21);
     ui::CCheckbox check;
+    kvtest::CloseOnGui checkCloser(check);
     check.SetEffect(sepia);
     check.SetBackgroundColor(21);
     ui::CPreview tiles[3];
     const char* captions[] = {"Warm gradient", "Sepia", "Custom LUT..."};
     ui::CControlBar bar;
+    kvtest::CloseOnGui barCloser(bar);
     bar.SetBackgroundColor(21);
     bar.SetHighlightColorId(43);
     const std::vector<ui::BarMenuEntry> entries = {{ui::kBarMenuHeader, "Layer", ""}, {36911, "Delete", ""}};

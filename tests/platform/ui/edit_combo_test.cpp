@@ -58,10 +58,10 @@ protected:
 };
 
 TEST_F(EditComboTest, TheTargetSeesKeysFirstAndWhatItSwallowsIsNeverTyped) {
-    Make(WindowClass::kEdit, ES_AUTOHSCROLL);
     childTarget_.hook = [](uint32_t m, WParam w, LParam) {
         return (m == WM_CHAR && w == 'x') || (m == WM_KEYDOWN && w == VK_LEFT);
     };
+    Make(WindowClass::kEdit, ES_AUTOHSCROLL);
     OnGui([&] {
         Focus(child_);
         EXPECT_EQ(GetFocus(), child_);
@@ -82,7 +82,7 @@ TEST_F(EditComboTest, RemovingTheFocusDeliversKillFocusBeforeReturning) {
     Make(WindowClass::kEdit, ES_AUTOHSCROLL);
     OnGui([&] {
         Focus(child_);
-        childTarget_.messages.clear();
+        childTarget_.Clear();
         SetFocus(kNoWindow);
         const auto lost = childTarget_.Only(WM_KILLFOCUS);
         ASSERT_EQ(lost.size(), 1u);
@@ -92,14 +92,15 @@ TEST_F(EditComboTest, RemovingTheFocusDeliversKillFocusBeforeReturning) {
 }
 
 TEST_F(EditComboTest, EditColoursComeFromTheParentsAnswer) {
-    Make(WindowClass::kEdit, ES_AUTOHSCROLL | ES_PASSWORD);
     static const QBrush kFill(QColor(0x20, 0x40, 0x60));
+    // Hooks go in before the windows exist: a shown field asks for its colours at every paint.
     parentTarget_.hook = [this](uint32_t m, WParam w, LParam l) {
         if (m != WM_CTLCOLOREDIT) return false;
         EXPECT_EQ(static_cast<WindowHandle>(l), child_);
         reinterpret_cast<ControlColors*>(w)->text = 0x0000FF;  // red
         return true;
     };
+    Make(WindowClass::kEdit, ES_AUTOHSCROLL | ES_PASSWORD);
     // The hook answers "handled" with a zero result: no brush, the system's colours stay.
     QImage plain;
     OnGui([&] {
@@ -203,18 +204,23 @@ TEST_F(EditComboTest, TheWindowKeepsItsFieldHeightAndTheRestOpensTheList) {
 }
 
 TEST_F(EditComboTest, TheEditFieldIsAWindowOfItsOwnWhoseColoursTheComboOrItsParentGive) {
-    Make(WindowClass::kComboBox, CBS_DROPDOWN, {10, 10, 150, 240});
     WindowHandle field = kNoWindow;
     RecordingTarget fieldTarget;
     fieldTarget.hook = [](uint32_t m, WParam w, LParam) { return m == WM_CHAR && w == 'q'; };
+    // Counted on the GUI thread only; the hook is in place before the field first paints and
+    // is removed there while `asked` still exists (the focused field's caret keeps asking).
     int asked = 0;
+    int askedByTheField = 0;
     parentTarget_.hook = [&](uint32_t m, WParam, LParam l) {
         if (m == WM_CTLCOLOREDIT) {
             ++asked;
-            EXPECT_EQ(static_cast<WindowHandle>(l), GetComboBoxInfo(child_)->edit);
+            const auto combo = GetComboBoxInfo(child_);
+            if (combo && static_cast<WindowHandle>(l) == combo->edit) ++askedByTheField;
         }
         return false;
     };
+    Make(WindowClass::kComboBox, CBS_DROPDOWN, {10, 10, 150, 240});
+    int askedSeen = 0, askedByTheFieldSeen = 0;
     OnGui([&] {
         field = GetComboBoxInfo(child_)->edit;
         ASSERT_NE(field, kNoWindow);
@@ -231,8 +237,12 @@ TEST_F(EditComboTest, TheEditFieldIsAWindowOfItsOwnWhoseColoursTheComboOrItsPare
         EXPECT_EQ(SendMessage(field, EM_SETCUEBANNER, 1, Text("hint")), 1);
         detail::FindHost(child_)->grab();
         SetWindowTarget(field, nullptr);  // the recorder goes before the windows
+        parentTarget_.hook = nullptr;
+        askedSeen = asked;
+        askedByTheFieldSeen = askedByTheField;
     });
-    EXPECT_GT(asked, 0) << "the field's question reaches the combo's parent";
+    EXPECT_GT(askedSeen, 0) << "the field's question reaches the combo's parent";
+    EXPECT_EQ(askedByTheFieldSeen, askedSeen) << "the field asks in its own name";
     EXPECT_EQ(fieldTarget.Only(WM_KILLFOCUS).size(), 1u);
     EXPECT_EQ(fieldTarget.Only(WM_SETFOCUS).size(), 1u);
     EXPECT_EQ(fieldTarget.Only(WM_CHAR).size(), 2u);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/sys/event.h"
@@ -179,6 +180,38 @@ TEST(Connection, ALostServerEndsTheWaitAndLeavesTheProcessRunning) {
     EXPECT_TRUE(x.Lost());
     EXPECT_FALSE(grabber.Grab({0, 0, 32, 32}));
     EXPECT_TRUE(platform::x11::ListMonitors(x).empty());
+}
+
+// Connections that a capture thread closes while the program ends, after the static objects are
+// gone (the thread overran its stop bound and was left running).
+Connection* g_lateConnections[2] = {};
+
+void CloseLateConnectionsAndUseTheHeap() {
+    delete g_lateConnections[0];
+    delete g_lateConnections[1];
+    // The sanitizer build reports a write to freed memory at once; a plain build may notice it
+    // only when small blocks are handed out again.
+    void* blocks[64];
+    for (void*& block : blocks) block = std::malloc(24);
+    for (void* block : blocks) std::free(block);
+    std::_Exit(0);
+}
+
+TEST(Connection, OneClosedAfterTheProgramsStaticObjectsAreGoneLeavesTheHeapWhole) {
+    // A fresh process, so the exit step below is registered before the first connection is made.
+    // It makes a server of its own, which ends with that process's last connection.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kvtest::PrivateXServer server(320, 240, {"-terminate"});
+    ASSERT_TRUE(server.Ok());
+    EXPECT_EXIT(
+        {
+            std::atexit(&CloseLateConnectionsAndUseTheHeap);
+            g_lateConnections[0] = new Connection;
+            g_lateConnections[1] = new Connection;
+            if (!g_lateConnections[0]->Valid() || !g_lateConnections[1]->Valid()) std::_Exit(2);
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Connection, NoServerGivesAnInvalidConnection) {
