@@ -7,10 +7,18 @@
 
 namespace platform::gfx {
 
-// Upper bound on the workers one raster operation uses; at least 1. The default is the number
-// of processors, at most 4.
+// Upper bound on the workers one raster operation uses, OpenCV's own loops (resize, colour
+// conversion) included; at least 1. The default is the number of processors, at most 4.
 void SetWorkerCap(int workers);
 int WorkerCap();
+
+// Waking a worker costs about what a band of this many pixels costs to fill, copy, blend or
+// convert; smaller jobs run on the calling thread. Per-pixel filtering costs several times more.
+inline constexpr int kBandPixels = 1 << 17;
+inline constexpr int kBandPixelsFiltered = 1 << 15;
+
+// Rows of the given width a band needs to hold at least `pixels` pixels.
+constexpr int RowsPerBand(int width, int pixels) { return std::max(1, pixels / std::max(1, width)); }
 
 // Calls body(firstRow, endRow) over [0, rows) in at most WorkerCap() bands of at least
 // minRowsPerBand rows each.
