@@ -12,11 +12,7 @@ int DefaultCap() {
 std::atomic<int> g_cap{DefaultCap()};
 }  // namespace
 
-void SetWorkerCap(int workers) {
-    g_cap.store(std::max(1, workers));
-    // OpenCV's pool otherwise wakes a thread per processor for every resize or conversion.
-    cv::setNumThreads(std::max(1, workers));
-}
+void SetWorkerCap(int workers) { g_cap.store(std::max(1, workers)); }
 int WorkerCap() { return g_cap.load(std::memory_order_relaxed); }
 
 }  // namespace platform::gfx

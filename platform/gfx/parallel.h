@@ -7,8 +7,8 @@
 
 namespace platform::gfx {
 
-// Upper bound on the workers one raster operation uses, OpenCV's own loops (resize, colour
-// conversion) included; at least 1. The default is the number of processors, at most 4.
+// Upper bound on the workers one raster operation uses; at least 1. The default is the number
+// of processors, at most 4.
 void SetWorkerCap(int workers);
 int WorkerCap();
 
