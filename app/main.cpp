@@ -4,6 +4,7 @@
 #include "app/benchmark_start.h"
 #include "app/program_entry.h"
 #include "app/run_kestrava.h"
+#include "platform/gfx/parallel.h"
 #include "platform/sys/quit_signals.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
     }
     kestrava::SetBenchmarkStart(kestrava::WantsBenchmarkStart(commandLine));
+    // The compositor is budgeted for two cores; more raster workers beside the encoders' own
+    // threads only add wake-ups.
+    platform::gfx::SetWorkerCap(2);
     const platform::sys::QuitSignals quitSignals(QuitFromSignal);
     return KestravaMain(commandLine, RunKestrava);
 }

@@ -23,7 +23,7 @@ constexpr platform::ui::WindowHandle kWindow = 1;
 
 // No GUI thread runs here: the sink's repaint request is dropped, which costs what it costs.
 std::shared_ptr<platform::ui::detail::WidgetPreviewSink>& Sink() {
-    static auto sink = std::make_shared<platform::ui::detail::WidgetPreviewSink>(kWindow, kPreviewWidth, kPreviewHeight);
+    static auto sink = std::make_shared<platform::ui::detail::WidgetPreviewSink>(kWindow, kPreviewWidth, kPreviewHeight, true);
     return sink;
 }
 

@@ -18,7 +18,7 @@ void ExpandBgrToBgra(const uint8_t* bgr, ptrdiff_t bgrStride, int width, int hei
         const cv::Mat in(y1 - y0, width, CV_8UC3, const_cast<uint8_t*>(bgr + bgrStride * y0), size_t(bgrStride));
         cv::Mat out(y1 - y0, width, CV_8UC4, dst.Row(y0), size_t(dst.stride));
         cv::cvtColor(in, out, cv::COLOR_BGR2BGRA);
-    }, 64);
+    }, RowsPerBand(width, kBandPixels));
 }
 
 void ReadBackBgr(ConstImageView src, uint8_t* bgr, ptrdiff_t bgrStride) {
@@ -45,7 +45,7 @@ void ReadBackBgr(ConstImageView src, uint8_t* bgr, ptrdiff_t bgrStride) {
         const cv::Mat in(y1 - y0, src.width, CV_8UC4, const_cast<uint8_t*>(src.Row(y0)), size_t(src.stride));
         cv::Mat out(y1 - y0, src.width, CV_8UC3, bgr + bgrStride * y0, size_t(bgrStride));
         cv::cvtColor(in, out, cv::COLOR_BGRA2BGR);
-    }, 64);
+    }, RowsPerBand(src.width, kBandPixels));
 }
 
 void FlipRows(uint8_t* data, ptrdiff_t stride, size_t rowBytes, int height) {
@@ -60,7 +60,7 @@ void FlipRows(uint8_t* data, ptrdiff_t stride, size_t rowBytes, int height) {
             std::memcpy(a, b, rowBytes);
             std::memcpy(b, tmp.data(), rowBytes);
         }
-    }, 64);
+    }, RowsPerBand(int(rowBytes / 4), kBandPixels));
 }
 
 void Mirror(ImageView image) {
@@ -70,7 +70,7 @@ void Mirror(ImageView image) {
             uint32_t* row = reinterpret_cast<uint32_t*>(image.Row(y));
             std::reverse(row, row + image.width);
         }
-    }, 64);
+    }, RowsPerBand(image.width, kBandPixels));
 }
 
 namespace {
@@ -128,7 +128,7 @@ void Yuv420ToBgra(const uint8_t* yp, ptrdiff_t ys, const uint8_t* up, ptrdiff_t 
             }
             if (x < width) StorePixel(d + 4 * x, yr[x], ur[step * (x / 2)], vr[step * (x / 2)]);
         }
-    });
+    }, RowsPerBand(width, kBandPixels));
 }
 
 }  // namespace
@@ -160,7 +160,7 @@ void Yuy2ToBgra(const uint8_t* yuy2, ptrdiff_t stride, int width, int height, Im
             }
             if (x < width) StorePixel(d + 4 * x, s[2 * x], s[2 * x + 1], s[2 * x + 3]);
         }
-    });
+    }, RowsPerBand(width, kBandPixels));
 }
 
 }  // namespace platform::gfx

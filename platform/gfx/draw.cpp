@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include <emmintrin.h>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/gfx/parallel.h"
@@ -91,6 +93,63 @@ void MakeTaps(std::vector<Taps>& out, int first, int n, float dstStart, float ds
 // Coverage 0..255 of opacity and mask value.
 inline uint32_t Coverage(uint32_t opacity255, uint32_t mask) { return Div255(opacity255 * mask); }
 
+// Writes one filtered premultiplied pixel at coverage cov (1..255).
+inline void StorePixel(uint8_t* dp, uint32_t (&px)[4], uint32_t cov, bool copy) {
+    if (cov != 255)
+        for (uint32_t& v : px) v = Div255(v * cov);
+    if (copy) {
+        for (int c = 0; c < 4; ++c) dp[c] = uint8_t(px[c]);
+    } else {
+        const uint32_t inv = 255 - px[3];
+        for (int c = 0; c < 4; ++c) dp[c] = uint8_t(px[c] + Div255(dp[c] * inv));
+    }
+}
+
+// The general path's sums, rounding and clamps for the bilinear case without a mask, four
+// channels at a time. Exact: wy0 * h0 + wy1 * h1 (h < 2^19) is taken as 16 * (wy * (h >> 4))
+// + wy * (h & 15), each in 16-bit multiplies.
+void LinearRow(uint8_t* out, const uint8_t* s0, const uint8_t* s1, const Taps& ty, const Taps* xs, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wy = _mm_set1_epi32(ty.weight[0] | ty.weight[1] << 16);
+    const __m128i lowBits = _mm_set1_epi32(15);
+    constexpr int shift = 2 * kWeightBits;
+    const __m128i half = _mm_set1_epi32(1 << (shift - 1));
+    for (int i = 0; i < n; ++i) {
+        const Taps& tx = xs[i];
+        const __m128i wx = _mm_set1_epi32(tx.weight[0] | tx.weight[1] << 16);
+        auto horizontal = [&](const uint8_t* row) {
+            int32_t a, b;
+            std::memcpy(&a, row + 4 * tx.index[0], 4);
+            std::memcpy(&b, row + 4 * tx.index[1], 4);
+            const __m128i ab = _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+            return _mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), wx);
+        };
+        const __m128i h0 = horizontal(s0);
+        const __m128i h1 = horizontal(s1);
+        auto vertical = [&](__m128i v0, __m128i v1) {
+            const __m128i packed = _mm_packs_epi32(v0, v1);
+            return _mm_madd_epi16(_mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8)), wy);
+        };
+        const __m128i high = vertical(_mm_srai_epi32(h0, 4), _mm_srai_epi32(h1, 4));
+        const __m128i low = vertical(_mm_and_si128(h0, lowBits), _mm_and_si128(h1, lowBits));
+        const __m128i acc = _mm_add_epi32(_mm_slli_epi32(high, 4), low);
+        __m128i px = _mm_srai_epi32(_mm_add_epi32(acc, half), shift);
+        px = _mm_packs_epi32(px, px);
+        px = _mm_min_epi16(px, _mm_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3)));
+        const int32_t bgra = _mm_cvtsi128_si32(_mm_packus_epi16(px, px));
+        std::memcpy(out + 4 * i, &bgra, 4);
+    }
+}
+
+// First and end index of the taps that map into the source (they are contiguous).
+std::pair<int, int> InsideSpan(const std::vector<Taps>& taps) {
+    int first = 0;
+    int end = int(taps.size());
+    while (first < end && !taps[size_t(first)].inside) ++first;
+    while (end > first && !taps[size_t(end - 1)].inside) --end;
+    return {first, end};
+}
+
 void DrawGeneral(ImageView dst, const RectI& vis, const RectF& dr, ConstImageView src, const RectF& sr,
                  const DrawOptions& o) {
     thread_local std::vector<Taps> xt;
@@ -104,11 +163,49 @@ void DrawGeneral(ImageView dst, const RectI& vis, const RectF& dr, ConstImageVie
     const MaskView* mask = o.mask;
     const float mxScale = mask ? float(mask->width) / dr.Width() : 0;
     const float myScale = mask ? float(mask->height) / dr.Height() : 0;
+    const bool linearRows = o.interpolation == Interpolation::Linear && !mask && opacity255 != 0;
+    const auto [insideX, insideEnd] = InsideSpan(xs);
+
+    // Pixels mapping outside the source are cleared by a copy and left alone otherwise.
+    auto drawLinearRow = [&](int yi, uint8_t* drow) {
+        const Taps& ty = ys[size_t(yi)];
+        const int n = insideEnd - insideX;
+        if (!ty.inside || n <= 0) {
+            if (copy) std::memset(drow, 0, size_t(vis.width) * 4);
+            return;
+        }
+        if (copy) {
+            std::memset(drow, 0, size_t(insideX) * 4);
+            std::memset(drow + 4 * insideEnd, 0, size_t(vis.width - insideEnd) * 4);
+        }
+        uint8_t* d = drow + 4 * insideX;
+        const Taps* taps = xs.data() + insideX;
+        if (copy && opacity255 == 255) {
+            LinearRow(d, src.Row(ty.index[0]), src.Row(ty.index[1]), ty, taps, n);
+            return;
+        }
+        thread_local std::vector<uint8_t> filtered;
+        filtered.resize(size_t(n) * 4);
+        LinearRow(filtered.data(), src.Row(ty.index[0]), src.Row(ty.index[1]), ty, taps, n);
+        if (opacity255 == 255) {
+            BlendRowOver(d, filtered.data(), n);
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            const uint8_t* f = filtered.data() + 4 * i;
+            uint32_t px[4] = {f[0], f[1], f[2], f[3]};
+            StorePixel(d + 4 * i, px, opacity255, copy);
+        }
+    };
 
     ParallelRows(vis.height, [&](int y0, int y1) {
         for (int yi = y0; yi < y1; ++yi) {
             const Taps& ty = ys[size_t(yi)];
             uint8_t* drow = dst.Row(vis.y + yi) + 4 * vis.x;
+            if (linearRows) {
+                drawLinearRow(yi, drow);
+                continue;
+            }
             const uint8_t* mrow = nullptr;
             if (mask) {
                 const int my = std::clamp(int((float(vis.y + yi) + 0.5f - dr.top) * myScale), 0, mask->height - 1);
@@ -142,17 +239,10 @@ void DrawGeneral(ImageView dst, const RectI& vis, const RectF& dr, ConstImageVie
                 px[3] = a;
                 for (int c = 0; c < 3; ++c)
                     px[c] = uint32_t(std::clamp((acc[c] + (1 << (shift - 1))) >> shift, 0, int(a)));
-                if (cov != 255)
-                    for (uint32_t& v : px) v = Div255(v * cov);
-                if (copy) {
-                    for (int c = 0; c < 4; ++c) dp[c] = uint8_t(px[c]);
-                } else {
-                    const uint32_t inv = 255 - px[3];
-                    for (int c = 0; c < 4; ++c) dp[c] = uint8_t(px[c] + Div255(dp[c] * inv));
-                }
+                StorePixel(dp, px, cov, copy);
             }
         }
-    });
+    }, RowsPerBand(vis.width, kBandPixelsFiltered));
 }
 
 // Opaque-or-blend row transfer of an unscaled, whole-pixel draw.
@@ -166,7 +256,7 @@ void DrawUnscaled(ImageView dst, const RectI& vis, ConstImageView src, int dx, i
             else
                 BlendRowOver(d, s, vis.width);
         }
-    });
+    }, RowsPerBand(vis.width, copy ? kBandPixels : kBandPixelsFiltered));
 }
 
 bool SourceOpaque(ConstImageView src) {
@@ -174,7 +264,7 @@ bool SourceOpaque(ConstImageView src) {
     ParallelRows(src.height, [&](int y0, int y1) {
         for (int y = y0; y < y1 && opaque.load(std::memory_order_relaxed); ++y)
             if (!RowOpaque(src.Row(y), src.width)) opaque = false;
-    });
+    }, RowsPerBand(src.width, kBandPixels));
     return opaque;
 }
 
@@ -187,7 +277,7 @@ void ClampToAlpha(ImageView image) {
             for (int x = 0; x < image.width; ++x, p += 4)
                 for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
         }
-    });
+    }, RowsPerBand(image.width, kBandPixels));
 }
 
 int CvInterpolation(Interpolation i) {
@@ -270,7 +360,7 @@ void Clear(ImageView dst, uint32_t argb) {
             uint32_t* row = reinterpret_cast<uint32_t*>(dst.Row(y));
             std::fill(row, row + dst.width, argb);
         }
-    }, 64);
+    }, RowsPerBand(dst.width, kBandPixels));
 }
 
 void CopyImage(ConstImageView src, ImageView dst) {
@@ -279,7 +369,7 @@ void CopyImage(ConstImageView src, ImageView dst) {
     if (w <= 0 || h <= 0 || src.data == nullptr || dst.data == nullptr) return;
     ParallelRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) std::memcpy(dst.Row(y), src.Row(y), size_t(w) * 4);
-    }, 64);
+    }, RowsPerBand(w, kBandPixels));
 }
 
 void Premultiply(ImageView image) {
@@ -293,7 +383,7 @@ void Premultiply(ImageView image) {
                 for (int c = 0; c < 3; ++c) p[c] = uint8_t(Div255(p[c] * a));
             }
         }
-    });
+    }, RowsPerBand(image.width, kBandPixels));
 }
 
 }  // namespace platform::gfx

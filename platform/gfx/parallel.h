@@ -12,10 +12,21 @@ namespace platform::gfx {
 void SetWorkerCap(int workers);
 int WorkerCap();
 
+// A band is never shorter than this many rows.
+inline constexpr int kMinBandRows = 32;
+// Waking a worker costs about what a band of this many pixels costs to fill, copy, blend or
+// convert; smaller jobs run on the calling thread. Per-pixel filtering costs several times more.
+inline constexpr int kBandPixels = 1 << 17;
+inline constexpr int kBandPixelsFiltered = 1 << 15;
+
+// Rows a band of rows `width` pixels wide needs to hold at least `pixels` pixels; never fewer
+// than the default band.
+constexpr int RowsPerBand(int width, int pixels) { return std::max(kMinBandRows, pixels / std::max(1, width)); }
+
 // Calls body(firstRow, endRow) over [0, rows) in at most WorkerCap() bands of at least
 // minRowsPerBand rows each.
 template <class Body>
-void ParallelRows(int rows, Body&& body, int minRowsPerBand = 32) {
+void ParallelRows(int rows, Body&& body, int minRowsPerBand = kMinBandRows) {
     if (rows <= 0) return;
     const int bands = std::max(1, std::min(WorkerCap(), rows / std::max(1, minRowsPerBand)));
     if (bands == 1) {

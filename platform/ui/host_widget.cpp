@@ -195,7 +195,7 @@ bool HostWidget::KillTimer(uintptr_t id) {
 }
 
 std::shared_ptr<WidgetPreviewSink> HostWidget::PreviewSink() {
-    if (!sink_) sink_ = std::make_shared<WidgetPreviewSink>(handle_, width_.load(), height_.load());
+    if (!sink_) sink_ = std::make_shared<WidgetPreviewSink>(handle_, width_.load(), height_.load(), showing_.load());
     return sink_;
 }
 
@@ -204,6 +204,12 @@ void HostWidget::NoteSize() {
     height_ = height();
     std::lock_guard<std::mutex> guard(g_hostsLock);
     if (sink_) sink_->SetSize(width(), height());
+}
+
+void HostWidget::NoteShowing(bool showing) {
+    showing_ = showing;
+    std::lock_guard<std::mutex> guard(g_hostsLock);
+    if (sink_) sink_->SetShowing(showing);
 }
 
 bool HostWidget::event(QEvent* event) {
@@ -253,6 +259,8 @@ bool HostWidget::event(QEvent* event) {
     }
     case QEvent::Show:
     case QEvent::Hide:
+        // Minimising the top window sends its children spontaneous hide events too.
+        NoteShowing(event->type() == QEvent::Show);
         Deliver(WM_SHOWWINDOW, event->type() == QEvent::Show ? 1 : 0, 0, ignored);
         return QWidget::event(event);
     case QEvent::WindowActivate:

@@ -60,6 +60,8 @@ public:
     std::shared_ptr<WidgetPreviewSink> PreviewSink();  // registry lock held by the caller
     // Publishes the client size to other threads (preview sinks); after every geometry change.
     void NoteSize();
+    // Publishes whether the window can be seen; on every show and hide event.
+    void NoteShowing(bool showing);
     bool Destroying() const { return destroying_; }
     void SetDestroying() { destroying_ = true; }
 
@@ -92,6 +94,7 @@ private:
     bool adopted_ = false;  // control_ lives in another window's widgets
     std::atomic<int> width_{0};
     std::atomic<int> height_{0};
+    std::atomic<bool> showing_{false};
 };
 
 }  // namespace platform::ui::detail

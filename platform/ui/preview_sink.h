@@ -17,6 +17,9 @@ public:
     // One premultiplied BGRA frame (rows `stride` bytes apart, top row first), drawn stretched
     // over the client area. False when the window is gone or the frame is empty.
     virtual bool Present(const uint8_t* pixels, int width, int height, int stride) = 0;
+    // False while nobody can see the window (it or its top window is hidden or minimised), so a
+    // producer may leave presenting out; a window merely covered by another one counts as shown.
+    virtual bool Showing() const { return true; }
 };
 
 // The sink of a window, shared by every renderer that asks; null when there is no such window

@@ -8,8 +8,8 @@
 
 namespace platform::ui::detail {
 
-WidgetPreviewSink::WidgetPreviewSink(WindowHandle window, int width, int height)
-    : window_(window), width_(width), height_(height) {}
+WidgetPreviewSink::WidgetPreviewSink(WindowHandle window, int width, int height, bool showing)
+    : window_(window), width_(width), height_(height), showing_(showing) {}
 
 void WidgetPreviewSink::GetSize(int& width, int& height) const {
     width = width_.load(std::memory_order_relaxed);
@@ -34,10 +34,14 @@ bool WidgetPreviewSink::Present(const uint8_t* pixels, int width, int height, in
     return true;
 }
 
+bool WidgetPreviewSink::Showing() const { return showing_.load(std::memory_order_relaxed); }
+
 void WidgetPreviewSink::SetSize(int width, int height) {
     width_ = width;
     height_ = height;
 }
+
+void WidgetPreviewSink::SetShowing(bool showing) { showing_ = showing; }
 
 void WidgetPreviewSink::Detach() {
     alive_ = false;

@@ -14,13 +14,15 @@ namespace platform::ui::detail {
 
 class WidgetPreviewSink final : public IPreviewSink {
 public:
-    WidgetPreviewSink(WindowHandle window, int width, int height);
+    WidgetPreviewSink(WindowHandle window, int width, int height, bool showing);
 
     void GetSize(int& width, int& height) const override;
     bool Present(const uint8_t* pixels, int width, int height, int stride) override;
+    bool Showing() const override;
 
     // GUI thread.
     void SetSize(int width, int height);
+    void SetShowing(bool showing);
     void Detach();
     void Draw(QPainter& painter, const QRect& target);
 
@@ -28,6 +30,7 @@ private:
     const WindowHandle window_;
     std::atomic<int> width_;
     std::atomic<int> height_;
+    std::atomic<bool> showing_;
     std::atomic<bool> alive_{true};
     std::atomic<bool> repaintPending_{false};
     std::mutex lock_;

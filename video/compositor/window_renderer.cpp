@@ -55,6 +55,7 @@ int32_t CMMFWindowRenderer::presentInto(platform::gfx::ConstImageView picture, b
     if (width <= 0 || height <= 0 || width > platform::gfx::Surface::kMaxSide ||
         height > platform::gfx::Surface::kMaxSide)
         return kFail;  // the window is gone (or has no client area)
+    if (!sink_->Showing()) return 0;  // nobody would see the picture
     if (frame_.Width() != width || frame_.Height() != height) frame_.Resize(width, height);
 
     platform::gfx::RectF rect = platform::gfx::RectF::FromSize(width, height);

@@ -183,6 +183,51 @@ TEST(GfxDraw, ScaledFastPathAgreesWithGeneralPath) {
     }
 }
 
+TEST(GfxDraw, FractionalLinearDrawMatchesGeneralPathOnEveryPixel) {
+    // Premultiplied noise with varied alpha: every edge row and column tells.
+    std::mt19937 rng(5);
+    auto noise = [&](int w, int h) {
+        gfx::Surface s(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* px = s.Row(y) + 4 * x;
+                px[3] = uint8_t(rng() % 3 ? 255 : rng() % 256);
+                for (int c = 0; c < 3; ++c) px[c] = uint8_t(rng() % (px[3] + 1));
+            }
+        return s;
+    };
+    const gfx::Surface large = noise(64, 48), small = noise(5, 4);
+    struct Case {
+        const char* name;
+        const gfx::Surface& src;
+        gfx::RectF srcRect, dstRect;
+    } cases[] = {
+        {"tiny", large, {0, 0, 64, 48}, {0.37f, 0.81f, 3.7f, 2.4f}},
+        {"preview", large, {0, 0, 64, 48}, {0.78f, 0.0f, 23.22f, 17.0f}},
+        {"cut-out", large, {1.5f, 0.25f, 60.5f, 40.75f}, {1.3f, 0.6f, 20.9f, 16.45f}},
+        {"up-scaled", small, {0, 0, 5, 4}, {0.3f, 0.6f, 41.9f, 33.25f}},
+        {"beyond edges", small, {-0.5f, 0, 5.5f, 4}, {-3.4f, -2.2f, 30.6f, 40.9f}},
+    };
+    for (const Case& c : cases)
+        for (auto composite : {gfx::Composite::SourceOver, gfx::Composite::Copy})
+            for (float opacity : {1.0f, 0.6f}) {
+                gfx::Surface fast = noise(26, 36), general(26, 36);
+                gfx::CopyImage(fast.View(), general.View());
+                gfx::DrawOptions o;
+                o.composite = composite;
+                o.opacity = opacity;
+                gfx::DrawImage(fast.View(), c.dstRect, c.src.View(), c.srcRect, o);
+                o.mask = &kOpaqueMask;
+                gfx::DrawImage(general.View(), c.dstRect, c.src.View(), c.srcRect, o);
+                // The fast rows take the same integer sums, so not even rounding differs.
+                for (int y = 0; y < 36; ++y)
+                    for (int x = 0; x < 26; ++x)
+                        ASSERT_EQ(Px(fast, x, y), Px(general, x, y))
+                            << c.name << " composite " << int(composite) << " opacity " << opacity << " at " << x
+                            << "," << y;
+            }
+}
+
 TEST(GfxDraw, CubicOvershootStaysPremultiplied) {
     // Random premultiplied pixels ring under bicubic upscaling; no colour may end above alpha.
     std::mt19937 rng(11);

@@ -58,6 +58,12 @@ TEST_F(GuiServicesTest, PreviewSinkShowsTheLatestFrameWithoutWaitingForTheGuiThr
     sink->GetSize(width, height);
     EXPECT_EQ(width, 64);
     EXPECT_EQ(height, 48);
+    // Hiding is told to producers, so they can leave presenting out.
+    EXPECT_TRUE(sink->Showing());
+    OnGui([&] { ShowWindow(window, false); });
+    EXPECT_FALSE(sink->Showing());
+    OnGui([&] { ShowWindow(window, true); });
+    EXPECT_TRUE(sink->Showing());
 
     // Presented from a producer thread while the GUI thread is busy: the call returns at once.
     std::atomic<bool> release{false};

@@ -39,6 +39,8 @@ public:
         ++presents_;
         return true;
     }
+    bool Showing() const override { return showing_; }
+    void show(bool showing) { showing_ = showing; }
     void resize(int width, int height) {
         std::lock_guard<std::mutex> lock(lock_);
         width_ = width;
@@ -60,6 +62,7 @@ private:
     int height_ = 45;
     int frameWidth_ = 0;
     int presents_ = 0;
+    std::atomic<bool> showing_{true};
     std::vector<uint8_t> frame_;
 };
 
@@ -139,6 +142,20 @@ TEST_F(WindowFixture, PresentFitsThePictureByHeight) {
     Sink()->resize(0, 0);
     EXPECT_NE(renderer->present(picture.View()), 0);
     EXPECT_EQ(Sink()->presents(), presents);
+}
+
+TEST_F(WindowFixture, AHiddenWindowIsLeftOutUntilShownAgain) {
+    renderer->bindWindow(kWindow);
+    ASSERT_EQ(renderer->present(picture.View()), 0);
+    Sink()->show(false);
+    const uint8_t pixels[] = {255, 0, 0, 255};
+    EXPECT_EQ(renderer->present(picture.View()), 0);  // nothing went wrong: nobody looks
+    EXPECT_TRUE(renderer->showPicture(1, 1, pixels));
+    EXPECT_EQ(Sink()->presents(), 1);
+    EXPECT_EQ(Sink()->at(0, 22), kRed);  // the last frame shown stays
+    Sink()->show(true);
+    ASSERT_EQ(renderer->present(picture.View()), 0);
+    EXPECT_EQ(Sink()->presents(), 2);
 }
 
 TEST_F(WindowFixture, ShowPictureStretchesOverTheWholeWindow) {
