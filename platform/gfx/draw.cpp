@@ -164,7 +164,9 @@ void DrawGeneral(ImageView dst, const RectI& vis, const RectF& dr, ConstImageVie
     const float mxScale = mask ? float(mask->width) / dr.Width() : 0;
     const float myScale = mask ? float(mask->height) / dr.Height() : 0;
     const bool linearRows = o.interpolation == Interpolation::Linear && !mask && opacity255 != 0;
-    const auto [insideX, insideEnd] = InsideSpan(xs);
+    const std::pair<int, int> insideSpan = InsideSpan(xs);
+    const int insideX = insideSpan.first;
+    const int insideEnd = insideSpan.second;
 
     // Pixels mapping outside the source are cleared by a copy and left alone otherwise.
     auto drawLinearRow = [&](int yi, uint8_t* drow) {
