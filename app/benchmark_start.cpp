@@ -21,24 +21,13 @@ namespace {
 
 std::atomic<bool> g_wanted{false};
 
-class DiscardingCamera final : public platform::vcam::IVirtualCamera {
+class DiscardingCamera final : public platform::vcam::ControlValueCamera {
 public:
     bool GetOpenedFormats(uint32_t& mask) override {
         mask = platform::vcam::VirtualCameraFormats[platform::vcam::FormatRowOfSize(1280, 720)].bit;
         return true;
     }
     bool SetFrame(uint32_t, const uint8_t*, size_t) override { return true; }
-    bool SetControlValue(uint32_t value) override {
-        control_ = value;
-        return true;
-    }
-    bool GetControlValue(uint32_t& value) override {
-        value = control_;
-        return true;
-    }
-
-private:
-    std::atomic<uint32_t> control_{0};
 };
 
 class DiscardingCameraDriver final : public platform::vcam::IVirtualCameraDriver {

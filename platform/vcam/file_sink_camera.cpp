@@ -1,7 +1,6 @@
 #include "platform/vcam/file_sink_camera.h"
 
 #include <array>
-#include <atomic>
 #include <mutex>
 #include <system_error>
 
@@ -14,7 +13,7 @@ namespace platform::vcam {
 
 namespace {
 
-class FileSinkCamera final : public IVirtualCamera {
+class FileSinkCamera final : public ControlValueCamera {
 public:
     FileSinkCamera(std::filesystem::path folder, uint32_t openedFormats)
         : folder_(std::move(folder)), openedFormats_(openedFormats) {}
@@ -45,21 +44,12 @@ public:
         return !error;
     }
 
-    bool SetControlValue(uint32_t value) override {
-        control_ = value;
-        return true;
-    }
-    bool GetControlValue(uint32_t& value) override {
-        value = control_;
-        return true;
-    }
 
 private:
     std::filesystem::path folder_;
     uint32_t openedFormats_;
     std::mutex lock_;  // guards pictures_
     std::array<cv::Mat, kFormatCount> pictures_;
-    std::atomic<uint32_t> control_{0};
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <linux/videodev2.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -78,7 +77,7 @@ std::optional<OutputFormat> ChooseFormat(v4l2::IV4l2Io& io, int fd) {
     return Usable(wanted.fmt.pix);
 }
 
-class LoopbackCamera final : public IVirtualCamera {
+class LoopbackCamera final : public ControlValueCamera {
 public:
     LoopbackCamera(std::shared_ptr<v4l2::IV4l2Io> io, int fd, const OutputFormat& format, SwsContext* converter)
         : io_(std::move(io)), fd_(fd), format_(format), converter_(converter), yuyv_(format.imageBytes, 0) {}
@@ -107,14 +106,6 @@ public:
         return io_->Write(fd_, yuyv_.data(), yuyv_.size()) == ssize_t(yuyv_.size());
     }
 
-    bool SetControlValue(uint32_t value) override {
-        control_ = value;
-        return true;
-    }
-    bool GetControlValue(uint32_t& value) override {
-        value = control_;
-        return true;
-    }
 
 private:
     std::shared_ptr<v4l2::IV4l2Io> io_;
@@ -123,7 +114,6 @@ private:
     std::mutex lock_;  // guards the converter and the YUYV buffer
     SwsContext* converter_;
     std::vector<uint8_t> yuyv_;
-    std::atomic<uint32_t> control_{0};
 };
 
 SwsContext* MakeConverter(int row) {

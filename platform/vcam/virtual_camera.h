@@ -4,6 +4,7 @@
 // (virtual_camera_formats.h), takes frames of those sizes as bottom-up packed 24-bit BGR, and
 // keeps one 32-bit control value. The process uses one driver: the v4l2loopback device by
 // default, or whatever a test installs. Every call refuses by returning false; none throws.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,22 @@ public:
     virtual bool SetFrame(uint32_t property, const uint8_t* bytes, size_t count) = 0;
     virtual bool SetControlValue(uint32_t value) = 0;
     virtual bool GetControlValue(uint32_t& value) = 0;
+};
+
+// A camera whose control value is only kept for the driver's readers: every camera of ours.
+class ControlValueCamera : public IVirtualCamera {
+public:
+    bool SetControlValue(uint32_t value) override {
+        control_ = value;
+        return true;
+    }
+    bool GetControlValue(uint32_t& value) override {
+        value = control_;
+        return true;
+    }
+
+private:
+    std::atomic<uint32_t> control_{0};
 };
 
 class IVirtualCameraDriver {
