@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "app/commands/codes.h"
 #include "app/core/logfile.h"
 #include "app/core/source_desc.h"
+#include "platform/ui/gui_thread.h"
 #include "platform/vcam/virtual_camera.h"
 #include "platform/vcam/virtual_camera_formats.h"
 #include "video/compositor/video_context.h"
@@ -69,18 +71,25 @@ void StartBenchmarkOutputs() {
     CApp* app = CApp::Instance();
     if (!app) return;
     g_logfile.PrintW("Benchmark start: channels and recording");
-    AddScreenUnlessSceneHasSources(*app);
-    CApp::OnAction(ACTION_START_STREAMS, app, nullptr);
+    // The handlers belong to the user interface's thread, as when the buttons are pressed.
+    const auto onUi = [](const std::function<void()>& fn) { return platform::ui::RunOnGuiThread(fn); };
+    if (!onUi([app] {
+            AddScreenUnlessSceneHasSources(*app);
+            CApp::OnAction(ACTION_START_STREAMS, app, nullptr);
+        }))
+        return;
     // Started first, the recording would make the broadcaster and the starter, finding one,
     // would add no stream to it.
     uint8_t starting = 1;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (starting && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        CApp::OnAction(ACTION_IS_STARTING_STREAMS, app, &starting);
+        if (!onUi([app, &starting] { CApp::OnAction(ACTION_IS_STARTING_STREAMS, app, &starting); })) return;
     }
-    int32_t start = 1;
-    CApp::OnCommand(CMD_SET_RECORDING, app, &start);
+    onUi([app] {
+        int32_t start = 1;
+        CApp::OnCommand(CMD_SET_RECORDING, app, &start);
+    });
 }
 
 }  // namespace kestrava

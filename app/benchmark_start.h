@@ -20,10 +20,11 @@ bool BenchmarkStartWanted();
 // Installs the discarding virtual-camera backend.
 void InstallBenchmarkCamera();
 
-// After start-up, on the main thread: adds the screen to an empty active scene and starts the
-// channels through the action dispatcher, waits
-// (at most 10 s) until the stream starter has added them, then starts the recording, which then
-// joins the same broadcaster.
+// Called on the main thread after start-up; the requests run on the user interface's thread, as
+// button presses would: adds the screen to an empty active scene and starts the channels through
+// the action dispatcher, waits (at most 10 s) until the stream starter has added them, then
+// starts the recording, which then joins the same broadcaster. Returns early when the user
+// interface has stopped.
 void StartBenchmarkOutputs();
 
 }  // namespace kestrava
