@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/commands/codes.h"
+#include "tests/tools/microphone_record.h"
 #include "tests/tools/screenshot.h"
 #include "tests/view/dialogs/pick_dialog_fixture.h"
 
@@ -18,13 +19,7 @@ using namespace kestrava;
 using kvtest::OnGui;
 using ui::CDlgAddMike;
 
-SourceDesc Input(const std::string& name, const std::string& path) {
-    SourceDesc input;
-    input.kind = kSourceMicrophone;
-    input.name = name;
-    input.path = path;
-    return input;
-}
+SourceDesc Input(const std::string& name, const std::string& path) { return kvtest::MicrophoneRecord(name, path); }
 
 class AddMikeDialogTest : public kvtest::PickDialogTest {
 protected:

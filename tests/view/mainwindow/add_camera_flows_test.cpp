@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "app/commands/codes.h"
+#include "tests/tools/microphone_record.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/dialogs/add_camera_dialog.h"
 #include "view/dialogs/add_mike_dialog.h"
@@ -25,13 +26,7 @@ WebcamInfo Camera(const std::string& name, const std::string& id) {
     return {name, id, "/dev/video" + id, 0, 0, 0, 0.0f, {{1920, 1080, 30.0f}, {640, 480, 30.0f}}};
 }
 
-SourceDesc Input(const std::string& name, const std::string& path) {
-    SourceDesc input;
-    input.kind = kSourceMicrophone;
-    input.name = name;
-    input.path = path;
-    return input;
-}
+SourceDesc Input(const std::string& name, const std::string& path) { return kvtest::MicrophoneRecord(name, path); }
 
 class AddCameraFlowsTest : public kvtest::RunningUi {
 protected:
