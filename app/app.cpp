@@ -4,26 +4,26 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/commands/scene_capture_context.h"
-#include "app/core/app_folders.h"
 #include "app/cache_cleaning.h"
-#include "app/core/files.h"
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
+#include "app/commands/scene_capture_context.h"
 #include "app/main_loop.h"
-#include "broadcast/streamer.h"
-#include "project/audio_routes.h"
-#include "app/core/process_stats.h"
-#include "app/core/registry.h"
-#include "app/core/system_helpers.h"
 #include "audio/audio_driver.h"
 #include "audio/audio_output.h"
+#include "base/app_folders.h"
+#include "base/files.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
+#include "base/process_stats.h"
+#include "base/registry.h"
+#include "base/system_helpers.h"
+#include "broadcast/streamer.h"
+#include "platform/audio/virtual_microphone.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/process.h"
 #include "platform/sys/resources.h"
 #include "platform/sys/result_code.h"
-#include "platform/audio/virtual_microphone.h"
 #include "platform/ui/message_box.h"
+#include "project/audio_routes.h"
 
 namespace kestrava {
 

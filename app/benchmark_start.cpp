@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/commands/codes.h"
-#include "app/core/logfile.h"
-#include "app/core/source_desc.h"
+#include "base/logfile.h"
+#include "base/protocol/codes.h"
+#include "base/source_desc.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/vcam/virtual_camera.h"
 #include "platform/vcam/virtual_camera_formats.h"

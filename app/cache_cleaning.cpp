@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "app/core/app_folders.h"
-#include "app/core/logfile.h"
-#include "app/core/registry.h"
-#include "app/core/system_helpers.h"
+#include "base/app_folders.h"
+#include "base/logfile.h"
+#include "base/registry.h"
+#include "base/system_helpers.h"
 
 namespace fs = std::filesystem;
 

@@ -1,8 +1,8 @@
 #include "app/diagnostics.h"
 
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
-#include "app/core/process_stats.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
+#include "base/process_stats.h"
 #include "platform/sys/format.h"
 #include "platform/sys/process.h"
 #include "platform/sys/system_memory.h"

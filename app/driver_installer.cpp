@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/run_program.h"
 #include "platform/ui/message_box.h"

@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 
-#include "app/core/app_folders.h"
-#include "app/core/logfile.h"
+#include "base/app_folders.h"
+#include "base/logfile.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <opencv2/core.hpp>
 
-#include "app/core/app_folders.h"
 #include "app/driver_installer.h"
-#include "app/core/kv_except.h"
 #include "app/libs_loader.h"
-#include "app/core/logfile.h"
-#include "app/core/system_helpers.h"
+#include "base/app_folders.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
+#include "base/system_helpers.h"
 #include "platform/sys/file_size_signal.h"
 #include "platform/sys/format.h"
 #include "platform/ui/gui_thread.h"

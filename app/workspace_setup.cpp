@@ -8,9 +8,9 @@
 
 #include "app/app.h"
 #include "app/commands/scene_capture_context.h"
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
-#include "app/core/registry.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
+#include "base/registry.h"
 #include "platform/ui/message_box.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/layer.h"

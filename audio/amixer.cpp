@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/core/stop_thread.h"
+#include "base/stop_thread.h"
 
 namespace acapture {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/auto_lock.h"
 #include "audio/audio_mixer.h"
 #include "audio/mixer_track.h"
+#include "base/auto_lock.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/thread.h"
 

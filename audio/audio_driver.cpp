@@ -1,6 +1,6 @@
 #include "audio/audio_driver.h"
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 
 namespace acapture {
 

@@ -2,8 +2,8 @@
 // One audio input device as the device list shows it, and the list itself.
 #include <string>
 
-#include "app/core/collection.h"
-#include "app/core/params.h"
+#include "base/collection.h"
+#include "base/params.h"
 
 namespace acapture {
 

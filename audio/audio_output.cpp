@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/core/logfile.h"
 #include "audio/audio_driver.h"
+#include "base/logfile.h"
 
 CAudioOutput::CAudioOutput(const char* name) : CAudioOutput(name, acapture::CAudioDriver::Instance()) {}
 

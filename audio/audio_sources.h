@@ -1,7 +1,7 @@
 #pragma once
 // The audio context's owning list of sources.
-#include "app/core/collection.h"
 #include "audio/capture_source.h"
+#include "base/collection.h"
 
 namespace acapture {
 

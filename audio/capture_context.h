@@ -4,10 +4,10 @@
 // reach the owner through the informer's first callback.
 #include <cstdint>
 
-#include "app/core/informer.h"
 #include "audio/amixer.h"
 #include "audio/audio_input.h"
 #include "audio/audio_sources.h"
+#include "base/informer.h"
 
 namespace acapture {
 

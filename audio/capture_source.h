@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/core/collection.h"
-#include "app/core/params.h"
+#include "base/collection.h"
+#include "base/params.h"
 
 namespace acapture {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/core/kv_except.h"
 #include "audio/capture_context.h"
+#include "base/kv_except.h"
 
 namespace acapture {
 

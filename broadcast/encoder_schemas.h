@@ -3,7 +3,7 @@
 // FFmpeg options with their defaults and units. Built once; afterwards only the available flags
 // of the hardware encoders change (set by DetectGpuEncoders). Names, mode names and keys are
 // compared exactly.
-#include "app/core/option_value.h"
+#include "base/option_value.h"
 
 #include <array>
 #include <atomic>

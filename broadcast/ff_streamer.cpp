@@ -5,10 +5,10 @@
 #include <exception>
 #include <string>
 
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
-#include "app/core/stop_thread.h"
-#include "app/core/text.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
+#include "base/stop_thread.h"
+#include "base/text.h"
 #include "broadcast/engine/engine.h"
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/restream_state.h"

@@ -7,7 +7,7 @@
 // it reads is neither moved nor changed meanwhile. The store functions take it themselves; code
 // that changes a preset in place (a dialog committing its edited copy) or keeps a reference into
 // the list holds it with CAutoLock(StreamPresetLock()).
-#include "app/core/auto_lock.h"
+#include "base/auto_lock.h"
 #include "broadcast/stream_preset.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "broadcast/service_catalogue.h"
 
-#include "app/core/logfile.h"
-#include "app/core/text.h"
+#include "base/logfile.h"
+#include "base/text.h"
 #include "broadcast/ingest_hosts.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/format.h"

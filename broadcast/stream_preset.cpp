@@ -1,7 +1,7 @@
 #include "broadcast/stream_preset.h"
 
-#include "app/core/parse_number.h"
-#include "app/core/text.h"
+#include "base/parse_number.h"
+#include "base/text.h"
 #include "broadcast/gpu_detection.h"
 
 #include <algorithm>

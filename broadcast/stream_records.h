@@ -1,7 +1,7 @@
 #pragma once
 // The records that carry broadcasting data between the core, the streamer and the engine. Each
 // owns its texts and dictionaries and copies them deeply.
-#include "app/core/str_dict.h"
+#include "base/str_dict.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "broadcast/engine/engine.h"
 #include "broadcast/pacing_rule.h"
 #include "broadcast/streamer_core.h"

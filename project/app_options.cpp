@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
 #include "project/data_folder.h"
 #include "project/number_text.h"
 #include "project/xml_elements.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/core/app_folders.h"
+#include "base/app_folders.h"
 
 namespace kestrava {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/sys/regular_file.h"
 #include "platform/sys/result_code.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/core/notifier.h"
+#include "base/notifier.h"
 #include "project/number_text.h"
 #include "project/xml_elements.h"
 #include "project/xml_file.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The project's tip-notification providers: "nproviders" with the notifier's area ("position",
 // "size") and one "nprovider" per provider, each with one "notify" per rule in list order.
-#include "app/core/notify_provider.h"
+#include "base/notify_provider.h"
 
 namespace kestrava {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "broadcast/preset_store.h"
 #include "project/number_text.h"
 #include "project/xml_file.h"

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
 #include "audio/audio_context.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
 #include "broadcast/preset_store.h"
 #include "platform/sys/uuid.h"
 #include "project/data_folder.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/auto_lock.h"
-#include "app/core/notify_provider.h"
-#include "app/core/source_desc.h"
+#include "base/auto_lock.h"
+#include "base/notify_provider.h"
+#include "base/source_desc.h"
 #include "broadcast/stream_channel.h"
 #include "platform/sys/clock.h"
 #include "project/scene.h"

@@ -1,6 +1,6 @@
 #include "project/protected_text.h"
 
-#include "app/core/kv_except.h"
+#include "base/kv_except.h"
 #include "platform/sys/secret_box.h"
 
 namespace kestrava {

@@ -1,9 +1,9 @@
 #include "project/scene.h"
 
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
 #include "audio/audio_block.h"
 #include "audio/audio_context.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
 #include "platform/sys/uuid.h"
 #include "project/audio_routes.h"
 #include "project/scene_video.h"

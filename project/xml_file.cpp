@@ -1,6 +1,6 @@
 #include "project/xml_file.h"
 
-#include "app/core/kv_except.h"
+#include "base/kv_except.h"
 #include "project/file_stream.h"
 #include "project/xml_text.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/notify_provider.h"
+#include "base/notify_provider.h"
 #include "project/utf16_order.h"
 
 class CAppOptions;

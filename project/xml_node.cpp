@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/core/text.h"
+#include "base/text.h"
 #include "project/utf16_order.h"
 #include "project/xml_file.h"
 

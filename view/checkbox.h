@@ -2,7 +2,7 @@
 // A check box bound to one canvas effect: checked while the effect is enabled. A click flips
 // the effect's flag, applies it (CMD_APPLY_CANVAS_EFFECT) and reads it back from the core
 // (CMD_GET_CANVAS_EFFECT), so the box always shows the core's state. UI thread only.
-#include "app/core/effect_param_desc.h"
+#include "base/effect_param_desc.h"
 #include "view/control.h"
 
 namespace ui {

@@ -1,8 +1,8 @@
 #include "view/curtain_window.h"
 
+#include "base/protocol/private_messages.h"
 #include "platform/ui/window.h"
 #include "view/draw.h"
-#include "view/private_messages.h"
 #include "view/view.h"
 
 namespace ui {

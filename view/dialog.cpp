@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/shell.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/core/effect_param_desc.h"
+#include "base/effect_param_desc.h"
 
 namespace ui {
 

@@ -2,7 +2,7 @@
 
 #include <QFontMetrics>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/ui/shell.h"
 #include "view/draw.h"
 #include "view/theme.h"

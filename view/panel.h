@@ -6,7 +6,7 @@
 // calls Save when it is confirmed and Revert when it is cancelled. UI thread only.
 #include <string>
 
-#include "app/core/effect_param_desc.h"
+#include "base/effect_param_desc.h"
 #include "view/control.h"
 #include "view/control_parent.h"
 

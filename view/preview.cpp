@@ -4,7 +4,7 @@
 #include <QPolygon>
 #include <strings.h>
 
-#include "app/core/source_preview_desc.h"
+#include "base/source_preview_desc.h"
 #include "view/draw.h"
 #include "view/theme.h"
 #include "view/view.h"

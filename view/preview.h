@@ -13,7 +13,7 @@
 // creates the window and starts the preview. Destroying it stops that preview first.
 #include <string>
 
-#include "app/core/preview_image.h"
+#include "base/preview_image.h"
 #include "view/control.h"
 
 namespace ui {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/core/kv_except.h"
+#include "base/kv_except.h"
 #include "view/draw.h"
 #include "view/effect_binding.h"
 #include "view/percent_scale.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/effect_param_desc.h"
+#include "base/effect_param_desc.h"
 #include "view/control.h"
 
 namespace ui {

@@ -16,7 +16,7 @@
 // that go below 0 or rest above it, quadratic (fine steps near 0) otherwise.
 #include <cstdint>
 
-#include "app/core/effect_param_desc.h"
+#include "base/effect_param_desc.h"
 #include "view/control.h"
 
 namespace ui {

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
+#include "base/protocol/private_messages.h"
 #include "view/draw.h"
-#include "view/private_messages.h"
 #include "view/theme.h"
 
 namespace ui {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/sys/resources.h"
 #include "platform/ui/dpi.h"
 

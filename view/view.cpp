@@ -1,6 +1,6 @@
 #include "view/view.h"
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/sys/event.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"

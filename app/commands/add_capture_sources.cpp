@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/core/fit_inside.h"
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
+#include "base/fit_inside.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
 #include "platform/ui/message_box.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/monitors.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/app.h"
-#include "app/core/text.h"
+#include "base/text.h"
 #include "broadcast/service_catalogue.h"
 #include "broadcast/streamer.h"
 

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/core/collection.h"
-#include "app/core/logfile.h"
+#include "base/collection.h"
+#include "base/logfile.h"
 #include "video/compositor/video_context.h"
 #include "video/sources/webcam_list.h"
 

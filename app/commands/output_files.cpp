@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/ui/shell.h"
 
 namespace kestrava {

@@ -3,8 +3,8 @@
 // they are added and removed under it too.
 #include "app/app.h"
 #include "app/commands/scene_capture_context.h"
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/video_context.h"
 #include "video/compositor/window_renderer.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_timers.h"
 

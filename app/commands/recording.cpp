@@ -6,11 +6,11 @@
 #include "app/app.h"
 #include "app/commands/output_files.h"
 #include "app/commands/recording_settings.h"
+#include "base/protocol/private_messages.h"
 #include "broadcast/gpu_detection.h"
 #include "broadcast/streamer.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/video_context.h"
-#include "view/private_messages.h"
 
 namespace kestrava {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/core/str_dict.h"
+#include "base/str_dict.h"
 
 namespace kestrava {
 

@@ -2,7 +2,7 @@
 #include "app/commands/source_previews.h"
 
 #include "app/app.h"
-#include "app/core/source_desc.h"
+#include "base/source_desc.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/capture_source.h"
 #include "video/compositor/layer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "app/core/source_preview_desc.h"
+#include "base/source_preview_desc.h"
 
 namespace vcapture {
 class ICaptureContext;

@@ -5,8 +5,8 @@
 
 #include "app/app.h"
 #include "app/commands/stream_settings.h"
-#include "app/core/logfile.h"
 #include "app/streamer_link.h"
+#include "base/logfile.h"
 #include "broadcast/ff_streamer.h"
 #include "broadcast/gpu_detection.h"
 #include "broadcast/preset_store.h"

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/core/logfile.h"
 #include "app/streamer_link.h"
+#include "base/logfile.h"
+#include "base/protocol/private_messages.h"
 #include "broadcast/streamer.h"
-#include "view/private_messages.h"
 
 namespace kestrava {
 

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 
 namespace kestrava {
 

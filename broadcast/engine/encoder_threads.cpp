@@ -1,6 +1,6 @@
 #include "broadcast/engine/encoder_threads.h"
 
-#include "app/core/str_dict.h"
+#include "base/str_dict.h"
 #include "broadcast/engine/audio_encoder.h"
 #include "broadcast/engine/encoder_holder.h"
 #include "broadcast/engine/server.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/core/text.h"
+#include "base/text.h"
 #include "broadcast/engine/encoder_holder.h"
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/engine_state.h"

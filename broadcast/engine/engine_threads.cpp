@@ -5,7 +5,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/core/stop_thread.h"
+#include "base/stop_thread.h"
 #include "platform/sys/clock.h"
 
 namespace bcast {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/core/text.h"
+#include "base/text.h"
 #include "broadcast/engine/engine_logger.h"
 
 namespace bcast {

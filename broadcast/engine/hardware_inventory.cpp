@@ -3,8 +3,8 @@
 #include <iostream>
 #include <map>
 
-#include "app/core/logfile.h"
-#include "app/core/text.h"
+#include "base/logfile.h"
+#include "base/text.h"
 #include "broadcast/encoder_schemas.h"
 #include "broadcast/engine/h264_encoder.h"
 #include "platform/sys/cpu_id.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Whether an output's settings can share an existing encoder configuration: same numbers, same
 // encoders and the same options. URL and format name never take part.
-#include "app/core/str_dict.h"
+#include "base/str_dict.h"
 #include "broadcast/stream_records.h"
 
 namespace bcast {

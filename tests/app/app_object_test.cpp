@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
-#include "app/core/registry.h"
 #include "app_test_home.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
+#include "base/registry.h"
 #include "platform/sys/process.h"
 #include "platform/ui/scripted_message_box.h"
 

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core/logfile.h"
-#include "app/core/registry.h"
 #include "app_test_home.h"
+#include "base/logfile.h"
+#include "base/registry.h"
 
 namespace fs = std::filesystem;
 

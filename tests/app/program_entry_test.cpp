@@ -4,7 +4,7 @@
 
 #include "app/driver_installer.h"
 #include "app/libs_loader.h"
-#include "app/core/system_helpers.h"
+#include "base/system_helpers.h"
 
 TEST(ProgramEntry, InstallSwitchAnywhereInAnyCase) {
     const std::vector<std::pair<std::string, bool>> cases = {

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/audio/fake_backend.h"
 
 namespace audiotest {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "broadcast/engine/engine.h"
 #include "broadcast/ff_streamer.h"
 #include "tests/broadcast/engine_settings.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "app/core/kv_except.h"
+#include "base/kv_except.h"
 #include "broadcast/preset_store.h"
 #include "project/project.h"
 #include "tests/fuzz/fuzz_support.h"

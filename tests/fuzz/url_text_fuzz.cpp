@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/core/text.h"
-#include "app/core/url_parts.h"
+#include "base/text.h"
+#include "base/url_parts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

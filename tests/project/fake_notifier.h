@@ -4,7 +4,7 @@
 // by the project file and do nothing.
 #include <vector>
 
-#include "app/core/notifier.h"
+#include "base/notifier.h"
 
 namespace kvtest {
 

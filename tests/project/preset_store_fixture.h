@@ -3,7 +3,7 @@
 // it, with the restream preset equal to the automatic one.
 #include <cstddef>
 
-#include "app/core/auto_lock.h"
+#include "base/auto_lock.h"
 #include "broadcast/preset_store.h"
 #include "test_support.h"
 

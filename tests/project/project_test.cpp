@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/core/kv_except.h"
 #include "audio/audio_context.h"
+#include "base/kv_except.h"
 #include "broadcast/preset_store.h"
 #include "scene_fakes.h"
 #include "test_support.h"

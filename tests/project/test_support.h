@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "project/xml_file.h"
 #include "project/xml_node.h"
 

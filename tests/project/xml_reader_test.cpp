@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/kv_except.h"
+#include "base/kv_except.h"
 #include "project/xml_elements.h"
 #include "project/xml_file.h"
 #include "test_support.h"

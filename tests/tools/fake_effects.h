@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/effect_param_desc.h"
+#include "base/effect_param_desc.h"
 #include "tests/tools/fake_core.h"
 
 namespace kvtest {

@@ -3,7 +3,7 @@
 // identifies it.
 #include <string>
 
-#include "app/core/source_desc.h"
+#include "base/source_desc.h"
 
 namespace kvtest {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 
 namespace kvtest {
 

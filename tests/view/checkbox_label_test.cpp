@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/ui/recording_shell.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/ui_input.h"

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "base/protocol/private_messages.h"
 #include "platform/ui/control_messages.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/ui_input.h"
@@ -16,7 +17,6 @@
 #include "view/label.h"
 #include "view/panel.h"
 #include "view/preview.h"
-#include "view/private_messages.h"
 #include "view/tabbed_panel.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/tools/dpi_override.h"
 #include "tests/tools/screenshot.h"

@@ -2,7 +2,7 @@
 // freed on unchecking, the click's command layout, and the live-preview window's stop request.
 #include <gtest/gtest.h>
 
-#include "app/core/source_preview_desc.h"
+#include "base/source_preview_desc.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/ui_input.h"
 #include "tests/tools/ui_rig.h"

@@ -3,7 +3,7 @@
 // bindings without a usable range.
 #include <gtest/gtest.h>
 
-#include "app/core/kv_except.h"
+#include "base/kv_except.h"
 #include "tests/tools/fake_effects.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/ui_input.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/core/auto_lock.h"
-#include "app/core/informer.h"
+#include "base/auto_lock.h"
+#include "base/informer.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/image.h"
 #include "video/compositor/effects/video_effects.h"

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <limits>
 
-#include "app/core/app_folders.h"
-#include "app/core/auto_lock.h"
-#include "app/core/letterbox_image.h"
-#include "app/core/params.h"
-#include "app/core/text.h"
+#include "base/app_folders.h"
+#include "base/auto_lock.h"
+#include "base/letterbox_image.h"
+#include "base/params.h"
+#include "base/text.h"
 #include "video/compositor/canvas.h"
 
 namespace vcapture {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/effect_param_desc.h"
+#include "base/effect_param_desc.h"
 #include "video/compositor/effects/effect_property.h"
 #include "video/compositor/effects/video_effects.h"
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "app/core/auto_lock.h"
-#include "app/core/logfile.h"
+#include "base/auto_lock.h"
+#include "base/logfile.h"
 #include "platform/gfx/draw.h"
 #include "platform/gfx/text.h"
 #include "platform/sys/result_code.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/gfx/convert.h"
 #include "platform/gfx/draw.h"
 #include "platform/gfx/parallel.h"

@@ -13,8 +13,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "app/core/auto_lock.h"
-#include "app/core/collection.h"
+#include "base/auto_lock.h"
+#include "base/collection.h"
 #include "platform/gfx/image.h"
 #include "video/compositor/effects/video_effects.h"
 #include "video/compositor/rounded_layer_mask.h"

@@ -2,7 +2,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/core/kv_except.h"
+#include "base/kv_except.h"
 #include "platform/gfx/convert.h"
 #include "video/compositor/canvas.h"
 

@@ -1,6 +1,6 @@
 #include "video/compositor/render_device.h"
 
-#include "app/core/auto_lock.h"
+#include "base/auto_lock.h"
 #include "platform/sys/result_code.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/effects/d2d_effect.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "video/compositor/layer.h"
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/source_registry.h"

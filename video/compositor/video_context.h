@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/auto_lock.h"
-#include "app/core/informer.h"
+#include "base/auto_lock.h"
+#include "base/informer.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/capture_device_record.h"
 #include "video/compositor/video_renderer.h"

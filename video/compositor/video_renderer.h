@@ -3,8 +3,8 @@
 // composed canvas into a window, the memory renderer (kind 2) receives it on the CPU.
 #include <cstdint>
 
-#include "app/core/collection.h"
-#include "app/core/params.h"
+#include "base/collection.h"
+#include "base/params.h"
 
 namespace vcapture {
 

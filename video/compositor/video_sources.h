@@ -1,6 +1,6 @@
 #pragma once
 // A scene's sources, in layer order, with the context they belong to.
-#include "app/core/collection.h"
+#include "base/collection.h"
 #include "video/compositor/capture_source.h"
 
 namespace vcapture {

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <vector>
 
-#include "app/core/auto_lock.h"
-#include "app/core/logfile.h"
-#include "app/core/stop_thread.h"
+#include "base/auto_lock.h"
+#include "base/logfile.h"
+#include "base/stop_thread.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 
 namespace vcapture {
 

@@ -1,6 +1,6 @@
 #include "video/compositor/window_renderer.h"
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/gfx/draw.h"
 #include "platform/sys/result_code.h"
 #include "video/compositor/render_device.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/core/logfile.h"
-#include "app/core/stop_thread.h"
+#include "base/logfile.h"
+#include "base/stop_thread.h"
 #include "platform/sys/clock.h"
 #include "platform/x11/change_watch.h"
 #include "platform/x11/connection.h"

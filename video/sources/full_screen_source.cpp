@@ -1,6 +1,6 @@
 #include "video/sources/full_screen_source.h"
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/monitors.h"
 #include "video/compositor/layer.h"

@@ -2,8 +2,8 @@
 
 #include <errno.h>
 
-#include "app/core/kv_except.h"
-#include "app/core/logfile.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
 #include "platform/camera/camera_io.h"
 #include "platform/camera/camera_modes.h"
 #include "platform/sys/result_code.h"

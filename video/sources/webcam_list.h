@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/core/collection.h"
+#include "base/collection.h"
 #include "video/compositor/capture_device_record.h"
 
 namespace vcapture {

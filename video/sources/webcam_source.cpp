@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/logfile.h"
-#include "app/core/stop_thread.h"
+#include "base/logfile.h"
+#include "base/stop_thread.h"
 #include "platform/camera/camera_io.h"
 #include "platform/camera/camera_modes.h"
 #include "platform/camera/camera_stream.h"

@@ -1,7 +1,7 @@
 #include "video/sources/window_grabber.h"
 
-#include "app/core/logfile.h"
-#include "app/core/stop_thread.h"
+#include "base/logfile.h"
+#include "base/stop_thread.h"
 #include "platform/x11/change_watch.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/monitors.h"

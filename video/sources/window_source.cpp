@@ -4,8 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "app/core/logfile.h"
-#include "app/core/stop_thread.h"
+#include "base/logfile.h"
+#include "base/stop_thread.h"
 #include "platform/sys/clock.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/monitors.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/window_info.h"
+#include "base/window_info.h"
 #include "platform/sys/thread.h"
 #include "video/compositor/capture_source.h"
 #include "video/sources/window_pixels.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "platform/ui/message_box.h"
 #include "view/percent_scale.h"
 #include "view/theme.h"

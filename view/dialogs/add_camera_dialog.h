@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/webcam_info.h"
+#include "base/webcam_info.h"
 #include "view/dialogs/cam_preview.h"
 #include "view/dialogs/pick_dialog.h"
 

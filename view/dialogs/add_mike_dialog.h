@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/source_desc.h"
+#include "base/source_desc.h"
 #include "view/button.h"
 #include "view/dialogs/pick_dialog.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "app/commands/codes.h"
-#include "app/core/logfile.h"
-#include "app/core/source_desc.h"
+#include "base/logfile.h"
+#include "base/protocol/codes.h"
+#include "base/source_desc.h"
 #include "view/draw.h"
 #include "view/mainwindow/core_requests.h"
 #include "view/percent_scale.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/source_preview_desc.h"
-#include "app/core/webcam_info.h"
+#include "base/source_preview_desc.h"
+#include "base/webcam_info.h"
 #include "view/button.h"
 #include "view/drop_down.h"
 #include "view/label.h"

@@ -10,7 +10,7 @@
 //   if (dialog.DoModal() == ui::kDialogOk && dialog.Result().handle != 0) ...
 #include <string>
 
-#include "app/core/source_desc.h"
+#include "base/source_desc.h"
 #include "view/dialog.h"
 #include "view/dialogs/capture_targets.h"
 

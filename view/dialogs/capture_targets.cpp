@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "platform/x11/connection.h"
 #include "view/mainwindow/core_requests.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/source_desc.h"
+#include "base/source_desc.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/windows.h"
 

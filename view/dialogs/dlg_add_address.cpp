@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/core/app_settings.h"
-#include "app/core/url_parts.h"
+#include "base/app_settings.h"
+#include "base/url_parts.h"
 #include "platform/ui/message_box.h"
 #include "view/drop_down.h"
 #include "view/mainwindow/core_requests.h"

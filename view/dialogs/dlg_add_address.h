@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/source_desc.h"
+#include "base/source_desc.h"
 #include "view/dialog.h"
 #include "view/mainwindow/recent_preview.h"
 

@@ -1,6 +1,6 @@
 #include "view/dialogs/dlg_add_browser.h"
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 
 namespace ui {
 

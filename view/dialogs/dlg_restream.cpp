@@ -1,6 +1,6 @@
 #include "view/dialogs/dlg_restream.h"
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "view/view.h"
 
 namespace ui {

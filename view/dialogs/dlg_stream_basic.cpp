@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/core/auto_lock.h"
+#include "base/auto_lock.h"
 #include "broadcast/encoder_schemas.h"
 #include "broadcast/gpu_detection.h"
 #include "broadcast/preset_store.h"

@@ -1,6 +1,6 @@
 #include "view/dialogs/dlg_stream_preset.h"
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "broadcast/preset_store.h"
 #include "platform/ui/message_box.h"
 #include "view/drop_down.h"

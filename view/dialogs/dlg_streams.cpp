@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/messages.h"
 #include "project/app_options.h"
 #include "view/dialogs/dlg_restream.h"
 #include "view/mainwindow/app_wnd.h"
 #include "view/percent_scale.h"
-#include "view/private_messages.h"
 #include "view/view.h"
 
 namespace ui {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "app/core/parse_number.h"
+#include "base/parse_number.h"
 #include "broadcast/gpu_detection.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/source_desc.h"
+#include "base/source_desc.h"
 
 namespace ui {
 

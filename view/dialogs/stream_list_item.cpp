@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <cstdio>
 
-#include "app/commands/codes.h"
-#include "app/core/auto_lock.h"
-#include "app/core/logfile.h"
+#include "base/auto_lock.h"
+#include "base/logfile.h"
+#include "base/protocol/codes.h"
 #include "broadcast/preset_store.h"
 #include "broadcast/service_catalogue.h"
 #include "broadcast/stream_channel.h"

@@ -1,6 +1,6 @@
 #include "view/mainwindow/add_address_flows.h"
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "view/dialogs/dlg_add_browser.h"
 #include "view/dialogs/dlg_add_ipcam.h"
 #include "view/mainwindow/core_requests.h"

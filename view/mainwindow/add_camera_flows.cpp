@@ -1,6 +1,6 @@
 #include "view/mainwindow/add_camera_flows.h"
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "view/dialogs/add_camera_dialog.h"
 #include "view/dialogs/add_mike_dialog.h"
 #include "view/mainwindow/core_requests.h"

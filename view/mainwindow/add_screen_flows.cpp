@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "view/dialogs/dlg_add_screen.h"
 #include "view/dialogs/dlg_add_window.h"
 #include "view/dialogs/file_choosers.h"

@@ -2,9 +2,10 @@
 
 #include <memory>
 
-#include "app/core/address_settings.h"
-#include "app/core/logfile.h"
-#include "app/core/system_helpers.h"
+#include "base/address_settings.h"
+#include "base/logfile.h"
+#include "base/protocol/private_messages.h"
+#include "base/system_helpers.h"
 #include "platform/sys/resources.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
@@ -17,7 +18,6 @@
 #include "view/mainwindow/channel_events.h"
 #include "view/mainwindow/main_window_placement.h"
 #include "view/mainwindow/update_offer.h"
-#include "view/private_messages.h"
 #include "view/theme.h"
 
 namespace ui {

@@ -3,14 +3,14 @@
 #include <QGuiApplication>
 #include <charconv>
 
-#include "app/commands/codes.h"
-#include "app/core/fit_inside.h"
-#include "app/core/process_stats.h"
+#include "base/fit_inside.h"
+#include "base/process_stats.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
 #include "platform/ui/ui_timers.h"
 #include "view/curtain_window.h"
 #include "view/draw.h"
 #include "view/mainwindow/core_requests.h"
-#include "view/private_messages.h"
 #include "view/theme.h"
 
 namespace ui {

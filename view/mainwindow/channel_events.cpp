@@ -1,6 +1,6 @@
 #include "view/mainwindow/channel_events.h"
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "broadcast/service_catalogue.h"
 #include "broadcast/stream_channel.h"
 #include "platform/ui/message_box.h"

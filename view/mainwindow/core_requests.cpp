@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "view/view.h"
 
 namespace ui {

@@ -3,16 +3,16 @@
 #include <QCursor>
 #include <algorithm>
 
-#include "app/commands/codes.h"
-#include "app/core/fit_inside.h"
-#include "app/core/logfile.h"
+#include "base/fit_inside.h"
+#include "base/logfile.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
 #include "platform/gfx/text.h"
 #include "platform/ui/message_box.h"
 #include "view/dialogs/add_mike_dialog.h"
 #include "view/dialogs/capture_targets.h"
 #include "view/draw.h"
 #include "view/mainwindow/core_requests.h"
-#include "view/private_messages.h"
 #include "view/theme.h"
 
 namespace ui {

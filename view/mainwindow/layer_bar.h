@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/plugin_source_entry.h"
-#include "app/core/source_desc.h"
+#include "base/plugin_source_entry.h"
+#include "base/source_desc.h"
 #include "view/context_menu.h"
 #include "view/mainwindow/layers_group.h"
 #include "view/roll_bar.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
 #include "view/draw.h"
 #include "view/mainwindow/core_requests.h"
 #include "view/mainwindow/scene_preview.h"
-#include "view/private_messages.h"
 #include "view/theme.h"
 
 namespace ui {

@@ -3,7 +3,7 @@
 // copy of the layer's SourceDesc. A click inside the row reports itself to the list (WM_COMMAND
 // 36924 with the row's window); the list decides the selection. Rows are made, reused and
 // deleted by their list only. UI thread only.
-#include "app/core/source_desc.h"
+#include "base/source_desc.h"
 #include "view/window.h"
 
 namespace ui {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "view/draw.h"
 #include "view/percent_scale.h"
 

@@ -3,12 +3,12 @@
 #include <array>
 #include <vector>
 
-#include "app/commands/codes.h"
-#include "app/core/preview_window_ref.h"
-#include "app/core/source_desc.h"
+#include "base/preview_window_ref.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
+#include "base/source_desc.h"
 #include "view/draw.h"
 #include "view/mainwindow/core_requests.h"
-#include "view/private_messages.h"
 #include "view/theme.h"
 #include "view/view.h"
 

@@ -2,12 +2,12 @@
 
 #include <QFontMetrics>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
+#include "base/protocol/private_messages.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/log_viewer.h"
 #include "project/project.h"
 #include "view/draw.h"
-#include "view/private_messages.h"
 #include "view/theme.h"
 #include "view/view.h"
 

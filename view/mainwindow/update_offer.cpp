@@ -1,6 +1,6 @@
 #include "view/mainwindow/update_offer.h"
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/shell.h"
 #include "view/view.h"

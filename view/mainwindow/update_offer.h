@@ -4,7 +4,7 @@
 // hand. UI thread only.
 //
 //   case WM_UPDATE_DOWNLOADED: OnUpdateDownloaded(window_, reinterpret_cast<const UpdateInfo*>(wParam));
-#include "app/core/update_info.h"
+#include "base/update_info.h"
 #include "platform/ui/window.h"
 
 namespace ui {

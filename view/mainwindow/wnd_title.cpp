@@ -2,8 +2,8 @@
 
 #include <QFontMetrics>
 
-#include "app/core/logfile.h"
-#include "app/core/text.h"
+#include "base/logfile.h"
+#include "base/text.h"
 #include "view/draw.h"
 #include "view/mainwindow/app_wnd.h"
 #include "view/theme.h"

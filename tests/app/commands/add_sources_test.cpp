@@ -2,8 +2,8 @@
 // monitors and windows on a private Xvfb; where each layer lands on the canvas.
 #include <linux/videodev2.h>
 
-#include "app/commands/codes.h"
 #include "app_fixture.h"
+#include "base/protocol/codes.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/windows.h"

@@ -20,7 +20,7 @@
 
 #include "app/app.h"
 #include "app/commands/scene_capture_context.h"
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "broadcast/ff_streamer.h"
 #include "broadcast/streamer.h"
 #include "platform/audio/audio_backend.h"

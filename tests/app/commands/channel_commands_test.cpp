@@ -1,8 +1,8 @@
 // The channel commands against a recording broadcaster: starting and stopping a channel's stream
 // when it is switched on or off, the state and flag mappings, the counters and the usage event.
-#include "app/commands/codes.h"
-#include "app/core/text.h"
 #include "app_fixture.h"
+#include "base/protocol/codes.h"
+#include "base/text.h"
 #include "broadcast/service_catalogue.h"
 
 using namespace kestrava;

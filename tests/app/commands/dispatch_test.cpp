@@ -7,15 +7,15 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/commands/codes.h"
-#include "app/core/app_folders.h"
-#include "app/core/effect_param_desc.h"
-#include "app/core/fit_inside.h"
-#include "app/core/preview_window_ref.h"
-#include "app/core/scene_sources_query.h"
-#include "app/core/registry.h"
-#include "app/core/source_preview_desc.h"
 #include "app_fixture.h"
+#include "base/app_folders.h"
+#include "base/effect_param_desc.h"
+#include "base/fit_inside.h"
+#include "base/preview_window_ref.h"
+#include "base/protocol/codes.h"
+#include "base/registry.h"
+#include "base/scene_sources_query.h"
+#include "base/source_preview_desc.h"
 #include "broadcast/preset_store.h"
 #include "tests/video/compositor/compositor_test_support.h"
 #include "video/compositor/source_registry.h"

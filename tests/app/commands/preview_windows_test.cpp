@@ -7,11 +7,11 @@
 #include <memory>
 #include <thread>
 
-#include "app/commands/codes.h"
-#include "app/core/preview_window_ref.h"
-#include "app/core/source_desc.h"
-#include "app/core/source_preview_desc.h"
 #include "app_fixture.h"
+#include "base/preview_window_ref.h"
+#include "base/protocol/codes.h"
+#include "base/source_desc.h"
+#include "base/source_preview_desc.h"
 #include "platform/ui/preview_sink.h"
 #include "tests/video/compositor/compositor_test_support.h"
 #include "video/compositor/source_registry.h"

@@ -1,8 +1,8 @@
 // The change rule and autosave on the manual clock and UI timers, and save-as failures.
 #include <filesystem>
 
-#include "app/commands/codes.h"
 #include "app_fixture.h"
+#include "base/protocol/codes.h"
 
 using namespace kestrava;
 using kvtest::AppFixture;

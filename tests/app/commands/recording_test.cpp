@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/commands/codes.h"
 #include "app/commands/recording_settings.h"
-#include "app/core/app_folders.h"
 #include "app_fixture.h"
+#include "base/app_folders.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
 #include "platform/ui/recording_shell.h"
 #include "platform/ui/shell.h"
-#include "view/private_messages.h"
 
 using namespace kestrava;
 namespace fs = std::filesystem;

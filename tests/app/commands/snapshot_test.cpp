@@ -9,10 +9,10 @@
 #include <regex>
 #include <thread>
 
-#include "app/commands/codes.h"
-#include "app/core/app_folders.h"
-#include "app/core/preview_window_ref.h"
 #include "app_fixture.h"
+#include "base/app_folders.h"
+#include "base/preview_window_ref.h"
+#include "base/protocol/codes.h"
 #include "platform/ui/preview_sink.h"
 #include "platform/ui/recording_shell.h"
 #include "platform/ui/shell.h"

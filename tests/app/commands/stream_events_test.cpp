@@ -4,10 +4,10 @@
 // message must carry channel 1 for stream 0.
 #include <tuple>
 
-#include "app/commands/codes.h"
 #include "app_fixture.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
 #include "scripted_streamer.h"
-#include "view/private_messages.h"
 
 using namespace kestrava;
 using kvtest::ScriptedStreamer;

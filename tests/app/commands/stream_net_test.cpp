@@ -6,14 +6,14 @@
 #include <set>
 #include <thread>
 
-#include "app/commands/codes.h"
 #include "app_fixture.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
 #include "broadcast/preset_store.h"
 #include "platform/sys/thread.h"
 #include "project/audio_routes.h"
 #include "tests/broadcast/media_fixtures.h"
 #include "tests/broadcast/process_fixtures.h"
-#include "view/private_messages.h"
 
 using namespace kestrava;
 

@@ -7,8 +7,8 @@
 #include <clocale>
 #include <thread>
 
-#include "app/commands/codes.h"
 #include "app_fixture.h"
+#include "base/protocol/codes.h"
 #include "broadcast/preset_store.h"
 #include "scripted_streamer.h"
 

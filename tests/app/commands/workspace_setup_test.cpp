@@ -5,11 +5,11 @@
 
 #include <fstream>
 
-#include "app/commands/codes.h"
-#include "app/core/registry.h"
-#include "app/core/scene_sources_query.h"
-#include "audio/audio_context.h"
 #include "app_fixture.h"
+#include "audio/audio_context.h"
+#include "base/protocol/codes.h"
+#include "base/registry.h"
+#include "base/scene_sources_query.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/monitors.h"
 #include "tests/platform/camera/camera_test_support.h"

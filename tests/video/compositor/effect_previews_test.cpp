@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/app_folders.h"
+#include "base/app_folders.h"
 #include "video/compositor/effect_commands.h"
 #include "video/compositor/post_effects.h"
 

@@ -13,7 +13,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/gfx/device_context.h"
 #include "platform/gfx/draw.h"
 #include "video/compositor/lut/lut_effect.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/core/kv_except.h"
+#include "base/kv_except.h"
 #include "compositor_test_support.h"
 #include "platform/gfx/draw.h"
 #include "platform/sys/named_mutex.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/auto_lock.h"
+#include "base/auto_lock.h"
 #include "platform/gfx/draw.h"
 #include "video/compositor/canvas.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "compositor_test_support.h"
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/video_threads.h"

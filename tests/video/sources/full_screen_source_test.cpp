@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/gfx/draw.h"
 #include "video/compositor/layer.h"
 #include "video/compositor/source_registry.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/ui/scripted_message_box.h"
 #include "tests/platform/camera/camera_test_support.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/logfile.h"
+#include "base/logfile.h"
 #include "platform/gfx/draw.h"
 #include "platform/ui/camera_settings_dialog.h"
 #include "tests/platform/camera/camera_test_support.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/codes.h"
-#include "app/core/source_desc.h"
+#include "base/protocol/codes.h"
+#include "base/source_desc.h"
 #include "tests/tools/dpi_override.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/dialogs/dlg_add_address.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/scripted_message_box.h"
 #include "tests/tools/fake_core.h"

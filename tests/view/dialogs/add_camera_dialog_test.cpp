@@ -9,8 +9,8 @@
 #include <optional>
 #include <tuple>
 
-#include "app/commands/codes.h"
-#include "app/core/source_desc.h"
+#include "base/protocol/codes.h"
+#include "base/source_desc.h"
 #include "tests/view/dialogs/pick_dialog_fixture.h"
 
 namespace {

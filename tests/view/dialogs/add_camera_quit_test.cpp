@@ -2,7 +2,7 @@
 // preview is stopped. A program of its own: the quit cannot be taken back.
 #include <gtest/gtest.h>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "platform/ui/message_loop.h"
 #include "tests/view/dialogs/pick_dialog_fixture.h"
 #include "view/dialogs/add_camera_dialog.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "platform/ui/gui_thread.h"
 #include "tests/app/commands/app_fixture.h"
 #include "tests/platform/camera/camera_test_support.h"

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "tests/tools/microphone_record.h"
 #include "tests/tools/screenshot.h"
 #include "tests/view/dialogs/pick_dialog_fixture.h"

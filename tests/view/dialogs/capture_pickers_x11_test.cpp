@@ -9,7 +9,7 @@
 #include <memory>
 #include <set>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/scripted_message_box.h"

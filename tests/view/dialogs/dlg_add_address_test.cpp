@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/core/app_settings.h"
-#include "app/core/logfile.h"
+#include "base/app_settings.h"
+#include "base/logfile.h"
 #include "platform/ui/message_box.h"
 #include "tests/view/dialogs/add_address_fixture.h"
 #include "view/dialogs/dlg_add_browser.h"

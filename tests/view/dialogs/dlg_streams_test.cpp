@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/codes.h"
-#include "app/core/address_settings.h"
+#include "base/address_settings.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
 #include "broadcast/service_catalogue.h"
 #include "broadcast/stream_channel.h"
 #include "platform/ui/recording_shell.h"
@@ -19,7 +20,6 @@
 #include "view/dialogs/dlg_stream_channel.h"
 #include "view/dialogs/dlg_streams.h"
 #include "view/percent_scale.h"
-#include "view/private_messages.h"
 #include "view/theme.h"
 
 namespace {

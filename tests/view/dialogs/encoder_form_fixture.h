@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "broadcast/gpu_detection.h"
 #include "broadcast/preset_store.h"
 #include "tests/view/mainwindow/running_ui.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "broadcast/preset_store.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/scripted_message_box.h"

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "platform/ui/gui_thread.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/dialogs/dlg_add_address.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <tuple>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "tests/tools/microphone_record.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/dialogs/add_camera_dialog.h"

@@ -3,7 +3,7 @@
 // end at once without adding. A program of its own: the quit cannot be taken back.
 #include <gtest/gtest.h>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "platform/ui/message_box.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/dialogs/capture_targets.h"

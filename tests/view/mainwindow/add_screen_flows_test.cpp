@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
 #include "tests/tools/dpi_override.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/dialogs/capture_picker.h"

@@ -6,18 +6,18 @@
 #include <algorithm>
 #include <atomic>
 
-#include "app/core/system_helpers.h"
+#include "base/protocol/private_messages.h"
+#include "base/system_helpers.h"
 #include "platform/ui/gui_thread.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/scripted_message_box.h"
 #include "project/project.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/tools/fake_core.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/ui_input.h"
-#include "platform/ui/screen.h"
 #include "view/mainwindow/app_wnd.h"
 #include "view/mainwindow/main_window_placement.h"
-#include "view/private_messages.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/logfile.h"
-#include "app/core/text.h"
+#include "base/logfile.h"
+#include "base/protocol/private_messages.h"
+#include "base/text.h"
 #include "platform/ui/recording_shell.h"
 #include "project/project.h"
 #include "tests/view/mainwindow/running_ui.h"
-#include "view/private_messages.h"
 
 namespace {
 

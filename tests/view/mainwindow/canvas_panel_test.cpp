@@ -7,11 +7,11 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/commands/codes.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
 #include "platform/ui/ui_timers.h"
 #include "tests/tools/screenshot.h"
 #include "tests/view/mainwindow/running_ui.h"
-#include "view/private_messages.h"
 
 namespace {
 

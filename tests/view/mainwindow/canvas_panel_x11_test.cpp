@@ -7,10 +7,10 @@
 #include <map>
 #include <mutex>
 
-#include "app/commands/codes.h"
-#include "app/core/fit_inside.h"
-#include "app/core/preview_window_ref.h"
-#include "app/core/source_desc.h"
+#include "base/fit_inside.h"
+#include "base/preview_window_ref.h"
+#include "base/protocol/codes.h"
+#include "base/source_desc.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/scripted_message_box.h"
 #include "tests/tools/fake_core.h"

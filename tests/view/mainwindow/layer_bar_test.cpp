@@ -8,13 +8,13 @@
 #include <mutex>
 #include <optional>
 
-#include "app/commands/codes.h"
-#include "app/core/fit_inside.h"
+#include "base/fit_inside.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
 #include "tests/tools/dpi_override.h"
 #include "tests/tools/screenshot.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/dialogs/capture_targets.h"
-#include "view/private_messages.h"
 #include "view/theme.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <mutex>
 #include <vector>
 
-#include "app/commands/codes.h"
-#include "app/core/preview_window_ref.h"
-#include "app/core/source_desc.h"
+#include "base/preview_window_ref.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
+#include "base/source_desc.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/tools/fake_core.h"
 #include "tests/tools/ui_input.h"
-#include "view/private_messages.h"
 #include "view/view.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/commands/codes.h"
-#include "app/core/update_info.h"
+#include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
+#include "base/update_info.h"
 #include "platform/ui/recording_shell.h"
 #include "tests/view/mainwindow/running_ui.h"
-#include "view/private_messages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/auto_lock.h"
+#include "base/auto_lock.h"
 #include "platform/gfx/draw.h"
 #include "video/compositor/canvas.h"
 

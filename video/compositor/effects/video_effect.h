@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/collection.h"
-#include "app/core/params.h"
+#include "base/collection.h"
+#include "base/params.h"
 #include "video/compositor/effects/effect_property.h"
 
 namespace vcapture {

@@ -3,7 +3,7 @@
 // that switches every enabled effect off and back on.
 #include <vector>
 
-#include "app/core/collection.h"
+#include "base/collection.h"
 #include "video/compositor/effects/video_effect.h"
 
 namespace vcapture {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/core/logfile.h"
-#include "app/core/app_folders.h"
+#include "base/app_folders.h"
+#include "base/logfile.h"
 #include "platform/gfx/draw.h"
 #include "platform/sys/result_code.h"
 #include "video/compositor/canvas.h"

@@ -1,9 +1,0 @@
-#include "app/core/stop_thread.h"
-
-#include "app/core/logfile.h"
-
-void StopThread(platform::sys::Thread& thread, uint32_t timeoutMs) {
-    if (!thread.Joinable()) return;
-    if (!thread.StopAndJoin(timeoutMs))
-        g_logfile.PrintA("Thread \"%s\" did not end within %u ms; detached", thread.Name().c_str(), timeoutMs);
-}

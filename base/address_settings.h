@@ -1,0 +1,25 @@
+#pragma once
+// The outside addresses the program opens. They live in the settings table ("res/settings.tsv",
+// app_settings.h) so that every value a packager may change sits in one place; this file checks
+// them before anything opens one. A name the table leaves empty, or a value that fails the check,
+// turns off what needs that address.
+//
+//   const std::string help = GetAddressSettings().site + "/help/multi-streaming/";
+#include <string>
+#include <vector>
+
+#include "base/app_settings.h"
+
+struct AddressSettings {
+    std::string site;  // the web site's base address, http or https, without a trailing "/"
+};
+
+// The addresses the table names. A site that is not an http or https address with a host adds
+// one text to errors and stays empty.
+AddressSettings AddressSettingsFrom(const AppSettings& table, std::vector<std::string>& errors);
+
+// The program's addresses, read from the settings table on first use (every fault logged once).
+// Any thread.
+AddressSettings GetAddressSettings();
+// Tests: these addresses from now on, in place of the table's.
+void SetAddressSettings(const AddressSettings& settings);

@@ -1,0 +1,42 @@
+#include "main/run_kestrava.h"
+
+#include "app/app.h"
+#include "app/benchmark_start.h"
+#include "app/commands/scene_capture_context.h"
+#include "base/logfile.h"
+#include "main/splash.h"
+#include "main/view_front.h"
+#include "platform/ui/message_box.h"
+#include "platform/x11/keyboard.h"
+#include "video/sources/source_kinds.h"
+#include "view/view.h"
+
+int RunKestrava() {
+    vcapture::RegisterSourceKinds();
+    kestrava::InstallSceneCaptureContexts();
+    ui::CView uiView;
+    // Every window reaches the theme and the core through it, until the application is gone.
+    ui::g_view = &uiView;
+    const struct ForgetView {
+        ~ForgetView() { ui::g_view = nullptr; }
+    } forgetView;
+    kestrava::CViewFront view(uiView);
+    kestrava::AppServices services;
+    services.showSplash = ShowSplash;
+    services.destroySplash = DestroySplash;
+    services.isShiftHeld = platform::x11::IsShiftHeld;
+    services.isControlHeld = platform::x11::IsControlHeld;
+    services.setupWorkspace = [] { kestrava::CApp::Instance()->SetupWorkspace(); };
+    if (kestrava::BenchmarkStartWanted()) {
+        kestrava::InstallBenchmarkCamera();
+        services.afterStart = kestrava::StartBenchmarkOutputs;
+    }
+    kestrava::CKestrava app(view, std::move(services));
+    g_logfile.PrintW("Running app");
+    return app.Run();
+}
+
+void QuitFromSignal() {
+    kestrava::CApp::RequestQuitFromSignal();
+    platform::ui::CancelAllQuestions();
+}

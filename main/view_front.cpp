@@ -1,0 +1,28 @@
+#include "main/view_front.h"
+
+#include "platform/ui/window.h"
+#include "view/view.h"
+
+namespace kestrava {
+
+bool CViewFront::StartUiThread() { return view_.StartUiThread(); }
+
+void CViewFront::StopUiThread() { view_.StopUiThread(); }
+
+bool CViewFront::QuitFromSignal() { return view_.QuitFromSignal(); }
+
+void CViewFront::SetActionHandler(ViewHandler handler, void* context) { view_.SetActionHandler(handler, context); }
+
+void CViewFront::SetCommandHandler(ViewHandler handler, void* context) { view_.SetCommandHandler(handler, context); }
+
+// The main window's scene bar, title and preview refresh joins here when the main window
+// exists; until then there is nothing to refresh.
+void CViewFront::NotifyProjectChanged() {}
+
+bool CViewFront::PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::ui::Payload payload) {
+    const platform::ui::WindowHandle window = view_.GetMainWindowHandle();
+    if (window == platform::ui::kNoWindow) return false;
+    return platform::ui::PostMessage(window, message, wParam, lParam, std::move(payload));
+}
+
+}  // namespace kestrava
