@@ -284,6 +284,8 @@ void CApp::ShutDown() {
     if (services_.sendAnalytics) services_.sendAnalytics("session", "normalExit", "");
     view_.SetActionHandler(nullptr, nullptr);
     view_.SetCommandHandler(nullptr, nullptr);
+    // A call the user interface took a handler for just before is still allowed to finish before
+    // shutting down goes on. Intended: keep it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (services_.stopAnalytics) services_.stopAnalytics();
 }

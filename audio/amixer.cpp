@@ -24,83 +24,83 @@ inline int32_t TruncToInt32(float value) {
 
 CAMixer::StepState::StepState() : work(N, 0), sums(N, 0) {}
 
-CAMixer::CAMixer(platform::sys::IClock& clock) : m_core(std::make_shared<Core>()) { m_core->clock = &clock; }
+CAMixer::CAMixer(platform::sys::IClock& clock) : core_(std::make_shared<Core>()) { core_->clock = &clock; }
 
 CAMixer::~CAMixer() { stopMixing(); }
 
 void CAMixer::setBlockCallback(BlockCallback callback, void* context) {
-    m_core->blockCallback = callback;
-    m_core->blockContext = context;
+    core_->blockCallback = callback;
+    core_->blockContext = context;
 }
 
 void CAMixer::setLevelCallback(LevelCallback callback, void* context) {
-    m_core->levelCallback = callback;
-    m_core->levelContext = context;
+    core_->levelCallback = callback;
+    core_->levelContext = context;
 }
 
 void CAMixer::startMixing() {
-    if (m_core->running.load()) return;
-    m_core->running = true;
-    std::shared_ptr<Core> core = m_core;
-    if (!m_thread.Start("Audio mixer", [core](const platform::sys::StopToken& stop) { core->run(stop); }))
-        m_core->running = false;
+    if (core_->running.load()) return;
+    core_->running = true;
+    std::shared_ptr<Core> core = core_;
+    if (!thread_.Start("Audio mixer", [core](const platform::sys::StopToken& stop) { core->run(stop); }))
+        core_->running = false;
 }
 
 void CAMixer::stopMixing() {
-    StopThread(m_thread, kStopTimeoutMs);
-    m_core->running = false;
+    StopThread(thread_, kStopTimeoutMs);
+    core_->running = false;
 }
 
-bool CAMixer::isMixing() const { return m_core->running.load(); }
+bool CAMixer::isMixing() const { return core_->running.load(); }
 
-void CAMixer::startManual() { m_core->running = true; }
+void CAMixer::startManual() { core_->running = true; }
 
-int CAMixer::mixStep(StepState& state) { return m_core->step(state, nullptr); }
+int CAMixer::mixStep(StepState& state) { return core_->step(state, nullptr); }
 
-void CAMixer::setUserValue(int32_t value) { m_userValue = value; }
+void CAMixer::setUserValue(int32_t value) { userValue_ = value; }
 
-void CAMixer::setMuteAll(bool muted) { m_core->muteAll = muted; }
+void CAMixer::setMuteAll(bool muted) { core_->muteAll = muted; }
 
-bool CAMixer::isMuteAll() { return m_core->muteAll.load(); }
+bool CAMixer::isMuteAll() { return core_->muteAll.load(); }
 
 bool CAMixer::setVolume(int32_t track, float volume) {
-    CAutoLock lock(m_core->lock);
-    m_core->volumes[track] = volume;
+    CAutoLock lock(core_->lock);
+    core_->volumes[track] = volume;
     return false;
 }
 
 float CAMixer::getVolume(int32_t track) {
-    CAutoLock lock(m_core->lock);
-    auto it = m_core->volumes.find(track);
-    return it == m_core->volumes.end() ? 1.0f : it->second;
+    CAutoLock lock(core_->lock);
+    auto it = core_->volumes.find(track);
+    return it == core_->volumes.end() ? 1.0f : it->second;
 }
 
 void CAMixer::setMuted(int32_t track, bool muted) {
-    CAutoLock lock(m_core->lock);
-    auto it = m_core->tracks.find(track);
-    if (it != m_core->tracks.end()) it->second.muted = muted;
+    CAutoLock lock(core_->lock);
+    auto it = core_->tracks.find(track);
+    if (it != core_->tracks.end()) it->second.muted = muted;
 }
 
 void CAMixer::removeTrack(int32_t track) {
-    CAutoLock lock(m_core->lock);
-    m_core->tracks.erase(track);
+    CAutoLock lock(core_->lock);
+    core_->tracks.erase(track);
 }
 
 bool CAMixer::pushSamples(int32_t track, const void* data, size_t bytes, const AudioLevelInfo* info, bool invert) {
     bool result = false;
-    if (m_core->running.load() && !m_core->muteAll.load()) {
-        CAutoLock lock(m_core->lock);
-        CMixerTrack& t = m_core->tracks[track];
+    if (core_->running.load() && !core_->muteAll.load()) {
+        CAutoLock lock(core_->lock);
+        CMixerTrack& t = core_->tracks[track];
         if (data && bytes > 0 && t.size() + bytes <= kMaxTrackBytes) {
             t.append(data, bytes);
             if (invert) t.negateTail(bytes);
         }
         result = t.size() > 0;
     }
-    if (info && m_core->levelCallback && !m_core->muteAll.load()) {
+    if (info && core_->levelCallback && !core_->muteAll.load()) {
         AudioLevelInfo copy = *info;
         copy.level = levelOf(data, bytes);
-        m_core->levelCallback(&copy, m_core->levelContext);
+        core_->levelCallback(&copy, core_->levelContext);
     }
     return result;
 }

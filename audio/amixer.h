@@ -91,8 +91,8 @@ private:
         void run(const platform::sys::StopToken& stop);
     };
 
-    std::shared_ptr<Core> m_core;
-    platform::sys::Thread m_thread;
+    std::shared_ptr<Core> core_;
+    platform::sys::Thread thread_;
 };
 
 }  // namespace acapture

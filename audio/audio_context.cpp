@@ -15,20 +15,20 @@ int32_t g_trackCounter = 0;
 }  // namespace
 
 CAudioContext::CAudioContext() {
-    m_sources = std::make_unique<CAudioSources>(this);
-    m_mixer = std::make_unique<CAMixer>();
-    m_inputs = std::make_unique<IAudioInputs>();
+    sources_ = std::make_unique<CAudioSources>(this);
+    mixer_ = std::make_unique<CAMixer>();
+    inputs_ = std::make_unique<IAudioInputs>();
     enumerateInputs();
-    m_mixer->setBlockCallback(&CAudioContext::OnBlock, this);
-    m_mixer->setLevelCallback(&CAudioContext::OnLevel, this);
+    mixer_->setBlockCallback(&CAudioContext::OnBlock, this);
+    mixer_->setLevelCallback(&CAudioContext::OnLevel, this);
 }
 
 CAudioContext::~CAudioContext() {
-    m_sources->stopAll();
-    m_mixer->stopMixing();
-    m_mixer.reset();
-    m_sources.reset();
-    m_inputs.reset();
+    sources_->stopAll();
+    mixer_->stopMixing();
+    mixer_.reset();
+    sources_.reset();
+    inputs_.reset();
 }
 
 uint8_t CAudioContext::OnBlock(const int16_t* samples, uint64_t count, void* context) {
@@ -43,19 +43,19 @@ uint8_t CAudioContext::OnLevel(const AudioLevelInfo* info, void* context) {
 }
 
 void CAudioContext::enumerateInputs() {
-    m_inputs->clear();
+    inputs_->clear();
     std::vector<platform::audio::CaptureDevice> devices = platform::audio::Backend()->ListCaptureDevices();
     // Ids are positions in the server's list; our own virtual microphone is left out but keeps
     // its position, so the ids of the others stay the device numbers a microphone opens.
     for (size_t i = 0; i < devices.size(); ++i) {
         if (devices[i].name.find("Kestrava") != std::string::npos) continue;
-        m_inputs->add(new IAudioInput(devices[i].name, devices[i].displayName, std::to_string(i)));
+        inputs_->add(new IAudioInput(devices[i].name, devices[i].displayName, std::to_string(i)));
     }
 }
 
 IAudioInputs* CAudioContext::getInputs(bool refresh) {
-    if (refresh || m_inputs->size() == 0) enumerateInputs();
-    return m_inputs.get();
+    if (refresh || inputs_->size() == 0) enumerateInputs();
+    return inputs_.get();
 }
 
 ICaptureSource* CAudioContext::createSource(int32_t type) {
@@ -66,18 +66,18 @@ ICaptureSource* CAudioContext::createSource(int32_t type) {
     default: return nullptr;
     }
     source->setTrackId(g_trackCounter++ | 0x4000);
-    return m_sources->add(std::move(source));
+    return sources_->add(std::move(source));
 }
 
 void CAudioContext::setActive(bool active) {
-    if (!m_mixer) return;
-    m_active = active;
+    if (!mixer_) return;
+    active_ = active;
     if (active) {
-        for (ICaptureSource* source : capture::CollectionRange(*m_sources)) source->start();
-        m_mixer->startMixing();
+        for (ICaptureSource* source : capture::CollectionRange(*sources_)) source->start();
+        mixer_->startMixing();
     } else {
-        for (ICaptureSource* source : capture::CollectionRange(*m_sources)) source->stop();
-        m_mixer->stopMixing();
+        for (ICaptureSource* source : capture::CollectionRange(*sources_)) source->stop();
+        mixer_->stopMixing();
     }
 }
 

@@ -16,7 +16,7 @@ public:
     // code this build cannot create.
     ICaptureSource* createSource(int32_t type) override;
     void setActive(bool active) override;
-    bool isActive() override { return m_active; }
+    bool isActive() override { return active_; }
 
 private:
     void enumerateInputs();

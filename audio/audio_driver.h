@@ -17,18 +17,18 @@ public:
 
     // Opens the driver unless it is open; logs a failure. True when open.
     bool open();
-    bool isOpen() const { return m_microphone.IsOpen(); }
+    bool isOpen() const { return microphone_.IsOpen(); }
     // The driver's identity answer (257 for ours, 0 when it is missing).
-    uint32_t query() const { return m_microphone.Probe(); }
+    uint32_t query() const { return microphone_.Probe(); }
     // Hands one block to the driver. A failure is logged once; while it lasts the dropped
     // blocks are only counted, and their number is logged when writing works again.
     void write(const void* data, size_t bytes);
     // Blocks dropped in the current run of failures.
-    uint32_t droppedBlocks() const { return m_dropped; }
+    uint32_t droppedBlocks() const { return dropped_; }
 
 private:
-    platform::audio::VirtualMicrophone m_microphone;
-    std::atomic<uint32_t> m_dropped{0};
+    platform::audio::VirtualMicrophone microphone_;
+    std::atomic<uint32_t> dropped_{0};
 };
 
 }  // namespace acapture

@@ -4,13 +4,13 @@ namespace acapture {
 
 bool IAudioInput::isEqual(const IAudioInput& other) const {
     if (this == &other) return true;
-    return m_id.empty() ? m_name == other.m_name : m_id == other.m_id;
+    return id_.empty() ? name_ == other.name_ : id_ == other.id_;
 }
 
 void IAudioInput::assign(const IAudioInput& other) {
-    m_name = other.m_name;
-    m_displayName = other.m_displayName;
-    m_id = other.m_id;
+    name_ = other.name_;
+    displayName_ = other.displayName_;
+    id_ = other.id_;
 }
 
 }  // namespace acapture

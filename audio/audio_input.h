@@ -14,22 +14,22 @@ public:
 
     IAudioInput() = default;
     IAudioInput(std::string name, std::string displayName, std::string id)
-        : m_name(std::move(name)), m_displayName(std::move(displayName)), m_id(std::move(id)) {}
+        : name_(std::move(name)), displayName_(std::move(displayName)), id_(std::move(id)) {}
 
     // The same object; else equal ids when this entry has an id, otherwise equal names.
     bool isEqual(const IAudioInput& other) const override;
     void assign(const IAudioInput& other) override;
 
-    const std::string& getName() const { return m_name; }
-    const std::string& getDisplayName() const { return m_displayName; }
-    const std::string& getId() const { return m_id; }
-    CCapabilities& getCapabilities() { return m_capabilities; }
+    const std::string& getName() const { return name_; }
+    const std::string& getDisplayName() const { return displayName_; }
+    const std::string& getId() const { return id_; }
+    CCapabilities& getCapabilities() { return capabilities_; }
 
 private:
-    CCapabilities m_capabilities;
-    std::string m_name;
-    std::string m_displayName;
-    std::string m_id;
+    CCapabilities capabilities_;
+    std::string name_;
+    std::string displayName_;
+    std::string id_;
 };
 
 class IAudioInputs : public capture::ICollection<IAudioInput> {};

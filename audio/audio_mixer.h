@@ -10,7 +10,7 @@ namespace acapture {
 class IAudioMixer {
 public:
     virtual ~IAudioMixer() = default;
-    virtual int32_t getUserValue() { return m_userValue; }
+    virtual int32_t getUserValue() { return userValue_; }
     virtual void setUserValue(int32_t value) = 0;
     virtual void setMuteAll(bool muted) = 0;
     virtual bool isMuteAll() = 0;
@@ -22,7 +22,7 @@ public:
                              bool invert) = 0;
 
 protected:
-    int32_t m_userValue = 0;
+    int32_t userValue_ = 0;
 };
 
 }  // namespace acapture

@@ -8,12 +8,12 @@
 
 CAudioOutput::CAudioOutput(const char* name) : CAudioOutput(name, acapture::CAudioDriver::Instance()) {}
 
-CAudioOutput::CAudioOutput(const char* name, acapture::CAudioDriver& driver) : m_driver(driver) {
+CAudioOutput::CAudioOutput(const char* name, acapture::CAudioDriver& driver) : driver_(driver) {
     if (!name) {
-        m_device = platform::audio::Backend()->OpenPlayback();
-        if (!m_device) g_logfile.PrintA("Failed to open default wave output device");
+        device_ = platform::audio::Backend()->OpenPlayback();
+        if (!device_) g_logfile.PrintA("Failed to open default wave output device");
     }
-    m_driver.open();
+    driver_.open();
 }
 
 CAudioOutput::~CAudioOutput() { Close(); }
@@ -21,25 +21,25 @@ CAudioOutput::~CAudioOutput() { Close(); }
 void CAudioOutput::Write(const void* data, int32_t bytes) {
     const auto* p = static_cast<const uint8_t*>(data);
     size_t left = bytes > 0 ? static_cast<size_t>(bytes) : 0;
-    while (m_device && left > 0) {
-        const size_t slot = m_writeIndex;
-        if (m_device->IsQueued(slot)) {
+    while (device_ && left > 0) {
+        const size_t slot = writeIndex_;
+        if (device_->IsQueued(slot)) {
             // The device is 2.3 s behind: drop this block rather than overwrite queued sound.
-            ++m_dropped;
+            ++dropped_;
             left = 0;
             break;
         }
-        const size_t n = std::min(left, kBufferBytes - m_fill[slot]);
-        std::memcpy(m_device->SlotData(slot) + m_fill[slot], p, n);
-        m_fill[slot] += static_cast<uint32_t>(n);
-        if (m_fill[slot] < kBufferBytes) break;  // waits for the next call; the driver gets these bytes
-        m_fill[slot] = 0;
-        m_device->Queue(slot);
-        m_writeIndex = (slot + 1) % kRingSize;
+        const size_t n = std::min(left, kBufferBytes - fill_[slot]);
+        std::memcpy(device_->SlotData(slot) + fill_[slot], p, n);
+        fill_[slot] += static_cast<uint32_t>(n);
+        if (fill_[slot] < kBufferBytes) break;  // waits for the next call; the driver gets these bytes
+        fill_[slot] = 0;
+        device_->Queue(slot);
+        writeIndex_ = (slot + 1) % kRingSize;
         p += n;
         left -= n;
     }
-    if (m_driver.isOpen()) m_driver.write(p, left);
+    if (driver_.isOpen()) driver_.write(p, left);
 }
 
-void CAudioOutput::Close() { m_device.reset(); }
+void CAudioOutput::Close() { device_.reset(); }

@@ -29,14 +29,14 @@ public:
     // Stops playback and frees the ring; the driver link stays open.
     void Close();
 
-    bool HasDevice() const { return m_device != nullptr; }
-    size_t WriteIndex() const { return m_writeIndex; }
-    uint64_t DroppedBlocks() const { return m_dropped; }
+    bool HasDevice() const { return device_ != nullptr; }
+    size_t WriteIndex() const { return writeIndex_; }
+    uint64_t DroppedBlocks() const { return dropped_; }
 
 private:
-    acapture::CAudioDriver& m_driver;
-    size_t m_writeIndex = 0;
-    uint32_t m_fill[kRingSize] = {};
-    std::unique_ptr<platform::audio::IPlaybackStream> m_device;
-    uint64_t m_dropped = 0;
+    acapture::CAudioDriver& driver_;
+    size_t writeIndex_ = 0;
+    uint32_t fill_[kRingSize] = {};
+    std::unique_ptr<platform::audio::IPlaybackStream> device_;
+    uint64_t dropped_ = 0;
 };

@@ -15,12 +15,12 @@ public:
 
 class CAudioSources : public ICaptureSources {
 public:
-    explicit CAudioSources(ICaptureContext* context) : m_context(context) {}
+    explicit CAudioSources(ICaptureContext* context) : context_(context) {}
     void stopAll() override;
-    ICaptureContext* getContext() const { return m_context; }
+    ICaptureContext* getContext() const { return context_; }
 
 private:
-    ICaptureContext* m_context;
+    ICaptureContext* context_;
 };
 
 }  // namespace acapture

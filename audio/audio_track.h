@@ -14,16 +14,16 @@ public:
 
     void start() override {}
     void stop() override {}
-    void pauseSource() override { m_paused = true; }
-    void resumeSource() override { m_paused = false; }
+    void pauseSource() override { paused_ = true; }
+    void resumeSource() override { paused_ = false; }
     bool isRunning() override { return true; }
-    bool isPaused() override { return m_paused; }
+    bool isPaused() override { return paused_; }
 
     // The media file's path, written by the application core.
-    std::string m_path;
+    std::string path_;
 
 private:
-    std::atomic<bool> m_paused{false};
+    std::atomic<bool> paused_{false};
 };
 
 }  // namespace acapture

@@ -16,18 +16,18 @@ enum : uint32_t { kAudioEventBlock = 0, kAudioEventLevel = 1 };
 class ICaptureContext : public capture::IInformer {
 public:
     virtual void release() { delete this; }
-    virtual CAudioSources* getSources() { return m_sources.get(); }
-    virtual CAMixer* getMixer() { return m_mixer.get(); }
+    virtual CAudioSources* getSources() { return sources_.get(); }
+    virtual CAMixer* getMixer() { return mixer_.get(); }
     virtual IAudioInputs* getInputs(bool refresh) = 0;
     virtual ICaptureSource* createSource(int32_t type) = 0;
     virtual void setActive(bool active) = 0;
     virtual bool isActive() = 0;
 
 protected:
-    std::unique_ptr<CAudioSources> m_sources;
-    std::unique_ptr<CAMixer> m_mixer;
-    std::unique_ptr<IAudioInputs> m_inputs;
-    bool m_active = false;
+    std::unique_ptr<CAudioSources> sources_;
+    std::unique_ptr<CAMixer> mixer_;
+    std::unique_ptr<IAudioInputs> inputs_;
+    bool active_ = false;
 };
 
 }  // namespace acapture

@@ -3,16 +3,16 @@
 namespace acapture {
 
 bool ICaptureSource::isEqual(const ICaptureSource& other) const {
-    return this == &other || (m_name == other.m_name && m_type == other.m_type);
+    return this == &other || (name_ == other.name_ && type_ == other.type_);
 }
 
 void ICaptureSource::assign(const ICaptureSource& other) {
     if (this == &other) return;
-    m_name = other.m_name;
-    m_type = other.m_type;
-    m_params.copy(other.m_params);
-    m_volume = other.m_volume;
-    m_trackId = other.m_trackId;
+    name_ = other.name_;
+    type_ = other.type_;
+    params_.copy(other.params_);
+    volume_ = other.volume_;
+    trackId_ = other.trackId_;
 }
 
 }  // namespace acapture

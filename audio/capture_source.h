@@ -23,7 +23,7 @@ class IAudioEffects : public capture::ICollection<IAudioEffect> {};
 
 class ICaptureSource : public capture::ICollectable<ICaptureSource> {
 public:
-    explicit ICaptureSource(int32_t type) : m_type(type) {}
+    explicit ICaptureSource(int32_t type) : type_(type) {}
     ~ICaptureSource() override = default;
 
     // The same object, or the same name (case counts) and the same type code.
@@ -31,18 +31,18 @@ public:
     // Copies name, type code, parameters (deep), volume percent and track id.
     void assign(const ICaptureSource& other) override;
 
-    virtual const std::string& getName() const { return m_name; }
-    virtual int32_t getType() const { return m_type; }
-    virtual IAudioEffects& getEffects() { return m_effects; }
-    virtual int32_t getVolume() const { return m_volume; }
+    virtual const std::string& getName() const { return name_; }
+    virtual int32_t getType() const { return type_; }
+    virtual IAudioEffects& getEffects() { return effects_; }
+    virtual int32_t getVolume() const { return volume_; }
     // A null text empties the name.
-    virtual void setName(const char* name) { m_name = name ? name : ""; }
+    virtual void setName(const char* name) { name_ = name ? name : ""; }
     // Stores the percent; capturing sources also set their track's volume in the mixer.
-    virtual void setVolume(int32_t percent) { m_volume = percent; }
-    virtual capture::IParams& getParams() { return m_params; }
-    virtual void copyParamsTo(capture::IParams& target) const { target.copy(m_params); }
-    virtual void setParams(const capture::IParams& params) { m_params.copy(params); }
-    virtual void setParam(const capture::IParam& param) { m_params.getParam(param.getName())->assign(param); }
+    virtual void setVolume(int32_t percent) { volume_ = percent; }
+    virtual capture::IParams& getParams() { return params_; }
+    virtual void copyParamsTo(capture::IParams& target) const { target.copy(params_); }
+    virtual void setParams(const capture::IParams& params) { params_.copy(params); }
+    virtual void setParam(const capture::IParam& param) { params_.getParam(param.getName())->assign(param); }
 
     virtual void start() = 0;
     virtual void stop() = 0;
@@ -52,16 +52,16 @@ public:
     virtual bool isPaused() = 0;
 
     // The mixer track this source pushes under (-1 until the context numbers the source).
-    int32_t getTrackId() const { return m_trackId; }
-    void setTrackId(int32_t track) { m_trackId = track; }
+    int32_t getTrackId() const { return trackId_; }
+    void setTrackId(int32_t track) { trackId_ = track; }
 
 protected:
-    std::string m_name;
-    IAudioEffects m_effects;
-    int32_t m_type;
-    capture::IParams m_params;
-    int32_t m_volume = 0;
-    int32_t m_trackId = -1;
+    std::string name_;
+    IAudioEffects effects_;
+    int32_t type_;
+    capture::IParams params_;
+    int32_t volume_ = 0;
+    int32_t trackId_ = -1;
 };
 
 }  // namespace acapture

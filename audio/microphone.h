@@ -13,13 +13,13 @@ public:
 
     // A null text changes nothing.
     virtual void setDeviceId(const char* id) = 0;
-    virtual const std::string& getDeviceId() const { return m_deviceId; }
+    virtual const std::string& getDeviceId() const { return deviceId_; }
     virtual void setDevicePath(const char* path) = 0;
-    virtual const std::string& getDevicePath() const { return m_devicePath; }
+    virtual const std::string& getDevicePath() const { return devicePath_; }
 
 protected:
-    std::string m_deviceId;
-    std::string m_devicePath;
+    std::string deviceId_;
+    std::string devicePath_;
 };
 
 }  // namespace acapture

@@ -30,17 +30,17 @@ public:
     void start() override;
     // Ends capture and waits for the capture thread.
     void stop() override;
-    void pauseSource() override { m_paused = true; }
-    void resumeSource() override { m_paused = false; }
-    bool isRunning() override { return m_thread.Joinable(); }
-    bool isPaused() override { return m_paused; }
+    void pauseSource() override { paused_ = true; }
+    void resumeSource() override { paused_ = false; }
+    bool isRunning() override { return thread_.Joinable(); }
+    bool isPaused() override { return paused_; }
     void setDeviceId(const char* id) override;
     void setDevicePath(const char* path) override;
 
     // The device number of the last start (-1 before the first).
-    int32_t getDeviceNumber() const { return m_deviceNumber; }
+    int32_t getDeviceNumber() const { return deviceNumber_; }
     // Bytes waiting to lead the next piece.
-    size_t getCarryCount() const { return m_carryCount; }
+    size_t getCarryCount() const { return carryCount_; }
 
     // Takes one recorded buffer, as the capture device hands it over.
     void onBuffer(const uint8_t* data, size_t bytes);
@@ -49,15 +49,15 @@ private:
     void capture(const platform::sys::StopToken& stop);
     void push(const uint8_t* piece);
 
-    ICaptureContext* m_context;
-    platform::sys::Thread m_thread;
-    std::atomic<int32_t> m_deviceNumber{-1};
-    std::mutex m_lock;  // the buffer handler only tries it: tear-down never waits for capture
-    std::unique_ptr<platform::audio::ICaptureStream> m_stream;
-    AudioLevelInfo m_levelInfo{1, nullptr, nullptr, 0.0f};
-    std::atomic<bool> m_paused{false};
-    uint8_t m_carry[kPieceBytes] = {};
-    size_t m_carryCount = 0;
+    ICaptureContext* context_;
+    platform::sys::Thread thread_;
+    std::atomic<int32_t> deviceNumber_{-1};
+    std::mutex lock_;  // the buffer handler only tries it: tear-down never waits for capture
+    std::unique_ptr<platform::audio::ICaptureStream> stream_;
+    AudioLevelInfo levelInfo_{1, nullptr, nullptr, 0.0f};
+    std::atomic<bool> paused_{false};
+    uint8_t carry_[kPieceBytes] = {};
+    size_t carryCount_ = 0;
 };
 
 }  // namespace acapture

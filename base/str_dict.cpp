@@ -21,6 +21,15 @@ CStrDict::Pair::~Pair() {
     FreeCString(value);
 }
 
+CStrDict::CStrDict(const CStrDict& other) {
+    for (const auto& pair : other.pairs_) AssignCString(Set(pair->key), pair->value);
+}
+
+CStrDict& CStrDict::operator=(const CStrDict& other) {
+    if (this != &other) *this = CStrDict(other);
+    return *this;
+}
+
 char*& CStrDict::Set(const char* key) {
     if (key) {
         for (auto& pair : pairs_)

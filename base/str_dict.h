@@ -24,8 +24,10 @@ public:
     static constexpr size_t kGrowth = 10;
 
     CStrDict() = default;
-    CStrDict(const CStrDict&) = delete;
-    CStrDict& operator=(const CStrDict&) = delete;
+    // A copy holds copies of the pairs in their order and grows from the pair count, as if each
+    // pair had been set into an empty dictionary.
+    CStrDict(const CStrDict& other);
+    CStrDict& operator=(const CStrDict& other);
     CStrDict(CStrDict&&) = default;
     CStrDict& operator=(CStrDict&&) = default;
 

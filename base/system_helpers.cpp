@@ -48,8 +48,6 @@ std::string FileVersionText(uint64_t version) {
                                  static_cast<unsigned>(version >> 32 & 0xFFFF));
 }
 
-bool IsWow64() { return false; }
-
 std::string FormatErrorText(uint32_t code) {
     if (code == 0) return {};
     if (code == 0x80004005u) return "Unspecified error\r\n";

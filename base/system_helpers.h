@@ -14,9 +14,6 @@ uint64_t GetFileVersion(const char* path);
 // "major.minor.build" of a packed version, in decimal.
 std::string FileVersionText(uint64_t version);
 
-// A 32-bit process on a 64-bit system; never the case for this program.
-bool IsWow64();
-
 // The system's English message for an error code: a Win32 code or a 0x8007xxxx result code
 // (ResultFromErrno), ending with a line break; empty for 0 and for codes without a message.
 std::string FormatErrorText(uint32_t code);

@@ -61,13 +61,7 @@ std::vector<uint8_t> MakeBlock(int64_t first) {
 StreamSettings SoftwarePresetSettings(int n) {
     StreamSettings settings;
     settings.url = "bench" + std::to_string(n) + ".mp4";
-    settings.width = kWidth;
-    settings.height = kHeight;
-    settings.frameRateNum = kFps * 100;
-    settings.frameRateDen = 100;
-    settings.channels = 2;
-    settings.bitsPerSample = 16;
-    settings.sampleRate = 44100;
+    settings.format = StandardStreamFormat(kWidth, kHeight, kFps);
     settings.videoCodec = "libx264";
     for (auto [key, value] : {std::pair{"g", "60"}, {"preset", "veryfast"}, {"profile", "high"},
                               {"tune", "zerolatency"}, {"b", "3500K"}, {"bufsize", "5000K"},
@@ -128,14 +122,7 @@ std::map<int, double> g_cpuSeconds;
 void BM_EncodeOnce(benchmark::State& state) {
     const int outputCount = static_cast<int>(state.range(0));
     static const auto frames = MakeFrames();
-    StreamFormat format;
-    format.width = kWidth;
-    format.height = kHeight;
-    format.frameRateNum = kFps * 100;
-    format.frameRateDen = 100;
-    format.channels = 2;
-    format.bitsPerSample = 16;
-    format.sampleRate = 44100;
+    const StreamFormat format = StandardStreamFormat(kWidth, kHeight, kFps);
 
     for (auto _ : state) {
         bcast::EngineSetFormat(format);

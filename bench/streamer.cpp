@@ -28,13 +28,7 @@ namespace {
 constexpr int kW = 1920, kH = 1080;
 constexpr size_t kFrameBytes = static_cast<size_t>(kW) * kH * 3;
 
-StreamFormat Format1080p30() {
-    StreamFormat format = bcast::DefaultStreamerFormat();
-    format.width = kW;
-    format.height = kH;
-    format.frameRateNum = 3000;
-    return format;
-}
+StreamFormat Format1080p30() { return StandardStreamFormat(kW, kH, 30.0); }
 
 std::vector<uint8_t> Frame(uint8_t seed) {
     std::vector<uint8_t> frame(kFrameBytes);

@@ -53,17 +53,7 @@ void ShutDownEngine() {
 
 }  // namespace
 
-StreamFormat DefaultStreamerFormat() {
-    StreamFormat format;
-    format.width = 1280;
-    format.height = 720;
-    format.frameRateNum = 2500;
-    format.frameRateDen = 100;
-    format.channels = 2;
-    format.bitsPerSample = 16;
-    format.sampleRate = 44100;
-    return format;
-}
+StreamFormat DefaultStreamerFormat() { return StandardStreamFormat(1280, 720, 25.0); }
 
 // Log and error events reach the program log only through a callback the application installs.
 void StreamerStatusDefault(int32_t, const StreamStatusEvent&, void*) {}

@@ -24,7 +24,7 @@ namespace bcast {
 
 struct StreamerCore;
 
-// 1280 x 720 at 25 frames per second, 2 channels of 16 bits at 44100 Hz.
+// The standard format at 1280 x 720 and 25 frames per second.
 StreamFormat DefaultStreamerFormat();
 
 struct StreamerSetup {

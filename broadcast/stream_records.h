@@ -17,34 +17,25 @@ struct StreamFormat {
     int64_t channels = 0;
     int64_t bitsPerSample = 0;
     int64_t sampleRate = 0;
+
+    bool operator==(const StreamFormat&) const = default;
 };
 
 // The fraction every producer uses for a rate: (integer part of (rate + 0.001) x 100) / 100,
 // so 29.97 is 2997/100.
 void SetFrameRate(int64_t& num, int64_t& den, double rate);
 
-// Copies the pairs of one dictionary into another in their order, replacing what it held.
-void CopyStrDict(CStrDict& target, const CStrDict& source);
+// The format of every output: the picture's size and rate as given (the rate as SetFrameRate
+// writes it), the sound stereo, 16-bit, at 44100 Hz.
+StreamFormat StandardStreamFormat(int64_t width, int64_t height, double frameRate);
 
-// Everything one output needs. Absent texts stay absent in copies.
+// Everything one output needs. Copies are deep; absent texts stay absent in copies.
 struct StreamSettings {
-    StreamSettings() = default;
-    StreamSettings(const StreamSettings& other);
-    StreamSettings& operator=(const StreamSettings& other);
-    StreamSettings(StreamSettings&&) = default;
-    StreamSettings& operator=(StreamSettings&&) = default;
     // Members are destroyed in reverse order: audio options and codec, video options and codec,
     // format name, URL.
-
     std::optional<std::string> url;  // rtmp(s), "tee:", ws(s) URL or a recording file path
     std::optional<std::string> formatName;  // overrides the container chosen from the URL when not empty
-    int64_t width = 0;
-    int64_t height = 0;
-    int64_t frameRateNum = 0;
-    int64_t frameRateDen = 1;
-    int64_t channels = 0;
-    int64_t bitsPerSample = 0;
-    int64_t sampleRate = 0;
+    StreamFormat format;
     std::optional<std::string> videoCodec;  // "libx264", "h264_nvenc", ...
     CStrDict videoOptions;
     std::optional<std::string> audioCodec;  // "libfdk_aac"

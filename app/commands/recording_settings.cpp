@@ -20,13 +20,7 @@ StreamSettings RecordingSettings(const std::string& path, int32_t width, int32_t
     StreamSettings settings;
     settings.url = path;
     settings.formatName = std::string();
-    settings.width = width;
-    settings.height = height;
-    settings.frameRateNum = 3000;
-    settings.frameRateDen = 100;
-    settings.channels = 2;
-    settings.bitsPerSample = 16;
-    settings.sampleRate = 44100;
+    settings.format = StandardStreamFormat(width, height, 30.0);
     settings.videoCodec = videoEncoder;
     // The encoder reads them in this order.
     const std::pair<const char*, const char*> videoOptions[] = {

@@ -37,9 +37,8 @@ void CApp::InstallStreamer(std::shared_ptr<bcast::IStreamer> streamer) {
 
 void CApp::CreateStreamer() {
     if (streamer_) return;
-    StreamFormat format;
-    format.width = 1280;
-    format.height = 720;
+    // The canvas gives the size and the channels' presets the rate, when there are any.
+    StreamFormat format = bcast::DefaultStreamerFormat();
     if (vcapture::ICaptureContext* context = project_.GetActiveScene() ? GetActiveCaptureContext() : nullptr) {
         if (vcapture::CMMFCanvas* canvas = context->getCanvas()) {
             const vcapture::CanvasSize size = canvas->getSize();
@@ -57,9 +56,6 @@ void CApp::CreateStreamer() {
         SetFrameRate(format.frameRateNum, format.frameRateDen, rate);
         if (restream) ApplyPresetToStreamSettings(GetRestreamPreset(), restreamSettings, lines);
     }
-    format.channels = 2;
-    format.bitsPerSample = 16;
-    format.sampleRate = 44100;
     bcast::StreamerSetup setup;
     setup.clock = &clock_;
     setup.lastFrameStamp = &handoff_.LatestStamp();

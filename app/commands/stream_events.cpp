@@ -16,6 +16,9 @@ namespace kestrava {
 
 namespace {
 
+// An engine thread can report on an output before the streamer has stored the output's id, so
+// the search looks three times, 10 ms apart. The pause after the finding pass is intended too:
+// keep it.
 constexpr int kSearchPasses = 3;
 constexpr auto kSearchPause = std::chrono::milliseconds(10);
 // How long the UI thread waits for a mixer thread to finish its one block with the broadcaster.

@@ -48,12 +48,7 @@ void ApplyPresetToStreamSettings(const StreamPreset& preset, StreamSettings& set
     lines.clear();
     settings.videoCodec = preset.video.encoder;
     settings.audioCodec = preset.audio.encoder;
-    settings.width = preset.width;
-    settings.height = preset.height;
-    SetFrameRate(settings.frameRateNum, settings.frameRateDen, preset.frameRate);
-    settings.bitsPerSample = 16;
-    settings.channels = 2;
-    settings.sampleRate = 44100;
+    settings.format = StandardStreamFormat(preset.width, preset.height, preset.frameRate);
 
     std::vector<EncoderOption> options;
     preset.CollectOptions(options);
@@ -75,7 +70,8 @@ void PutEncoderOptions(const std::vector<EncoderOption>& options, StreamSettings
         std::string value;
         if (!option.displayName.empty()) {
             if (key == "v:g") {
-                const int64_t rate = settings.frameRateDen ? settings.frameRateNum / settings.frameRateDen : 0;
+                const StreamFormat& format = settings.format;
+                const int64_t rate = format.frameRateDen ? format.frameRateNum / format.frameRateDen : 0;
                 const int64_t frames = rate * FirstValue(option);
                 if (frames == 0) continue;
                 value = std::to_string(frames);
@@ -109,13 +105,14 @@ std::string JoinStreamUrl(const std::string& url, const std::string& key) {
 }
 
 std::string RestreamSummary(const StreamSettings& settings, const std::vector<std::string>& lines) {
+    const StreamFormat& format = settings.format;
     const double rate =
-        settings.frameRateDen ? static_cast<double>(settings.frameRateNum) / static_cast<double>(settings.frameRateDen) : 0.0;
+        format.frameRateDen ? static_cast<double>(format.frameRateNum) / static_cast<double>(format.frameRateDen) : 0.0;
     std::string summary = "Restreaming enabled:\r\n\r\n";
-    summary += FormatC("%20s%lldx%lld @ %.2f\r\n", "Video : ", static_cast<long long>(settings.width),
-                       static_cast<long long>(settings.height), rate);
-    summary += FormatC("%20s%lld bps %s%lld kHz\r\n", "Audio : ", static_cast<long long>(settings.bitsPerSample),
-                       settings.channels == 1 ? "mono @ " : "stereo @ ", static_cast<long long>(settings.sampleRate));
+    summary += FormatC("%20s%lldx%lld @ %.2f\r\n", "Video : ", static_cast<long long>(format.width),
+                       static_cast<long long>(format.height), rate);
+    summary += FormatC("%20s%lld bps %s%lld kHz\r\n", "Audio : ", static_cast<long long>(format.bitsPerSample),
+                       format.channels == 1 ? "mono @ " : "stereo @ ", static_cast<long long>(format.sampleRate));
     summary += FormatC("%20s%s\r\n", "Audio envoder : ", settings.audioCodec.value_or("").c_str());
     summary += FormatC("%20s%s\r\n", "Video encoder : ", settings.videoCodec.value_or("").c_str());
     for (const std::string& line : lines) summary += std::string(20, ' ') + line + "\r\n";

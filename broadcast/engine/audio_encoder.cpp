@@ -6,6 +6,7 @@
 #include "broadcast/engine/encoder_holder.h"
 #include "broadcast/engine/encoder_poll.h"
 #include "broadcast/engine/engine_logger.h"
+#include "broadcast/stream_records.h"
 
 namespace bcast {
 namespace {
@@ -229,7 +230,7 @@ int RunAudioEncoder(IEncoderInput& input, const AudioEncoderJob& job) {
         EngineError("Exception: %s\n", error.what());
     }
     EngineInfo("Streaming complete");
-    EngineReportState(-1, 6);
+    EngineReportState(-1, kOutputClosed);
     return result;
 }
 

@@ -53,10 +53,10 @@ int VideoEncoderThread(std::shared_ptr<server> configuration, const platform::sy
     const StreamSettings& settings = configuration->Settings();
     const StreamFormat& format = configuration->Format();
     VideoEncoderJob job;
-    job.output.width = settings.width;
-    job.output.height = settings.height;
-    job.output.rateNum = settings.frameRateNum;
-    job.output.rateDen = settings.frameRateDen;
+    job.output.width = settings.format.width;
+    job.output.height = settings.format.height;
+    job.output.rateNum = settings.format.frameRateNum;
+    job.output.rateDen = settings.format.frameRateDen;
     job.output.codecName = settings.videoCodec.value_or("");
     job.output.options = OptionsOf(settings.videoOptions);
     job.inputWidth = format.width;
@@ -76,7 +76,7 @@ int AudioEncoderThread(std::shared_ptr<server> configuration, const platform::sy
     job.options = OptionsOf(settings.audioOptions);
     job.sampleRate = format.sampleRate;
     job.channels = format.channels;
-    job.bitRate = settings.sampleRate;
+    job.bitRate = settings.format.sampleRate;
     ConfigurationInput input(configuration, 'a', token);
     return RunAudioEncoder(input, job);
 }

@@ -15,6 +15,7 @@
 #include "broadcast/engine/server.h"
 #include "broadcast/engine/settings_match.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/process_wide.h"
 
 namespace bcast {
 namespace {
@@ -47,10 +48,9 @@ struct Engine {
     void* callbackContext = nullptr;
 };
 
-// Encoder and mux threads hold what they use and may outlive a bounded join while the process
-// exits, so the engine is made once and never destroyed.
 Engine& E() {
-    static Engine* engine = new Engine;
+    // Encoder and mux threads may outlive a bounded join while the process exits and still use it.
+    static platform::sys::NeverDestroyed<Engine> engine;
     return *engine;
 }
 

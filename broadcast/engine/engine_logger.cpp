@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "broadcast/stream_records.h"
 #include "platform/sys/format.h"
+#include "platform/sys/process_wide.h"
 
 namespace bcast {
 namespace {
@@ -18,15 +20,15 @@ struct SinkSlot {
     void* context = nullptr;
 };
 
-// An engine thread that overran its join is detached and may log while the process exits, so
-// the logger and the sink slot are made once and never destroyed.
 SinkSlot& Slot() {
-    static SinkSlot* slot = new SinkSlot;
+    // Read by every status event, also those of a detached engine thread at exit.
+    static platform::sys::NeverDestroyed<SinkSlot> slot;
     return *slot;
 }
 
 std::mutex& LoggerLock() {
-    static std::mutex* lock = new std::mutex;
+    // Taken by every log line, also those of a detached engine thread at exit.
+    static platform::sys::NeverDestroyed<std::mutex> lock;
     return *lock;
 }
 
@@ -42,10 +44,10 @@ void RaiseStatus(int kind, int32_t id, int32_t code, const char* text) {
 }
 
 int KindOfLevel(int level) {
-    if (level == 2) return 1;
-    if (level == 3) return 2;
-    if (level == 4 || level == 5) return 3;
-    return 0;
+    if (level == 2) return kEventLog;
+    if (level == 3) return kEventWarning;
+    if (level == 4 || level == 5) return kEventError;
+    return kEventNone;
 }
 
 }  // namespace
@@ -57,7 +59,8 @@ void SetEngineStatusSink(EngineStatusSink sink, void* context) {
 }
 
 EngineLogger& GetEngineLogger() {
-    static EngineLogger* logger = new EngineLogger;
+    // Writes every log line, also those of a detached engine thread at exit.
+    static platform::sys::NeverDestroyed<EngineLogger> logger;
     return *logger;
 }
 
@@ -98,6 +101,6 @@ void EngineErrorOutput(int32_t id, int32_t code, const char* format, ...) {
 
 #undef KV_ENGINE_LOG
 
-void EngineReportState(int32_t id, int32_t state) { RaiseStatus(4, id, state, nullptr); }
+void EngineReportState(int32_t id, int32_t state) { RaiseStatus(kEventState, id, state, nullptr); }
 
 }  // namespace bcast

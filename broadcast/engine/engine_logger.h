@@ -31,7 +31,8 @@ void EngineError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void EngineErrorOutput(int32_t id, int32_t code, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// A state event (kind 4) for an output (-1: an encoder thread); not subject to the threshold.
+// A state event (kind 4) for an output (-1: an encoder thread); the state is an OutputState
+// (broadcast/stream_records.h). Not subject to the threshold.
 void EngineReportState(int32_t id, int32_t state);
 
 }  // namespace bcast

@@ -7,6 +7,7 @@
 
 #include "base/stop_thread.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/process_wide.h"
 
 namespace bcast {
 namespace {
@@ -18,9 +19,9 @@ struct Threads {
     ThreadList running;
 };
 
-// A thread may still end while the process exits, so the list is made once and never destroyed.
 Threads& T() {
-    static Threads* threads = new Threads;
+    // A thread may still end while the process exits and find its list.
+    static platform::sys::NeverDestroyed<Threads> threads;
     return *threads;
 }
 

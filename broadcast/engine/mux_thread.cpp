@@ -11,13 +11,13 @@
 #include "broadcast/engine/mux_rules.h"
 #include "broadcast/engine/server.h"
 #include "broadcast/engine/websocket_io.h"
+#include "broadcast/stream_records.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
 
 namespace bcast {
 namespace {
 
-constexpr int32_t kOutputError = 7;
 constexpr int kMaxFailures = 100;
 constexpr int64_t kWaitingIdleMs = 3000;
 constexpr int64_t kPeriodStartWaitMs = 3000;
@@ -63,7 +63,7 @@ public:
         }
         if (output_) {
             EngineTrace("Begin work server mux! id=%d", id_);
-            if (!restream_) EngineReportState(id_, 1);
+            if (!restream_) EngineReportState(id_, kOutputOpening);
             destination_ = ChooseMuxDestination(output_->Url(), output_->FormatName(), restream_);
             if (WaitForEncoders() && SetUp()) WriteLoop();
         }
@@ -198,7 +198,7 @@ private:
         headerWritten_ = true;
         lastFlushTick_ = platform::sys::GetTickCount();
         output_->MarkWritingStarted(lastFlushTick_);
-        if (!restream_) EngineReportState(id_, 2);
+        if (!restream_) EngineReportState(id_, kOutputOpened);
         return true;
     }
 
@@ -260,8 +260,8 @@ private:
     }
 
     double OutputRate() const {
-        const StreamSettings& settings = configuration_->Settings();
-        return settings.frameRateDen ? static_cast<double>(settings.frameRateNum) / settings.frameRateDen : 0.0;
+        const StreamFormat& format = configuration_->Settings().format;
+        return format.frameRateDen ? static_cast<double>(format.frameRateNum) / format.frameRateDen : 0.0;
     }
 
     // After an empty take: waits for packets. False when the output has waited too long: a live
@@ -411,8 +411,8 @@ private:
         std::printf("End work mux:id=%d\n", shownId);
         std::fflush(stdout);
         if (!restream_) {
-            EngineReportState(id_, 5);
-            EngineReportState(id_, 6);
+            EngineReportState(id_, kOutputClosing);
+            EngineReportState(id_, kOutputClosed);
         }
     }
 

@@ -7,6 +7,7 @@
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/engine_state.h"
 #include "broadcast/engine/engine_threads.h"
+#include "broadcast/stream_records.h"
 
 namespace bcast {
 
@@ -34,11 +35,11 @@ std::shared_ptr<srvmux> server::ServerAddOutput(const std::string& url,
         id = TakeNextOutputId();
         lastOutputId_ = id;
         if (IsRestream() && !outputs_.empty()) {
-            EngineReportState(id, 1);
+            EngineReportState(id, kOutputOpening);
             if (!restream.addDestination || !restream.addDestination(url, id)) {
-                EngineReportState(id, 7);
-                EngineReportState(id, 5);
-                EngineReportState(id, 6);
+                EngineReportState(id, kOutputError);
+                EngineReportState(id, kOutputClosing);
+                EngineReportState(id, kOutputClosed);
             }
         }
         outputs_.emplace(id, output);
@@ -103,10 +104,10 @@ bool server::ServerRemoveOutput(int32_t id) {
     outputCount_ = outputs_.size();
     if (IsRestream()) {
         const RestreamHooks restream = CurrentRestreamHooks();
-        EngineReportState(id, 5);
+        EngineReportState(id, kOutputClosing);
         if (!restream.removeDestination || !restream.removeDestination(id)) {
-            EngineReportState(id, 7);
-            EngineReportState(id, 6);
+            EngineReportState(id, kOutputError);
+            EngineReportState(id, kOutputClosed);
         }
     }
     return true;

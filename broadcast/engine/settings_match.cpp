@@ -36,10 +36,7 @@ bool OptionDictsEqual(const CStrDict& a, const CStrDict& b) {
 }
 
 bool SettingsShareEncoders(const StreamSettings& a, const StreamSettings& b) {
-    return a.width == b.width && a.height == b.height && a.frameRateNum == b.frameRateNum &&
-           a.frameRateDen == b.frameRateDen && a.channels == b.channels &&
-           a.bitsPerSample == b.bitsPerSample && a.sampleRate == b.sampleRate &&
-           a.audioCodec == b.audioCodec && OptionDictsEqual(a.audioOptions, b.audioOptions) &&
+    return a.format == b.format && a.audioCodec == b.audioCodec && OptionDictsEqual(a.audioOptions, b.audioOptions) &&
            OptionDictsEqual(a.videoOptions, b.videoOptions) && a.videoCodec == b.videoCodec;
 }
 

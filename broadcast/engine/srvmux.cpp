@@ -80,19 +80,15 @@ void srvmux::ClearQueues() {
 }
 
 StreamStats srvmux::StatsSnapshot() const {
+    // The field of each counter, in counter order.
+    static constexpr uint64_t StreamStats::*kFields[kCounterCount] = {
+        &StreamStats::packets, &StreamStats::averageBitRate, &StreamStats::intervalBitRate,
+        &StreamStats::failedWrites, &StreamStats::videoBytes, &StreamStats::audioBytes,
+        &StreamStats::intervalAudioBytes, &StreamStats::intervalVideoBytes, &StreamStats::audioQueued,
+        &StreamStats::videoQueued, &StreamStats::headerTick, &StreamStats::lastRequestTick,
+    };
     StreamStats stats;
-    stats.packets = counters_[kCounterPackets];
-    stats.averageBitRate = counters_[kCounterAverageBitRate];
-    stats.intervalBitRate = counters_[kCounterIntervalBitRate];
-    stats.failedWrites = counters_[kCounterFailedWrites];
-    stats.videoBytes = counters_[kCounterVideoBytes];
-    stats.audioBytes = counters_[kCounterAudioBytes];
-    stats.intervalAudioBytes = counters_[kCounterIntervalAudioBytes];
-    stats.intervalVideoBytes = counters_[kCounterIntervalVideoBytes];
-    stats.audioQueued = counters_[kCounterAudioQueued];
-    stats.videoQueued = counters_[kCounterVideoQueued];
-    stats.headerTick = counters_[kCounterHeaderTick];
-    stats.lastRequestTick = counters_[kCounterLastRequestTick];
+    for (size_t i = 0; i < kCounterCount; ++i) stats.*kFields[i] = counters_[i];
     return stats;
 }
 

@@ -7,6 +7,7 @@
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/frame_rate_keeper.h"
 #include "broadcast/engine/h264_encoder.h"
+#include "broadcast/stream_records.h"
 
 namespace bcast {
 namespace {
@@ -177,7 +178,7 @@ int RunVideoEncoder(IEncoderInput& input, const VideoEncoderJob& job) {
         EngineError("Error: %s", error.what());
     }
     EngineTrace("Video encoder : End work");
-    EngineReportState(-1, 6);
+    EngineReportState(-1, kOutputClosed);
     return result;
 }
 

@@ -10,24 +10,26 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// One property: its length (0 = a table of one or more entries), range of every element, default.
-struct Spec {
+// The range of one property: its length (0 = a table of one or more entries), the bounds of every
+// element, and its default.
+struct PropertyRange {
     int count;
     float minimum;
     float maximum;
     std::vector<float> initial;
 };
 
-const Spec kFlag{1, 0, 1, {0}};
+const PropertyRange kFlag{1, 0, 1, {0}};
 
-std::vector<Spec> Repeat(const std::vector<Spec>& perChannel, int channels, const Spec& tail) {
-    std::vector<Spec> all;
+std::vector<PropertyRange> Repeat(const std::vector<PropertyRange>& perChannel, int channels,
+                                  const PropertyRange& tail) {
+    std::vector<PropertyRange> all;
     for (int c = 0; c < channels; ++c) all.insert(all.end(), perChannel.begin(), perChannel.end());
     all.push_back(tail);
     return all;
 }
 
-std::vector<Spec> BuildSpecs(EffectKind kind) {
+std::vector<PropertyRange> BuildPropertyRanges(EffectKind kind) {
     switch (kind) {
     case EffectKind::Contrast: return {{1, -1, 1, {0}}, kFlag};
     case EffectKind::Brightness: return {{2, 0, 1, {1, 1}}, {2, 0, 1, {0, 0}}};
@@ -68,10 +70,10 @@ uint64_t NextVersion() {
 
 constexpr int kKinds = int(EffectKind::LookupTable3D) + 1;
 
-const std::vector<Spec>& Specs(EffectKind kind) {
+const std::vector<PropertyRange>& PropertyRanges(EffectKind kind) {
     static const auto table = [] {
-        std::vector<std::vector<Spec>> all;
-        for (int k = 0; k < kKinds; ++k) all.push_back(BuildSpecs(EffectKind(k)));
+        std::vector<std::vector<PropertyRange>> all;
+        for (int k = 0; k < kKinds; ++k) all.push_back(BuildPropertyRanges(EffectKind(k)));
         return all;
     }();
     return table[size_t(kind)];
@@ -80,15 +82,15 @@ const std::vector<Spec>& Specs(EffectKind kind) {
 }  // namespace
 
 Effect::Effect(EffectKind kind) : kind_(kind), version_(NextVersion()) {
-    for (const Spec& s : Specs(kind)) values_.push_back(s.initial);
+    for (const PropertyRange& range : PropertyRanges(kind)) values_.push_back(range.initial);
 }
 
 bool Effect::SetValue(uint32_t index, std::span<const float> value) {
     if (index >= values_.size()) return false;
-    const Spec& spec = Specs(kind_)[index];
-    if (spec.count == 0 ? value.empty() : value.size() != size_t(spec.count)) return false;
+    const PropertyRange& range = PropertyRanges(kind_)[index];
+    if (range.count == 0 ? value.empty() : value.size() != size_t(range.count)) return false;
     for (float v : value)
-        if (!std::isfinite(v) || v < spec.minimum || v > spec.maximum) return false;
+        if (!std::isfinite(v) || v < range.minimum || v > range.maximum) return false;
     std::vector<float>& stored = values_[index];
     if (std::equal(stored.begin(), stored.end(), value.begin(), value.end())) return true;
     stored.assign(value.begin(), value.end());

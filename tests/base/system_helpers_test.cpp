@@ -27,7 +27,6 @@ TEST(SystemHelpers, FileVersion) {
     EXPECT_EQ(GetFileVersion(platform::sys::ExecutablePath().c_str()), own);
     EXPECT_EQ(GetFileVersion("/bin/sh"), 0u);  // no version information
     EXPECT_EQ(GetFileVersion("/no/such/file"), 0u);
-    EXPECT_FALSE(IsWow64());
 }
 
 TEST(SystemHelpers, FormatErrorText) {

@@ -14,18 +14,14 @@ inline void SetOptions(CStrDict& dict, std::initializer_list<std::pair<const cha
     for (const auto& [key, value] : pairs) AssignCString(dict.Set(key), value);
 }
 
+inline StreamFormat Format() { return StandardStreamFormat(kWidth, kHeight, 30.0); }
+
 inline StreamSettings Settings(const char* url,
                                std::initializer_list<std::pair<const char*, const char*>> videoOptions = {
                                    {"preset", "ultrafast"}, {"b", "500K"}}) {
     StreamSettings settings;
     settings.url = url;
-    settings.width = kWidth;
-    settings.height = kHeight;
-    settings.frameRateNum = 3000;
-    settings.frameRateDen = 100;
-    settings.channels = 2;
-    settings.bitsPerSample = 16;
-    settings.sampleRate = 44100;
+    settings.format = Format();
     settings.videoCodec = "libx264";
     SetOptions(settings.videoOptions, videoOptions);
     settings.audioCodec = "libfdk_aac";
@@ -33,16 +29,5 @@ inline StreamSettings Settings(const char* url,
     return settings;
 }
 
-inline StreamFormat Format() {
-    StreamFormat format;
-    format.width = kWidth;
-    format.height = kHeight;
-    format.frameRateNum = 3000;
-    format.frameRateDen = 100;
-    format.channels = 2;
-    format.bitsPerSample = 16;
-    format.sampleRate = 44100;
-    return format;
-}
 
 }  // namespace kvtest

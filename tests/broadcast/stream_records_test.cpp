@@ -21,9 +21,9 @@ std::vector<std::pair<std::string, std::string>> Pairs(const CStrDict& dict) {
 TEST(StreamSettings, CopiesAreDeepAndKeepAbsentTextsAndOrder) {
     auto source = std::make_unique<StreamSettings>();
     source->url = "rtmp://host/app/key";
-    source->width = 1280;
-    source->height = 720;
-    SetFrameRate(source->frameRateNum, source->frameRateDen, 29.97);
+    source->format.width = 1280;
+    source->format.height = 720;
+    SetFrameRate(source->format.frameRateNum, source->format.frameRateDen, 29.97);
     source->videoCodec = "libx264";
     for (const char* key : {"v:preset", "v:b", "v:g", "v:a", "v:b0", "v:b1", "v:b2", "v:b3", "v:b4", "v:b5", "v:b6"})
         AssignCString(source->videoOptions.Set(key), key + 2);
@@ -42,8 +42,8 @@ TEST(StreamSettings, CopiesAreDeepAndKeepAbsentTextsAndOrder) {
         EXPECT_EQ(s->url, "rtmp://host/app/key");
         EXPECT_FALSE(s->formatName.has_value());  // absent, not an empty text
         EXPECT_FALSE(s->audioCodec.has_value());
-        EXPECT_EQ(s->frameRateNum, 2997);
-        EXPECT_EQ(s->frameRateDen, 100);
+        EXPECT_EQ(s->format.frameRateNum, 2997);
+        EXPECT_EQ(s->format.frameRateDen, 100);
         EXPECT_EQ(Pairs(s->videoOptions), expected);
         EXPECT_EQ(s->videoOptions.Capacity(), capacity);
         EXPECT_EQ(s->audioOptions.Count(), 0u);
@@ -64,8 +64,8 @@ TEST(StreamSettings, CopiesAreDeepAndKeepAbsentTextsAndOrder) {
 TEST(StreamSettings, DefaultsAndFrameRates) {
     StreamSettings s;
     EXPECT_FALSE(s.url || s.formatName || s.videoCodec || s.audioCodec);
-    EXPECT_EQ(s.frameRateNum, 0);
-    EXPECT_EQ(s.frameRateDen, 1);
+    EXPECT_EQ(s.format.frameRateNum, 0);
+    EXPECT_EQ(s.format.frameRateDen, 1);
     struct Case { double rate; int64_t num; } cases[] = {{29.97, 2997}, {30.0, 3000}, {29.97f, 2997}, {59.94f, 5994},
                                                          {23.976, 2397}, {24.0f, 2400}};
     for (const auto& c : cases) {

@@ -9,7 +9,7 @@
 #include "tests/tools/ui_input.h"
 #include "tests/tools/ui_rig.h"
 #include "view/splash_screen.h"
-#include "view/windows_sepearator.h"
+#include "view/windows_separator.h"
 
 namespace {
 

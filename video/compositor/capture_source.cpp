@@ -4,29 +4,22 @@
 
 namespace vcapture {
 
-ICaptureSource::ICaptureSource(const char* name, int32_t kind) : kind_(kind) {
-    if (name) name_ = name;
-    id_ = platform::sys::NewUuidText();
+ICaptureSource::ICaptureSource(const char* name, int32_t kind) {
+    plain_.kind = kind;
+    if (name) plain_.name = name;
+    plain_.id = platform::sys::NewUuidText();
 }
 
 bool ICaptureSource::isEqual(const ICaptureSource& other) const {
-    return this == &other || (kind_ == other.kind_ && name_ == other.name_);
+    return this == &other || (plain_.kind == other.plain_.kind && plain_.name == other.plain_.name);
 }
 
 void ICaptureSource::assign(const ICaptureSource& other) {
     if (this == &other) return;
-    index_ = other.index_;
-    id_ = other.id_;
-    name_ = other.name_;
-    path_ = other.path_;
+    plain_ = other.plain_;
     size_ = other.size_;
     params_.copy(other.params_);
-    kind_ = other.kind_;
     state_.store(other.state_.load());
-    sinkCallback_ = other.sinkCallback_;
-    sinkUser_ = other.sinkUser_;
-    sinkFormat_ = other.sinkFormat_;
-    sinkTrack_ = other.sinkTrack_;
 }
 
 capture::IParams& ICaptureSource::copyParamsTo(capture::IParams& params) const {
@@ -39,10 +32,10 @@ void ICaptureSource::setParams(const capture::IParams& params) { params_.copy(pa
 void ICaptureSource::setParam(const capture::IParam& param) { params_.getParam(param.getName())->assign(param); }
 
 void ICaptureSource::setSink(SinkCallback callback, const SinkFormat* format, int32_t track, void* user) {
-    sinkCallback_ = callback;
-    sinkFormat_ = format ? *format : SinkFormat{};
-    sinkTrack_ = track;
-    sinkUser_ = user;
+    plain_.sinkCallback = callback;
+    plain_.sinkFormat = format ? *format : SinkFormat{};
+    plain_.sinkTrack = track;
+    plain_.sinkUser = user;
 }
 
 }  // namespace vcapture

@@ -52,18 +52,18 @@ public:
     // Copies every field of the other source.
     void assign(const ICaptureSource& other) override;
 
-    virtual int32_t getType() const { return kind_; }
+    virtual int32_t getType() const { return plain_.kind; }
     virtual const Size* getSize() const { return &size_; }
     virtual capture::IParams* getParams() { return &params_; }
     virtual capture::IParams& copyParamsTo(capture::IParams& params) const;
     virtual void setParams(const capture::IParams& params);
     virtual void setParam(const capture::IParam& param);
-    virtual const char* getName() const { return name_.c_str(); }
-    virtual void setName(const char* name) { name_ = name ? name : ""; }
-    virtual void setId(const char* id) { id_ = id ? id : ""; }
-    virtual const char* getId() const { return id_.c_str(); }
-    virtual void setPath(const char* path) { path_ = path ? path : ""; }
-    virtual const char* getPath() const { return path_.c_str(); }
+    virtual const char* getName() const { return plain_.name.c_str(); }
+    virtual void setName(const char* name) { plain_.name = name ? name : ""; }
+    virtual void setId(const char* id) { plain_.id = id ? id : ""; }
+    virtual const char* getId() const { return plain_.id.c_str(); }
+    virtual void setPath(const char* path) { plain_.path = path ? path : ""; }
+    virtual const char* getPath() const { return plain_.path.c_str(); }
     virtual uint32_t getFlags() const { return state_.load(); }
     virtual void setFlags(uint32_t flags) { state_.store(flags); }
     virtual void setSink(SinkCallback callback, const SinkFormat* format, int32_t track, void* user);
@@ -95,8 +95,8 @@ public:
     virtual double getFrameRate() const { return 0.0; }
 
     // Running number of the source in the process; -1 until the factory numbers it.
-    int32_t getIndex() const { return index_; }
-    void setIndex(int32_t index) { index_ = index; }
+    int32_t getIndex() const { return plain_.index; }
+    void setIndex(int32_t index) { plain_.index = index; }
 
 protected:
     void setBit(uint32_t bit, bool on) {
@@ -108,17 +108,22 @@ protected:
     Size size_;
 
 private:
-    int32_t index_ = -1;
-    std::string id_;
-    std::string name_;
-    std::string path_;
+    // The fields a copy takes as they are; the parameter set and the state word have copies of
+    // their own.
+    struct Plain {
+        int32_t index = -1;
+        std::string id;
+        std::string name;
+        std::string path;
+        int32_t kind = 0;
+        SinkCallback sinkCallback = nullptr;
+        void* sinkUser = nullptr;
+        SinkFormat sinkFormat;
+        int32_t sinkTrack = -1;
+    };
+    Plain plain_;
     capture::IParams params_;
-    int32_t kind_;
     std::atomic<uint32_t> state_{kStateActive | kStateVisible};
-    SinkCallback sinkCallback_ = nullptr;
-    void* sinkUser_ = nullptr;
-    SinkFormat sinkFormat_;
-    int32_t sinkTrack_ = -1;
 };
 
 }  // namespace vcapture

@@ -15,7 +15,7 @@
 #include "view/mainwindow/layers_group.h"
 #include "view/roll_bar.h"
 #include "view/window.h"
-#include "view/windows_sepearator.h"
+#include "view/windows_separator.h"
 
 namespace ui {
 

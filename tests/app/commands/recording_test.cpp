@@ -31,11 +31,12 @@ TEST(RecordingSettings, TheRecorderTakesTheCanvasAt30FpsWithTheSevenVideoOptions
     const StreamSettings settings = RecordingSettings("/rec/20260101120000.mp4", 1920, 1080, "libx264", "libfdk_aac");
     EXPECT_EQ(settings.url, "/rec/20260101120000.mp4");
     EXPECT_EQ(settings.formatName.value_or(""), "");
-    EXPECT_EQ(std::make_pair(settings.width, settings.height), std::make_pair(int64_t{1920}, int64_t{1080}));
-    EXPECT_EQ(std::make_pair(settings.frameRateNum, settings.frameRateDen), std::make_pair(int64_t{3000}, int64_t{100}));
-    EXPECT_EQ(settings.channels, 2);
-    EXPECT_EQ(settings.bitsPerSample, 16);
-    EXPECT_EQ(settings.sampleRate, 44100);
+    EXPECT_EQ(std::make_pair(settings.format.width, settings.format.height), std::make_pair(int64_t{1920}, int64_t{1080}));
+    EXPECT_EQ(std::make_pair(settings.format.frameRateNum, settings.format.frameRateDen),
+              std::make_pair(int64_t{3000}, int64_t{100}));
+    EXPECT_EQ(settings.format.channels, 2);
+    EXPECT_EQ(settings.format.bitsPerSample, 16);
+    EXPECT_EQ(settings.format.sampleRate, 44100);
     EXPECT_EQ(settings.videoCodec, "libx264");
     const std::vector<std::pair<std::string, std::string>> expected{
         {"b", "2000K"},      {"minrate", "2000K"}, {"maxrate", "2000K"},     {"bufsize", "4000K"},
@@ -97,7 +98,7 @@ TEST_F(RecordingFixture, StartRecordsTheCanvasIntoTheRecordingFolderOnceUntilSto
     Record(1);
     ASSERT_EQ(streamer.recorderStarts.size(), 1u);
     const StreamSettings& settings = streamer.recorderStarts[0];
-    EXPECT_EQ(std::make_pair(settings.width, settings.height), std::make_pair(int64_t{1920}, int64_t{1080}));
+    EXPECT_EQ(std::make_pair(settings.format.width, settings.format.height), std::make_pair(int64_t{1920}, int64_t{1080}));
     const fs::path path = settings.url.value_or("");
     EXPECT_EQ(path.parent_path(), folder);
     EXPECT_TRUE(std::regex_match(path.filename().string(), std::regex(R"(\d{14}\.mp4)"))) << path;

@@ -68,8 +68,8 @@ TEST(StreamSettings, TheStreamerRateIsTheHighestActivePresetRateWithAFloorOf30) 
     StreamSettings own;
     std::vector<std::string> lines;
     ApplyPresetToStreamSettings(preset, own, lines);
-    EXPECT_EQ(own.frameRateNum, 2997);
-    EXPECT_EQ(own.frameRateDen, 100);
+    EXPECT_EQ(own.format.frameRateNum, 2997);
+    EXPECT_EQ(own.format.frameRateDen, 100);
 }
 
 EncoderOption Option(const char* shown, const char* key, int32_t value, int32_t unit = kUnitPlain) {
@@ -92,8 +92,8 @@ TEST(StreamSettings, KeyframeIntervalsBecomeFramesAtTheWholeRate) {
         {2997, 2, "58"}, {3000, 2, "60"}, {3000, 0, nullptr}, {2500, 4, "100"}};
     for (const auto& [rateNum, seconds, frames] : rows) {
         StreamSettings settings;
-        settings.frameRateNum = rateNum;
-        settings.frameRateDen = 100;
+        settings.format.frameRateNum = rateNum;
+        settings.format.frameRateDen = 100;
         std::vector<std::string> lines;
         PutEncoderOptions({Option("Keyframe interval", "v:g", seconds, kUnitSeconds)}, settings, lines);
         const char* stored = Value(settings.videoOptions, "g");
@@ -104,8 +104,8 @@ TEST(StreamSettings, KeyframeIntervalsBecomeFramesAtTheWholeRate) {
 
 TEST(StreamSettings, HiddenRateLimitsFollowTheVisibleBitRateBeforeThem) {
     StreamSettings settings;
-    settings.frameRateNum = 3000;
-    settings.frameRateDen = 100;
+    settings.format.frameRateNum = 3000;
+    settings.format.frameRateDen = 100;
     std::vector<std::string> lines;
     PutEncoderOptions({Option("", "v:bufsize", 9), Option("Bit rate", "v:b", 3500, kUnitKilobits),
                        Option("", "v:maxrate", 1), Option("", "v:minrate", 1, kUnitMegabits),
@@ -131,13 +131,7 @@ TEST(StreamSettings, HiddenRateLimitsFollowTheVisibleBitRateBeforeThem) {
 
 TEST(StreamSettings, TheRestreamSummaryAlignsLabelsAndUsesPointDecimals) {
     StreamSettings settings;
-    settings.width = 1280;
-    settings.height = 720;
-    settings.frameRateNum = 2997;
-    settings.frameRateDen = 100;
-    settings.bitsPerSample = 16;
-    settings.channels = 2;
-    settings.sampleRate = 44100;
+    settings.format = StandardStreamFormat(1280, 720, 29.97);
     settings.audioCodec = "libfdk_aac";
     settings.videoCodec = "libx264";
     const char* previous = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // a comma locale when installed
@@ -150,8 +144,8 @@ TEST(StreamSettings, TheRestreamSummaryAlignsLabelsAndUsesPointDecimals) {
               "    Audio envoder : libfdk_aac\r\n"
               "    Video encoder : libx264\r\n"
               "                    -v:b 3500K\r\n");
-    settings.channels = 1;
-    settings.frameRateDen = 0;
+    settings.format.channels = 1;
+    settings.format.frameRateDen = 0;
     const std::string mono = RestreamSummary(settings, {});
     EXPECT_NE(mono.find("            Video : 1280x720 @ 0.00\r\n"), std::string::npos);
     EXPECT_NE(mono.find("16 bps mono @ 44100 kHz"), std::string::npos);
@@ -227,7 +221,7 @@ TEST_F(StreamStarterFixture, AddsEveryChannelWithAnAddressAndStartsTheActiveOnes
     EXPECT_EQ(*streamer->added[1].first.url, "rtmp://three/app/secret2");
     EXPECT_EQ(*streamer->added[2].first.url, "rtmp://four/app/secret3");
     EXPECT_EQ(streamer->added[2].second, 0u);  // inactive: added, not started
-    EXPECT_EQ(streamer->added[0].first.frameRateNum, 5000);
+    EXPECT_EQ(streamer->added[0].first.format.frameRateNum, 5000);
     EXPECT_EQ(Project().channels[0].streamIndex, 0);
     EXPECT_EQ(Project().channels[1].streamIndex, -1);
     EXPECT_EQ(Project().channels[2].streamIndex, 1);

@@ -1,4 +1,4 @@
-#include "view/windows_sepearator.h"
+#include "view/windows_separator.h"
 
 #include "view/draw.h"
 #include "view/theme.h"

@@ -6,6 +6,7 @@
 
 namespace ui {
 
+// The class keeps the name the rest of the program knows it by, misspelling and all.
 class CWindowsSepearator : public CButton {
 public:
     explicit CWindowsSepearator(int commandId = 0);
