@@ -41,7 +41,6 @@ public:
     bool Read(ScreenGrabber& grabber);
 
 private:
-    Change DrainEvents();
     void ReleasePixmap();
 
     Connection& connection_;
