@@ -61,6 +61,18 @@ WindowPixmap::Change WindowPixmap::Wait(const sys::Event& stop, uint32_t timeout
             if (change == Change::kTimeout) change = Change::kFrame;
             return EventMeaning::kChange;
         }
+        if (event.type == UnmapNotify && event.xunmap.window == Window(window_)) {
+            // Minimised or hidden: the server lets the pixmap go. The one named before stays as
+            // it was, so a read from it would show a frozen picture.
+            ReleasePixmap();
+            return EventMeaning::kNone;
+        }
+        if (event.type == MapNotify && event.xmap.window == Window(window_)) {
+            // Shown again, in a pixmap the server made at the map.
+            ReleasePixmap();
+            if (change == Change::kTimeout) change = Change::kFrame;
+            return EventMeaning::kChange;
+        }
         if (event.type == DestroyNotify && event.xdestroywindow.window == Window(window_)) {
             change = Change::kGone;
             return EventMeaning::kDrawableGone;
