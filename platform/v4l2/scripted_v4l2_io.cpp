@@ -21,11 +21,23 @@ bool SinglePlanar(uint32_t type) { return type == V4L2_BUF_TYPE_VIDEO_OUTPUT || 
 
 uint32_t BytesPerPixel(uint32_t pixelFormat) { return pixelFormat == V4L2_PIX_FMT_YUYV ? 2 : 3; }
 
+std::string RequestText(const std::string& path, unsigned long request) {
+    char text[64];
+    std::snprintf(text, sizeof text, "ioctl %s 0x%lx", path.c_str(), request);
+    return text;
+}
+
 }  // namespace
 
 void ScriptedV4l2Io::AddDevice(ScriptedDevice device) {
     std::lock_guard<std::mutex> guard(lock_);
     devices_.push_back(std::move(device));
+}
+
+void ScriptedV4l2Io::Vanish(const std::string& path) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (ScriptedDevice& device : devices_)
+        if (device.path == path) device.vanished = true;
 }
 
 std::vector<std::string> ScriptedV4l2Io::Calls() const {
@@ -41,8 +53,8 @@ std::vector<std::vector<uint8_t>> ScriptedV4l2Io::Writes(const std::string& path
 
 ScriptedDevice ScriptedV4l2Io::Device(const std::string& path) const {
     std::lock_guard<std::mutex> guard(lock_);
-    for (const ScriptedDevice& device : devices_)
-        if (device.path == path) return device;
+    for (auto device = devices_.rbegin(); device != devices_.rend(); ++device)
+        if (device->path == path) return *device;
     return {};
 }
 
@@ -54,7 +66,8 @@ size_t ScriptedV4l2Io::OpenDescriptors() const {
 std::vector<std::string> ScriptedV4l2Io::ListDevices() {
     std::lock_guard<std::mutex> guard(lock_);
     std::vector<std::string> paths;
-    for (const ScriptedDevice& device : devices_) paths.push_back(device.path);
+    for (const ScriptedDevice& device : devices_)
+        if (!device.vanished) paths.push_back(device.path);
     return paths;
 }
 
@@ -76,7 +89,7 @@ int ScriptedV4l2Io::Open(const std::string& path, int) {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.push_back("open " + path);
     for (size_t i = 0; i < devices_.size(); ++i) {
-        if (devices_[i].path != path) continue;
+        if (devices_[i].path != path || devices_[i].vanished) continue;
         if (devices_[i].openError) return Fail(devices_[i].openError);
         open_[nextFd_] = i;
         return nextFd_++;
@@ -89,13 +102,15 @@ int ScriptedV4l2Io::Ioctl(int fd, unsigned long request, void* argument) {
     ScriptedDevice* device = DeviceOf(fd);
     if (!device) return -1;
     const std::string& path = device->path;
+    if (device->vanished) {
+        calls_.push_back(RequestText(path, request));
+        return Fail(ENODEV);
+    }
     if (device->requests) {
         const int answer = device->requests->Ioctl(*device, request, argument);
         if (answer != ScriptedRequests::kNotHandled) {
             const int error = errno;
-            char text[64];
-            std::snprintf(text, sizeof text, "ioctl %s 0x%lx", path.c_str(), request);
-            calls_.push_back(text);
+            calls_.push_back(RequestText(path, request));
             errno = error;
             return answer;
         }
@@ -141,9 +156,14 @@ int ScriptedV4l2Io::Ioctl(int fd, unsigned long request, void* argument) {
         pix.colorspace = V4L2_COLORSPACE_SMPTE170M;
         return 0;
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "ioctl %s 0x%lx", path.c_str(), request);
-    calls_.push_back(text);
+    if ((request == VIDIOC_STREAMON || request == VIDIOC_STREAMOFF) && (device->deviceCaps & kCapVideoOutput)) {
+        const bool on = request == VIDIOC_STREAMON;
+        calls_.push_back((on ? "STREAMON " : "STREAMOFF ") + path);
+        if (*static_cast<const int*>(argument) != V4L2_BUF_TYPE_VIDEO_OUTPUT) return Fail(EINVAL);
+        device->streaming = on;
+        return 0;
+    }
+    calls_.push_back(RequestText(path, request));
     return Fail(ENOTTY);
 }
 
@@ -152,6 +172,7 @@ ssize_t ScriptedV4l2Io::Write(int fd, const void* data, size_t bytes) {
     ScriptedDevice* device = DeviceOf(fd);
     if (!device) return -1;
     calls_.push_back("write " + device->path + " " + std::to_string(bytes));
+    if (device->vanished) return Fail(ENODEV);
     if (device->writeError) return Fail(device->writeError);
     const auto* begin = static_cast<const uint8_t*>(data);
     writes_[device->path].emplace_back(begin, begin + bytes);
@@ -161,7 +182,7 @@ ssize_t ScriptedV4l2Io::Write(int fd, const void* data, size_t bytes) {
 void* ScriptedV4l2Io::Map(int fd, size_t length, off_t offset) {
     std::lock_guard<std::mutex> guard(lock_);
     ScriptedDevice* device = DeviceOf(fd);
-    if (!device || offset < 0 || size_t(offset) + length > device->memory.size()) return nullptr;
+    if (!device || device->vanished || offset < 0 || size_t(offset) + length > device->memory.size()) return nullptr;
     calls_.push_back("mmap " + device->path + " " + std::to_string(length) + " at " + std::to_string(offset));
     return device->memory.data() + offset;
 }
@@ -186,6 +207,7 @@ int ScriptedV4l2Io::Poll(int fd, int wakeFd, int timeoutMs) {
         std::lock_guard<std::mutex> guard(lock_);
         ScriptedDevice* device = DeviceOf(fd);
         if (!device) return -1;
+        if (device->vanished) return Fail(ENODEV);
         requests = device->requests;
     }
     if (requests) return requests->Poll(wakeFd, timeoutMs);

@@ -2,9 +2,10 @@
 // A scripted stand-in for the kernel's video devices, for tests on machines without cameras or
 // driver modules. Each scripted device answers VIDIOC_QUERYCAP, VIDIOC_G_FMT and VIDIOC_S_FMT
 // of its single-planar output or capture format from its script, keeps what it was set to, and
-// records every write; other requests fail with ENOTTY unless the device has a ScriptedRequests
-// that answers them (a capture device: platform/camera/scripted_camera.h). Every call is logged
-// in order.
+// records every write; an output device also takes VIDIOC_STREAMON and VIDIOC_STREAMOFF of its
+// output. Other requests fail with ENOTTY unless the device has a ScriptedRequests that answers
+// them (a capture device: platform/camera/scripted_camera.h). Every call is logged in order. A
+// device can vanish, as one whose module went: every later call on it fails with ENODEV.
 #include <map>
 #include <mutex>
 
@@ -39,18 +40,25 @@ struct ScriptedDevice {
     int writeError = 0;      // errno Write fails with; 0 takes the bytes
     std::vector<uint8_t> memory;  // what Map hands out, offset 0 = first byte
     std::shared_ptr<ScriptedRequests> requests;  // null: the requests above only
+    bool streaming = false;  // the output streams (VIDIOC_STREAMON)
+    bool vanished = false;   // set by ScriptedV4l2Io::Vanish
 };
 
 class ScriptedV4l2Io final : public IV4l2Io {
 public:
+    // A device added with the path of a vanished one is a new device under that path.
     void AddDevice(ScriptedDevice device);
+    // The device leaves the list; opening its path fails with ENOENT, and every call on a
+    // descriptor still open to it but Close fails with ENODEV.
+    void Vanish(const std::string& path);
     // One line per call, in order: "open /dev/video1", "QUERYCAP /dev/video1",
-    // "G_FMT /dev/video1", "S_FMT /dev/video1 1280x720 YUYV", "write /dev/video1 1843200",
-    // "close /dev/video1"; requests the script does not know: "ioctl /dev/video1 0x...".
+    // "G_FMT /dev/video1", "S_FMT /dev/video1 1280x720 YUYV", "STREAMON /dev/video1",
+    // "write /dev/video1 1843200", "STREAMOFF /dev/video1", "close /dev/video1"; requests the
+    // script does not know: "ioctl /dev/video1 0x...".
     std::vector<std::string> Calls() const;
     // The bytes of each write to the device, oldest first.
     std::vector<std::vector<uint8_t>> Writes(const std::string& path) const;
-    // The device as it is now (its format after VIDIOC_S_FMT).
+    // The device as it is now (its format after VIDIOC_S_FMT); the one added last of a path.
     ScriptedDevice Device(const std::string& path) const;
     size_t OpenDescriptors() const;
 

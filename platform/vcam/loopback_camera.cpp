@@ -1,10 +1,12 @@
 #include "platform/vcam/loopback_camera.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -77,45 +79,6 @@ std::optional<OutputFormat> ChooseFormat(v4l2::IV4l2Io& io, int fd) {
     return Usable(wanted.fmt.pix);
 }
 
-class LoopbackCamera final : public ControlValueCamera {
-public:
-    LoopbackCamera(std::shared_ptr<v4l2::IV4l2Io> io, int fd, const OutputFormat& format, SwsContext* converter)
-        : io_(std::move(io)), fd_(fd), format_(format), converter_(converter), yuyv_(format.imageBytes, 0) {}
-    ~LoopbackCamera() override {
-        sws_freeContext(converter_);
-        io_->Close(fd_);
-    }
-
-    bool GetOpenedFormats(uint32_t& mask) override {
-        mask = VirtualCameraFormats[format_.row].bit;
-        return true;
-    }
-
-    bool SetFrame(uint32_t property, const uint8_t* bytes, size_t count) override {
-        if (!bytes || property != kFirstFrameProperty + uint32_t(format_.row) || count != FrameBytes(format_.row))
-            return false;
-        const int width = VirtualCameraFormats[format_.row].width;
-        const int height = VirtualCameraFormats[format_.row].height;
-        std::lock_guard<std::mutex> guard(lock_);
-        // A negative stride reads the bottom-up frame top row first: flip and conversion in one pass.
-        const uint8_t* source[1] = {bytes + size_t(height - 1) * size_t(width) * 3};
-        const int sourceStride[1] = {-width * 3};
-        uint8_t* target[1] = {yuyv_.data()};
-        const int targetStride[1] = {format_.stride};
-        sws_scale(converter_, source, sourceStride, 0, height, target, targetStride);
-        return io_->Write(fd_, yuyv_.data(), yuyv_.size()) == ssize_t(yuyv_.size());
-    }
-
-
-private:
-    std::shared_ptr<v4l2::IV4l2Io> io_;
-    int fd_;
-    OutputFormat format_;
-    std::mutex lock_;  // guards the converter and the YUYV buffer
-    SwsContext* converter_;
-    std::vector<uint8_t> yuyv_;
-};
-
 SwsContext* MakeConverter(int row) {
     const int width = VirtualCameraFormats[row].width;
     const int height = VirtualCameraFormats[row].height;
@@ -128,21 +91,130 @@ SwsContext* MakeConverter(int row) {
     return converter;
 }
 
+// One bound device: its descriptor, its format and the converter to it. It stops the output's
+// streaming and closes the descriptor when it goes.
+class BoundDevice {
+public:
+    BoundDevice(std::shared_ptr<v4l2::IV4l2Io> io, int fd, const OutputFormat& format, SwsContext* converter)
+        : io_(std::move(io)), fd_(fd), format_(format), converter_(converter), yuyv_(format.imageBytes, 0) {}
+    ~BoundDevice() {
+        if (streaming_) Stream(VIDIOC_STREAMOFF);
+        sws_freeContext(converter_);
+        io_->Close(fd_);
+    }
+    BoundDevice(const BoundDevice&) = delete;
+    BoundDevice& operator=(const BoundDevice&) = delete;
+
+    int Row() const { return format_.row; }
+
+    // Writes one bottom-up BGR frame of the bound size, streaming first when not yet; 0, or the
+    // errno of the refusal.
+    int Write(const uint8_t* bytes) {
+        if (!streaming_) {
+            if (const int error = Stream(VIDIOC_STREAMON)) return error;
+            streaming_ = true;
+        }
+        const int width = VirtualCameraFormats[format_.row].width;
+        const int height = VirtualCameraFormats[format_.row].height;
+        // A negative stride reads the bottom-up frame top row first: flip and conversion in one pass.
+        const uint8_t* source[1] = {bytes + size_t(height - 1) * size_t(width) * 3};
+        const int sourceStride[1] = {-width * 3};
+        uint8_t* target[1] = {yuyv_.data()};
+        const int targetStride[1] = {format_.stride};
+        sws_scale(converter_, source, sourceStride, 0, height, target, targetStride);
+        const ssize_t written = io_->Write(fd_, yuyv_.data(), yuyv_.size());
+        if (written == ssize_t(yuyv_.size())) return 0;
+        return written < 0 ? errno : EIO;
+    }
+
+    // The device is gone: there is no streaming left to stop.
+    void Vanished() { streaming_ = false; }
+
+private:
+    int Stream(unsigned long request) {
+        int type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+        return io_->Ioctl(fd_, request, &type) == 0 ? 0 : errno;
+    }
+
+    std::shared_ptr<v4l2::IV4l2Io> io_;
+    int fd_;
+    OutputFormat format_;
+    SwsContext* converter_;
+    std::vector<uint8_t> yuyv_;
+    bool streaming_ = false;
+};
+
+// The first device that passes IsLoopbackOutput and takes a usable format; null when none does.
+std::unique_ptr<BoundDevice> Bind(const std::shared_ptr<v4l2::IV4l2Io>& io, const std::string& name) {
+    for (const std::string& path : io->ListDevices()) {
+        const int fd = io->Open(path, O_RDWR | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (IsLoopbackOutput(*io, fd, name)) {
+            if (const auto format = ChooseFormat(*io, fd)) {
+                if (SwsContext* converter = MakeConverter(format->row))
+                    return std::make_unique<BoundDevice>(io, fd, *format, converter);
+            }
+        }
+        io->Close(fd);
+    }
+    return nullptr;
+}
+
+class LoopbackCamera final : public ControlValueCamera {
+public:
+    LoopbackCamera(std::shared_ptr<v4l2::IV4l2Io> io, std::string name, sys::IClock& clock,
+                   std::unique_ptr<BoundDevice> device)
+        : io_(std::move(io)), name_(std::move(name)), clock_(clock), device_(std::move(device)) {}
+
+    bool GetOpenedFormats(uint32_t& mask) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!device_) LookAgainWhenDue();
+        mask = device_ ? VirtualCameraFormats[device_->Row()].bit : 0;
+        return true;
+    }
+
+    bool SetFrame(uint32_t property, const uint8_t* bytes, size_t count) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!device_ || !bytes || property != kFirstFrameProperty + uint32_t(device_->Row()) ||
+            count != FrameBytes(device_->Row()))
+            return false;
+        const int error = device_->Write(bytes);
+        if (error == ENODEV) LetGo();
+        return error == 0;
+    }
+
+    bool DevicePresent() const override {
+        std::lock_guard<std::mutex> guard(lock_);
+        return device_ != nullptr;
+    }
+
+private:
+    void LetGo() {
+        device_->Vanished();
+        device_.reset();
+        searchedMs_ = clock_.TickMs();
+    }
+
+    void LookAgainWhenDue() {
+        if (clock_.TickMs() - searchedMs_ < kVanishedDeviceBackOffMs) return;
+        device_ = Bind(io_, name_);
+        searchedMs_ = clock_.TickMs();
+    }
+
+    std::shared_ptr<v4l2::IV4l2Io> io_;
+    const std::string name_;
+    sys::IClock& clock_;
+    mutable std::mutex lock_;  // guards everything below
+    std::unique_ptr<BoundDevice> device_;  // null while the device is gone
+    uint32_t searchedMs_ = 0;              // when it vanished or was last looked for
+};
+
 }  // namespace
 
 std::shared_ptr<IVirtualCamera> LoopbackCameraDriver::FindByName(const std::string& name) {
-    for (const std::string& path : io_->ListDevices()) {
-        const int fd = io_->Open(path, O_RDWR | O_NONBLOCK);
-        if (fd < 0) continue;
-        if (IsLoopbackOutput(*io_, fd, name)) {
-            if (const auto format = ChooseFormat(*io_, fd)) {
-                if (SwsContext* converter = MakeConverter(format->row))
-                    return std::make_shared<LoopbackCamera>(io_, fd, *format, converter);
-            }
-        }
-        io_->Close(fd);
-    }
-    return nullptr;
+    std::unique_ptr<BoundDevice> device = Bind(io_, name);
+    if (!device) return nullptr;
+    return std::make_shared<LoopbackCamera>(io_, name, clock_, std::move(device));
 }
 
 }  // namespace platform::vcam

@@ -25,6 +25,9 @@ public:
     virtual bool SetFrame(uint32_t property, const uint8_t* bytes, size_t count) = 0;
     virtual bool SetControlValue(uint32_t value) = 0;
     virtual bool GetControlValue(uint32_t& value) = 0;
+    // False while the device behind the camera has vanished; a camera that can lose its device
+    // looks for it again by itself, and answers no open format until it is back.
+    virtual bool DevicePresent() const { return true; }
 };
 
 // A camera whose control value is only kept for the driver's readers: every camera of ours.

@@ -4,12 +4,9 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
-#include <poll.h>
-
-#include <algorithm>
-#include <chrono>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/event_wait.h"
 
 namespace platform::x11 {
 namespace {
@@ -65,31 +62,6 @@ ChangeWatch::~ChangeWatch() {
     connection_.Sync();
 }
 
-ChangeWatch::Change ChangeWatch::DrainEvents() {
-    Display* display = connection_.Get();
-    Change change = Change::kTimeout;
-    bool damaged = false;
-    while (!connection_.Lost() && XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == damageEvent_ + XDamageNotify) {
-            damaged = true;
-            change = Weightier(change, Change::kPicture);
-        } else if (event.type == fixesEvent_ + XFixesCursorNotify) {
-            change = Weightier(change, Change::kPointer);
-        } else if (event.type == randrEvent_ + RRScreenChangeNotify || event.type == randrEvent_ + RRNotify) {
-            change = Weightier(change, Change::kScreenChanged);
-        }
-    }
-    // Clears the damaged region so the server reports the next change with a new event. Synced
-    // so that the clearing cannot swallow a change made after this returns.
-    if (damaged && !connection_.Lost()) {
-        XDamageSubtract(display, damage_, None, None);
-        connection_.Sync();
-    }
-    return connection_.Lost() ? Change::kLost : change;
-}
-
 bool ChangeWatch::PointerMoved() {
     Display* display = connection_.Get();
     Window root = 0, child = 0;
@@ -105,21 +77,32 @@ bool ChangeWatch::PointerMoved() {
 
 ChangeWatch::Change ChangeWatch::Wait(const sys::Event& stop, uint32_t timeoutMs, bool trackPointerPosition) {
     if (!Valid()) return connection_.Lost() ? Change::kLost : Change::kTimeout;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (stop.IsSet()) return Change::kStopped;
-        const Change queued = DrainEvents();
-        if (queued != Change::kTimeout) return queued;
-        if (trackPointerPosition && PointerMoved()) return Change::kPointer;
-        if (connection_.Lost()) return Change::kLost;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return Change::kTimeout;
-        const int slice = trackPointerPosition ? int(std::min<long long>(left, kPointerPollMs)) : int(left);
-        pollfd fds[2] = {{stop.PollFd(), POLLIN, 0}, {connection_.Descriptor(), POLLIN, 0}};
-        XFlush(connection_.Get());
-        poll(fds, 2, slice);
+    Change change = Change::kTimeout;
+    const auto onEvent = [&](const XEvent& event) {
+        if (event.type == damageEvent_ + XDamageNotify) {
+            change = Weightier(change, Change::kPicture);
+        } else if (event.type == fixesEvent_ + XFixesCursorNotify) {
+            change = Weightier(change, Change::kPointer);
+        } else if (event.type == randrEvent_ + RRScreenChangeNotify || event.type == randrEvent_ + RRNotify) {
+            change = Weightier(change, Change::kScreenChanged);
+        } else {
+            return EventMeaning::kNone;
+        }
+        return EventMeaning::kChange;
+    };
+    const auto pointerMoved = [&] {
+        if (!PointerMoved()) return false;
+        change = Change::kPointer;
+        return true;
+    };
+    switch (WaitForEvents(connection_, {damage_, damageEvent_}, stop, timeoutMs, onEvent,
+                          trackPointerPosition ? IdleCheck(pointerMoved) : IdleCheck(), kPointerPollMs)) {
+    case WaitEnd::kChange: return change;
+    case WaitEnd::kStopped: return Change::kStopped;
+    case WaitEnd::kLost: return Change::kLost;
+    case WaitEnd::kTimeout: break;
     }
+    return Change::kTimeout;
 }
 
 }  // namespace platform::x11

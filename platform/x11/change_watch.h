@@ -40,7 +40,6 @@ public:
     Change Wait(const sys::Event& stop, uint32_t timeoutMs, bool trackPointerPosition);
 
 private:
-    Change DrainEvents();
     bool PointerMoved();
 
     Connection& connection_;

@@ -36,12 +36,11 @@ std::vector<MonitorInfo> ListMonitors(Connection& connection) {
 }
 
 std::optional<MonitorInfo> ChooseMonitor(const std::vector<MonitorInfo>& monitors, uint64_t id) {
-    if (monitors.empty()) return std::nullopt;
     for (const MonitorInfo& m : monitors)
         if (id != 0 && m.id == id) return m;
     for (const MonitorInfo& m : monitors)
         if (m.primary) return m;
-    return monitors.front();
+    return std::nullopt;
 }
 
 gfx::RectI RootRectangle(Connection& connection) {

@@ -23,8 +23,9 @@ struct MonitorInfo {
 // The active monitors in the server's order; empty when RandR is missing or the call fails.
 std::vector<MonitorInfo> ListMonitors(Connection& connection);
 
-// What a screen capture shows: the monitor with the id, else the primary monitor, else the first
-// one; nothing when there are no monitors (the caller then takes the whole root window).
+// What a screen capture shows: the monitor with the id, else the primary monitor; nothing when
+// neither exists (the caller then takes the whole root window, as a screen without a primary
+// monitor has no better stand-in for it).
 std::optional<MonitorInfo> ChooseMonitor(const std::vector<MonitorInfo>& monitors, uint64_t id);
 
 // The size of the root window of the default screen; empty when the connection is not valid.

@@ -3,11 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xdamage.h>
-#include <poll.h>
-
-#include <chrono>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/event_wait.h"
 #include "platform/x11/screen_grabber.h"
 
 namespace platform::x11 {
@@ -46,49 +44,48 @@ void WindowPixmap::ReleasePixmap() {
     pixmap_ = 0;
 }
 
-WindowPixmap::Change WindowPixmap::DrainEvents() {
-    Display* display = connection_.Get();
-    Change change = Change::kTimeout;
-    bool damaged = false;
-    while (!connection_.Lost() && XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == damageEvent_ + XDamageNotify) {
-            damaged = true;
-            if (change == Change::kTimeout) change = Change::kFrame;
-        } else if (event.type == ConfigureNotify && event.xconfigure.window == Window(window_)) {
-            const gfx::SizeI size{event.xconfigure.width, event.xconfigure.height};
-            if (size != size_) {
-                // The server made a new pixmap for the new size.
-                size_ = size;
-                ReleasePixmap();
-                if (change == Change::kTimeout) change = Change::kFrame;
-            }
-        } else if (event.type == DestroyNotify && event.xdestroywindow.window == Window(window_)) {
-            change = Change::kGone;
-        }
-    }
-    if (damaged && change != Change::kGone && !connection_.Lost()) {
-        XDamageSubtract(display, damage_, None, None);
-        connection_.Sync();
-    }
-    return connection_.Lost() ? Change::kLost : change;
-}
-
 WindowPixmap::Change WindowPixmap::Wait(const sys::Event& stop, uint32_t timeoutMs) {
     if (!Valid()) return connection_.Lost() ? Change::kLost : Change::kGone;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (stop.IsSet()) return Change::kStopped;
-        const Change queued = DrainEvents();
-        if (queued != Change::kTimeout) return queued;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return Change::kTimeout;
-        pollfd fds[2] = {{stop.PollFd(), POLLIN, 0}, {connection_.Descriptor(), POLLIN, 0}};
-        XFlush(connection_.Get());
-        poll(fds, 2, int(left));
+    Change change = Change::kTimeout;
+    const auto onEvent = [&](const XEvent& event) {
+        if (event.type == damageEvent_ + XDamageNotify) {
+            if (change == Change::kTimeout) change = Change::kFrame;
+            return EventMeaning::kChange;
+        }
+        if (event.type == ConfigureNotify && event.xconfigure.window == Window(window_)) {
+            const gfx::SizeI size{event.xconfigure.width, event.xconfigure.height};
+            if (size == size_) return EventMeaning::kNone;
+            // The server made a new pixmap for the new size.
+            size_ = size;
+            ReleasePixmap();
+            if (change == Change::kTimeout) change = Change::kFrame;
+            return EventMeaning::kChange;
+        }
+        if (event.type == UnmapNotify && event.xunmap.window == Window(window_)) {
+            // Minimised or hidden: the server lets the pixmap go. The one named before stays as
+            // it was, so a read from it would show a frozen picture.
+            ReleasePixmap();
+            return EventMeaning::kNone;
+        }
+        if (event.type == MapNotify && event.xmap.window == Window(window_)) {
+            // Shown again, in a pixmap the server made at the map.
+            ReleasePixmap();
+            if (change == Change::kTimeout) change = Change::kFrame;
+            return EventMeaning::kChange;
+        }
+        if (event.type == DestroyNotify && event.xdestroywindow.window == Window(window_)) {
+            change = Change::kGone;
+            return EventMeaning::kDrawableGone;
+        }
+        return EventMeaning::kNone;
+    };
+    switch (WaitForEvents(connection_, {damage_, damageEvent_}, stop, timeoutMs, onEvent)) {
+    case WaitEnd::kChange: return change;
+    case WaitEnd::kStopped: return Change::kStopped;
+    case WaitEnd::kLost: return Change::kLost;
+    case WaitEnd::kTimeout: break;
     }
+    return Change::kTimeout;
 }
 
 bool WindowPixmap::Read(ScreenGrabber& grabber) {

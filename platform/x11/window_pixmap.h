@@ -2,8 +2,8 @@
 // Follows one window through the Composite extension. Redirected (automatically, so the server
 // still draws the screen itself), the window keeps its own pixels in an off-screen pixmap even
 // while other windows cover it; XDamage on the window says when they changed. The pixmap is
-// named again after each resize, as the server makes a new one. Owned by one thread, on the
-// connection it was made with.
+// named again after each resize and each map (a minimised window shown again), as the server
+// makes a new one then. Owned by one thread, on the connection it was made with.
 #include <cstdint>
 
 #include "platform/gfx/image.h"
@@ -18,7 +18,7 @@ class WindowPixmap {
 public:
     enum class Change {
         kTimeout,  // nothing within the time-out
-        kFrame,    // the window's pixels changed (its size may have too)
+        kFrame,    // the window's pixels changed (its size may have too, or it was mapped again)
         kGone,     // the window was destroyed
         kStopped,  // the stop event is set
         kLost,     // the connection to the server broke
@@ -41,7 +41,6 @@ public:
     bool Read(ScreenGrabber& grabber);
 
 private:
-    Change DrainEvents();
     void ReleasePixmap();
 
     Connection& connection_;

@@ -69,9 +69,16 @@ void CVirtualDriverInterface::SendFrame(const FrameImage& frame) {
         return;
     uint32_t mask = 0;
     wrapper_->GetOpenedFormats(&mask);  // a refusal leaves 0: nothing is sent
-    if (mask == 0) return;
-    for (size_t row = 0; row < buffers_.size(); ++row)
+    for (size_t row = 0; mask != 0 && row < buffers_.size(); ++row)
         if (mask & VirtualCameraFormats[row].bit) SendToFormat(frame, *buffers_[row]);
+    NoteDeviceLoss();
+}
+
+void CVirtualDriverInterface::NoteDeviceLoss() {
+    // Asked after every frame, answered the same way until the camera finds its device again.
+    const bool lost = !wrapper_->PropertySet().DevicePresent();
+    if (lost && !deviceLossLogged_) g_logfile.PrintA("Virtual camera device lost; looking for it again");
+    deviceLossLogged_ = lost;
 }
 
 void CVirtualDriverInterface::SendToFormat(const FrameImage& frame, FormatBuffer& buffer) {

@@ -39,7 +39,8 @@ public:
     // Binds the camera; true while bound. Calling it again after success does nothing more.
     bool Init();
     // Sends one frame (3 or 4 bytes per pixel, top row first) to every open format. A frame
-    // without pixels or without area sends nothing; the caller's pixels are only read.
+    // without pixels or without area sends nothing; the caller's pixels are only read. When the
+    // camera's device has vanished, that is logged once, until the camera has found it again.
     void SendFrame(const FrameImage& frame);
     // Releases the camera lookup and the buffers; later calls send nothing.
     void Destroy();
@@ -49,11 +50,13 @@ public:
 
 private:
     void SendToFormat(const FrameImage& frame, FormatBuffer& buffer);
+    void NoteDeviceLoss();
 
     std::unique_ptr<driver::CWd3ProxyPluginIFace> wrapper_;  // null until Init succeeds
     std::vector<std::unique_ptr<FormatBuffer>> buffers_;    // one per format, in table order
     mutable std::recursive_mutex lock_;                      // guards the whole object
     bool destroyed_ = false;
+    bool deviceLossLogged_ = false;
 };
 
 }  // namespace vcapture

@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kStopTimeoutMs = 1000;
 
-// The stored monitor, else the primary, else the first one, else the whole root window.
+// The stored monitor, else the primary, else the whole root window.
 platform::gfx::RectI CaptureRectangle(platform::x11::Connection& connection, uint64_t monitor) {
     if (const auto chosen = platform::x11::ChooseMonitor(platform::x11::ListMonitors(connection), monitor))
         return chosen->rect;

@@ -8,6 +8,7 @@
 #include "platform/camera/camera_modes.h"
 #include "platform/sys/result_code.h"
 #include "platform/ui/message_box.h"
+#include "video/sources/webcam_picture.h"
 
 namespace vcapture {
 
@@ -65,16 +66,20 @@ void GetVideoCapsMMF(CaptureDeviceMap& devices) {
             platform::ui::MessageBox(platform::ui::kNoWindow, kAccessDeniedText, "Kestrava", platform::ui::MB_ICONWARNING);
             return;
         }
-        if (probe.error != 0) {
-            g_logfile.PrintA("Camera GetVideoCapsMMF error 0x%X", platform::sys::ResultFromErrno(probe.error));
-            continue;
-        }
         CaptureDeviceRecord record;
         record.index = int32_t(i);
         record.link = probe.path;
         record.name = probe.name;
+        // Only modes the webcam source can show are offered; a camera without one is left out
+        // as one whose formats cannot be read.
         for (const platform::camera::CameraMode& mode : probe.modes)
-            record.formats.push_back({int32_t(mode.width), int32_t(mode.height), mode.FrameRate()});
+            if (WebcamPicture::Converts(mode.pixelFormat))
+                record.formats.push_back({int32_t(mode.width), int32_t(mode.height), mode.FrameRate()});
+        const int error = probe.error != 0 ? probe.error : record.formats.empty() ? ENODATA : 0;
+        if (error != 0) {
+            g_logfile.PrintA("Camera GetVideoCapsMMF error 0x%X", platform::sys::ResultFromErrno(error));
+            continue;
+        }
         devices.emplace(record.index, std::move(record));
     }
 }

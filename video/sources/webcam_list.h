@@ -84,8 +84,9 @@ class IWebcams : public capture::ICollection<IWebcam> {};
 IWebcams& GetWebcams();
 
 // Enumerates the webcams into the map, keyed by their position. Access refused by the system:
-// logged, a warning box shown, and the walk ends with the devices found so far. A device whose
-// formats cannot be read is logged and left out. Throws CKVExcept when the devices cannot be listed.
+// logged, a warning box shown, and the walk ends with the devices found so far. Only the modes
+// the webcam source can show are kept; a device whose formats cannot be read, or that has no
+// such mode, is logged and left out. Throws CKVExcept when the devices cannot be listed.
 void GetVideoCapsMMF(CaptureDeviceMap& devices);
 
 // refreshWebcams of a video context: enumerates into the context's cache when it is empty, and

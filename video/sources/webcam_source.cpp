@@ -45,6 +45,19 @@ std::string Describe(const cam::CameraMode& mode) {
                     mode.intervalDenominator);
 }
 
+// For a device whose own mode the source cannot show: its last mode the source shows at the
+// size (the order the capture-mode choice keeps), else its first one; null when it has none.
+const cam::CameraMode* ShownModeFor(const std::vector<cam::CameraMode>& modes, uint32_t width, uint32_t height) {
+    const cam::CameraMode* first = nullptr;
+    const cam::CameraMode* atSize = nullptr;
+    for (const cam::CameraMode& mode : modes) {
+        if (!WebcamPicture::Converts(mode.pixelFormat)) continue;
+        if (!first) first = &mode;
+        if (mode.width == width && mode.height == height) atSize = &mode;
+    }
+    return atSize ? atSize : first;
+}
+
 }  // namespace
 
 // The open device and what the read thread works with. The thread co-owns it, so a thread
@@ -107,7 +120,10 @@ uint32_t CMMFWebcamSource::open() {
     std::printf("Default output media type for source reader:\n%s",
                 Describe(current, session->intervalNumerator, session->intervalDenominator).c_str());
 
-    chooseOutputType(*session);
+    if (!chooseOutputType(*session)) {
+        g_logfile.PrintA("Failed MFCreateSourceReaderFromMediaSource 0x%X", platform::sys::kResultFail);
+        return platform::sys::kResultFail;
+    }
     cam::StreamFormat& format = session->format;
     session->stream.GetFormat(format);
     if (format.width && format.height) setResolution(int32_t(format.width), int32_t(format.height));
@@ -147,8 +163,9 @@ uint32_t CMMFWebcamSource::setNativeType(Session& session) {
     const cam::CameraMode* chosen = nullptr;
     for (const cam::CameraMode& mode : session.modes) {
         const uint32_t rate = mode.WholeFrameRate();
-        if (int64_t(mode.width) == width_.load() && int64_t(mode.height) == height_.load() &&
-            rate >= kLowestUsualRate && rate <= kHighestUsualRate)
+        // A format the picture path does not convert would stream and never show.
+        if (WebcamPicture::Converts(mode.pixelFormat) && int64_t(mode.width) == width_.load() &&
+            int64_t(mode.height) == height_.load() && rate >= kLowestUsualRate && rate <= kHighestUsualRate)
             chosen = &mode;  // the last match wins
     }
     if (!chosen) return 0;
@@ -164,7 +181,7 @@ uint32_t CMMFWebcamSource::setNativeType(Session& session) {
     return 0;
 }
 
-void CMMFWebcamSource::chooseOutputType(Session& session) {
+bool CMMFWebcamSource::chooseOutputType(Session& session) {
     const uint32_t width = uint32_t(std::max(width_.load(), 0));
     const uint32_t height = uint32_t(std::max(height_.load(), 0));
     const uint32_t rate = uint32_t(std::max(frameRate_.load(), 1));
@@ -178,10 +195,16 @@ void CMMFWebcamSource::chooseOutputType(Session& session) {
                 found = &mode;
         return found;
     };
-    // NV12 when offered; else the device's current YUY2 or I420 at the requested size; any other
-    // format stays as the device has it.
     cam::StreamFormat current;
     session.stream.GetFormat(current);
+    if (!WebcamPicture::Converts(current.pixelFormat)) {
+        const cam::CameraMode* shown = ShownModeFor(session.modes, width, height);
+        if (!shown || !session.stream.SetFormat(shown->pixelFormat, shown->width, shown->height)) return false;
+        session.stream.GetFormat(current);
+        if (!WebcamPicture::Converts(current.pixelFormat)) return false;
+    }
+    // NV12 when offered; else the device's current YUY2 or I420 at the requested size; any other
+    // format the source shows stays as the device has it.
     const cam::CameraMode* output = offered(cam::kFormatNv12);
     if (!output && (current.pixelFormat == cam::kFormatYuyv || current.pixelFormat == cam::kFormatI420))
         output = offered(current.pixelFormat);
@@ -194,6 +217,7 @@ void CMMFWebcamSource::chooseOutputType(Session& session) {
         session.intervalDenominator = rate;
     }
     session.stream.SetFrameInterval(session.intervalNumerator, session.intervalDenominator);
+    return true;
 }
 
 void CMMFWebcamSource::stop() {

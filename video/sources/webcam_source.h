@@ -1,7 +1,8 @@
 #pragma once
 // A webcam shown as a layer. start opens the device by its path (a V4L2 node), picks the capture
-// mode that matches the requested size at a usual frame rate and runs one read thread that waits
-// on the device, converts each buffer and hands it to the layer; stop ends the thread within a
+// mode that matches the requested size at a usual frame rate in a format it converts (a device
+// left in another format is set to a mode it can show) and runs one read thread that waits on
+// the device, converts each buffer and hands it to the layer; stop ends the thread within a
 // bound and releases the device. The video context stops a webcam while its scene is inactive
 // and starts it again on activation. start, stop, open and the setters run on the UI thread (or
 // under the canvas lock during scene activation); only the read thread touches the pictures.
@@ -59,13 +60,15 @@ public:
     void showSettings(platform::ui::WindowHandle owner) override;
 
     // Opens the device and starts the read thread. 0, or the result code of the open (the
-    // source then has no thread) or of the capture-mode choice (the device's own mode is used).
+    // source then has no thread, as when the device offers no mode the source can show) or of
+    // the capture-mode choice (the device's own mode is used when the source can show it).
     uint32_t open();
 
 private:
     struct Session;
     uint32_t setNativeType(Session& session);
-    void chooseOutputType(Session& session);
+    // False when the device has no mode the source can show.
+    bool chooseOutputType(Session& session);
     void setLayerSize();
 
     CMMFLayer* layer_;

@@ -12,6 +12,10 @@ namespace vcapture {
 namespace {
 
 constexpr uint32_t kFrameWaitMs = 500;
+// X reports a window only when it changes, so while frames are skipped and the layer has no
+// picture, the capture loop's own polls stand in for frames: a still window shows its new size
+// 12 polls (about 0.4 s) after a resize instead of after its 12th change.
+constexpr uint32_t kSkipPollMs = 33;
 constexpr uint32_t kStopTimeoutMs = 1000;
 // Frames of the new size dropped after the one that reports a size change.
 constexpr int kFramesSkippedAfterResize = 10;
@@ -23,6 +27,8 @@ struct CWindowGrabber::Run {
     std::unique_ptr<platform::x11::WindowPixmap> window;
     std::unique_ptr<platform::x11::ChangeWatch> screen;
     platform::x11::ScreenGrabber grabber{connection};
+    // A frame was skipped while the layer had no picture: polls count as frames until one is drawn.
+    bool pollForFrames = false;
 };
 
 std::atomic<int>& ResizeSkipCountdown() {
@@ -145,17 +151,19 @@ void CWindowGrabber::CaptureLoop(const platform::sys::StopToken& stop, Run& run)
 bool CWindowGrabber::NextFrame(const platform::sys::StopToken& stop, Run& run, bool first, bool& stopLoop) {
     // The first pass shows the item at once, as a capture session's first frame does.
     if (first) return true;
+    const bool polling = run.pollForFrames;
+    const uint32_t waitMs = polling ? kSkipPollMs : kFrameWaitMs;
     if (run.window) {
         using Change = platform::x11::WindowPixmap::Change;
-        const Change change = run.window->Wait(stop.StopEvent(), kFrameWaitMs);
+        const Change change = run.window->Wait(stop.StopEvent(), waitMs);
         // A closed window or a lost server ends the capture; the layer keeps the last picture.
         stopLoop = change == Change::kGone || change == Change::kLost || change == Change::kStopped;
-        return change == Change::kFrame;
+        return change == Change::kFrame || (polling && change == Change::kTimeout);
     }
     using Change = platform::x11::ChangeWatch::Change;
-    const Change change = run.screen->Wait(stop.StopEvent(), kFrameWaitMs, false);
+    const Change change = run.screen->Wait(stop.StopEvent(), waitMs, false);
     stopLoop = change == Change::kScreenChanged || change == Change::kLost || change == Change::kStopped;
-    return change == Change::kPicture;
+    return change == Change::kPicture || (polling && change == Change::kTimeout);
 }
 
 void CWindowGrabber::OnFrameArrived(Run& run) {
@@ -169,8 +177,14 @@ void CWindowGrabber::OnFrameArrived(Run& run) {
             if (layer_) CMMFLayer::deInit(layer_);
             picture_.reset();
         }
-        if (!draw) return;
+        if (!draw) {
+            if (!picture_) run.pollForFrames = true;
+            return;
+        }
     }
+    // Read now; should the read fail (the window was hidden meanwhile), its next change brings
+    // the picture.
+    run.pollForFrames = false;
     const bool read = run.window ? run.window->Read(run.grabber) : run.grabber.Grab(monitorRect_);
     const platform::gfx::ConstImageView pixels = run.grabber.Pixels();
     // A frame that cannot be read, or no longer has the size decided on, is dropped.

@@ -4,7 +4,9 @@
 // followed through its Composite pixmap, so it is captured even while covered; each change of
 // its pixels arrives as a frame. After a size change the frame reporting it and the next frames
 // of the new size are dropped (a countdown all grabbers share), then one picture of the new size
-// is made and used from then on.
+// is made and used from then on. While frames are skipped and the layer has no picture, the
+// capture loop polls and each poll counts as a frame, so a window that stays still after its
+// resize still shows its new size.
 //
 // The source calls InitCapture, StartCapture and Close on the UI thread. The thread holds the
 // grabber by shared_ptr and reaches the layer only through a link Close cuts.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/clock.h"
 #include "platform/v4l2/scripted_v4l2_io.h"
 #include "platform/vcam/virtual_camera_formats.h"
 
@@ -213,6 +214,107 @@ TEST(LoopbackCamera, AFailedWriteIsReportedAndTheNextFrameTriesAgain) {
     EXPECT_FALSE(camera->SetFrame(kFirstFrameProperty, frame.data(), frame.size()));
     const auto calls = io->Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "write /dev/video0 115200"), 2);
+}
+
+// The calls made to the device from the first one matching `from` on.
+std::vector<std::string> CallsFrom(const ScriptedV4l2Io& io, const std::string& from) {
+    const auto calls = io.Calls();
+    const auto first = std::find(calls.begin(), calls.end(), from);
+    return {first, calls.end()};
+}
+
+TEST(LoopbackCamera, StreamsTheOutputFromJustBeforeTheFirstFrameUntilItIsReleased) {
+    auto io = std::make_shared<ScriptedV4l2Io>();
+    io->AddDevice(Loopback("/dev/video0", 320, 180, kPixelFormatYuyv));
+    auto camera = LoopbackCameraDriver(io).FindByName(kDriverName);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FALSE(io->Device("/dev/video0").streaming);
+    std::vector<uint8_t> frame(FrameBytes(0));
+    // A refused frame starts nothing.
+    EXPECT_FALSE(camera->SetFrame(kFirstFrameProperty, frame.data(), frame.size() - 1));
+    EXPECT_FALSE(io->Device("/dev/video0").streaming);
+    EXPECT_TRUE(camera->SetFrame(kFirstFrameProperty, frame.data(), frame.size()));
+    EXPECT_TRUE(camera->SetFrame(kFirstFrameProperty, frame.data(), frame.size()));
+    EXPECT_TRUE(io->Device("/dev/video0").streaming);
+    camera.reset();
+    EXPECT_FALSE(io->Device("/dev/video0").streaming);
+    EXPECT_EQ(CallsFrom(*io, "STREAMON /dev/video0"),
+              (std::vector<std::string>{"STREAMON /dev/video0", "write /dev/video0 115200", "write /dev/video0 115200",
+                                        "STREAMOFF /dev/video0", "close /dev/video0"}));
+}
+
+TEST(LoopbackCamera, AReleasedCameraThatNeverSentAFrameNeitherStreamedNorStops) {
+    auto io = std::make_shared<ScriptedV4l2Io>();
+    io->AddDevice(Loopback("/dev/video0", 320, 180, kPixelFormatYuyv));
+    LoopbackCameraDriver(io).FindByName(kDriverName).reset();
+    const auto calls = io->Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+                  return call.rfind("STREAM", 0) == 0;
+              }),
+              0);
+    EXPECT_EQ(calls.back(), "close /dev/video0");
+}
+
+TEST(LoopbackCamera, AVanishedDeviceIsLetGoAndLookedForAgainAfterTheBackOff) {
+    platform::sys::ManualClock clock(1000000000);
+    auto io = std::make_shared<ScriptedV4l2Io>();
+    io->AddDevice(Loopback("/dev/video0", 320, 180, kPixelFormatYuyv));
+    auto camera = LoopbackCameraDriver(io, clock).FindByName(kDriverName);
+    ASSERT_NE(camera, nullptr);
+    std::vector<uint8_t> frame(FrameBytes(0));
+    ASSERT_TRUE(camera->SetFrame(kFirstFrameProperty, frame.data(), frame.size()));
+
+    io->Vanish("/dev/video0");
+    EXPECT_FALSE(camera->SetFrame(kFirstFrameProperty, frame.data(), frame.size()));
+    EXPECT_FALSE(camera->DevicePresent());
+    EXPECT_EQ(io->OpenDescriptors(), 0u);
+    // Gone, it is neither asked to stop streaming nor written to again.
+    EXPECT_EQ(CallsFrom(*io, "write /dev/video0 115200"),
+              (std::vector<std::string>{"write /dev/video0 115200", "write /dev/video0 115200", "close /dev/video0"}));
+    uint32_t mask = 0xFFFFFFFF;
+    EXPECT_TRUE(camera->GetOpenedFormats(mask));
+    EXPECT_EQ(mask, 0u);
+    EXPECT_FALSE(camera->SetFrame(kFirstFrameProperty, frame.data(), frame.size()));
+
+    // Back, at another size: found only once the back-off has passed, and only then streamed.
+    io->AddDevice(Loopback("/dev/video0", 640, 480, kPixelFormatYuyv));
+    const size_t before = io->Calls().size();
+    clock.AdvanceMs(platform::vcam::kVanishedDeviceBackOffMs - 1);
+    EXPECT_TRUE(camera->GetOpenedFormats(mask));
+    EXPECT_EQ(mask, 0u);
+    EXPECT_EQ(io->Calls().size(), before);
+    clock.AdvanceMs(1);
+    EXPECT_TRUE(camera->GetOpenedFormats(mask));
+    EXPECT_EQ(mask, 0x40u);
+    EXPECT_TRUE(camera->DevicePresent());
+    const int row = platform::vcam::FormatRowOfSize(640, 480);
+    std::vector<uint8_t> larger(FrameBytes(row));
+    EXPECT_TRUE(camera->SetFrame(kFirstFrameProperty + row, larger.data(), larger.size()));
+    const auto calls = io->Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + ptrdiff_t(before), calls.end()),
+              (std::vector<std::string>{"open /dev/video0", "QUERYCAP /dev/video0", "G_FMT /dev/video0",
+                                        "STREAMON /dev/video0", "write /dev/video0 614400"}));
+    EXPECT_EQ(io->Writes("/dev/video0").size(), 2u);
+}
+
+TEST(LoopbackCamera, AFailedSearchStartsTheBackOffAgain) {
+    platform::sys::ManualClock clock(1000000000);
+    auto io = std::make_shared<ScriptedV4l2Io>();
+    io->AddDevice(Loopback("/dev/video0", 320, 180, kPixelFormatYuyv));
+    auto camera = LoopbackCameraDriver(io, clock).FindByName(kDriverName);
+    std::vector<uint8_t> frame(FrameBytes(0));
+    io->Vanish("/dev/video0");
+    EXPECT_FALSE(camera->SetFrame(kFirstFrameProperty, frame.data(), frame.size()));
+    uint32_t mask = 0;
+    clock.AdvanceMs(platform::vcam::kVanishedDeviceBackOffMs);
+    camera->GetOpenedFormats(mask);  // searches: nothing there
+    io->AddDevice(Loopback("/dev/video0", 320, 180, kPixelFormatYuyv));
+    clock.AdvanceMs(platform::vcam::kVanishedDeviceBackOffMs - 1);
+    EXPECT_TRUE(camera->GetOpenedFormats(mask));
+    EXPECT_EQ(mask, 0u);
+    clock.AdvanceMs(1);
+    EXPECT_TRUE(camera->GetOpenedFormats(mask));
+    EXPECT_EQ(mask, 0x1u);
 }
 
 }  // namespace

@@ -57,21 +57,20 @@ TEST_F(TwoMonitors, ListsMonitorsWithAndWithoutOutputByTheirNameAtoms) {
     EXPECT_EQ(monitors[1].id, XInternAtom(x.Get(), "KVRIGHT", True));
 }
 
-TEST(ChooseMonitor, StoredElsePrimaryElseFirst) {
+TEST(ChooseMonitor, StoredElsePrimaryElseNoneForTheWholeScreen) {
     const std::vector<MonitorInfo> both = {{11, "A", {0, 0, 10, 10}, false}, {22, "B", {10, 0, 10, 10}, true}};
     const std::vector<MonitorInfo> noPrimary = {{11, "A", {0, 0, 10, 10}, false}, {22, "B", {10, 0, 10, 10}, false}};
+    const std::vector<MonitorInfo> none;
     struct Case {
         const std::vector<MonitorInfo>* monitors;
         uint64_t id;
         uint64_t chosen;  // 0: none
-    } cases[] = {{&both, 11, 11}, {&both, 22, 22}, {&both, 0, 22}, {&both, 99, 22},
-                 {&noPrimary, 99, 11}, {&noPrimary, 22, 22}};
+    } cases[] = {{&both, 11, 11},     {&both, 22, 22},     {&both, 0, 22},     {&both, 99, 22},
+                 {&noPrimary, 99, 0}, {&noPrimary, 0, 0}, {&noPrimary, 22, 22}, {&none, 11, 0}};
     for (const Case& c : cases) {
         const auto chosen = platform::x11::ChooseMonitor(*c.monitors, c.id);
-        ASSERT_TRUE(chosen);
-        EXPECT_EQ(chosen->id, c.chosen) << "asked for " << c.id;
+        EXPECT_EQ(chosen ? chosen->id : 0, c.chosen) << "asked for " << c.id;
     }
-    EXPECT_FALSE(platform::x11::ChooseMonitor({}, 11));
 }
 
 TEST_F(TwoMonitors, GrabsReadBackPaintedColoursThroughBothPaths) {

@@ -7,8 +7,12 @@
 #include <new>
 #include <vector>
 
+#include "platform/sys/clock.h"
 #include "platform/sys/result_code.h"
+#include "platform/v4l2/scripted_v4l2_io.h"
+#include "platform/vcam/loopback_camera.h"
 #include "platform/vcam/recording_camera.h"
+#include "tests/tools/wait_for.h"
 
 // Counts the allocations of the thread that asks for it, to show a steady frame size costs none.
 // The replaced operators pair malloc with free; the compiler cannot see that the pairs match.
@@ -254,6 +258,48 @@ TEST_F(VirtualDriverInterfaceTest, TheCameraIsLookedUpOnceUntilDestroyAndAgainAf
     EXPECT_FALSE(missing.Init());
     EXPECT_EQ(driver_->FindCalls(), 4);  // a failed lookup is not kept
     EXPECT_EQ(missing.OpenedFormats(), 0u);
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(VirtualDriverInterfaceLoopback, AVanishedDeviceIsLoggedOnceAndFramesGoToItAgainWhenItIsBack) {
+    platform::sys::ManualClock clock(1000000000);
+    auto io = std::make_shared<platform::v4l2::ScriptedV4l2Io>();
+    platform::v4l2::ScriptedDevice device;
+    device.path = "/dev/video0";
+    device.card = platform::vcam::kDriverName;
+    device.width = 320;
+    device.height = 180;
+    device.pixelFormat = platform::v4l2::kPixelFormatYuyv;
+    io->AddDevice(device);
+    platform::vcam::SetDriver(std::make_shared<platform::vcam::LoopbackCameraDriver>(io, clock));
+    const std::string line = "Virtual camera device lost; looking for it again\r\n";
+    const size_t logStart = kvtest::LogText().size();
+    const auto newLog = [&] { return kvtest::LogText().substr(logStart); };
+    {
+        CVirtualDriverInterface output;
+        ASSERT_TRUE(output.Init());
+        const Picture picture(320, 180);
+        output.SendFrame(picture.Image());
+        for (int loss = 1; loss <= 2; ++loss) {
+            SCOPED_TRACE(loss);
+            io->Vanish("/dev/video0");
+            for (int frame = 0; frame < 3; ++frame) output.SendFrame(picture.Image());
+            EXPECT_EQ(Occurrences(newLog(), line), size_t(loss));
+            EXPECT_EQ(output.OpenedFormats(), 0u);
+            io->AddDevice(device);
+            clock.AdvanceMs(platform::vcam::kVanishedDeviceBackOffMs);
+            output.SendFrame(picture.Image());
+            EXPECT_EQ(io->Writes("/dev/video0").size(), size_t(loss + 1));
+            EXPECT_EQ(Occurrences(newLog(), line), size_t(loss));
+        }
+        output.Destroy();
+    }
+    platform::vcam::SetDriver(nullptr);
 }
 
 TEST_F(VirtualDriverInterfaceTest, TheWrapperAnswersWithResultCodes) {

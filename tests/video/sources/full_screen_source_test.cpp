@@ -109,6 +109,21 @@ TEST_F(ScreenSourceFixture, AnUnknownMonitorCapturesThePrimary) {
     ASSERT_TRUE(Shows(50, 50, kRed));
 }
 
+TEST_F(ScreenSourceFixture, WithoutAPrimaryMonitorAnUnknownOrNoMonitorCapturesTheWholeScreen) {
+    ASSERT_EQ(server_.Run("xrandr --delmonitor KVMAIN"), 0);
+    ASSERT_EQ(server_.Run("xrandr --setmonitor KVMAIN 1280/339x720/191+0+0 screen"), 0);
+    for (const uint64_t monitor : {MonitorId("KVMAIN") + 12345, uint64_t(0)}) {
+        SCOPED_TRACE(monitor);
+        source_.setMonitor(monitor);
+        source_.start();
+        EXPECT_EQ(source_.getSize()->width, 1920);
+        EXPECT_EQ(source_.getSize()->height, 720);
+        EXPECT_TRUE(Shows(1300 + 100, 20 + 50, kGreen));
+        EXPECT_TRUE(Shows(50, 50, kRed));
+        source_.stop();
+    }
+}
+
 TEST_F(ScreenSourceFixture, PausingStopsWithinASecondKeepingTheLastImageAndResumingCapturesAgain) {
     source_.start();
     ASSERT_TRUE(Shows(50, 50, kRed));

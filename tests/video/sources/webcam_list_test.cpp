@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,24 @@ TEST_F(ListFixture, ADeviceWithoutFrameRatesIsLeftOutWithItsErrorAndTheWalkGoesO
     ASSERT_EQ(webcams->size(), 1);
     EXPECT_STREQ(webcams->at(0)->getName(), "Good");
     EXPECT_STREQ(webcams->at(0)->getId(), "1");  // its position in the enumeration
+    EXPECT_NE(newLog().find("Camera GetVideoCapsMMF error 0x80004005\r\n"), std::string::npos);
+}
+
+TEST_F(ListFixture, OnlyModesTheSourceShowsAreOfferedAndACameraWithNoneIsLeftOut) {
+    const uint32_t h264 = platform::v4l2::FourCc('H', '2', '6', '4');
+    const uint32_t uyvy = platform::v4l2::FourCc('U', 'Y', 'V', 'Y');
+    rig.Add("/dev/video0", "Mixed",
+            {Mode(uyvy, 800, 600), Mode(kFormatYuyv, 640, 480), Mode(h264, 1920, 1080), Mode(kFormatMjpeg, 1280, 720),
+             Mode(kFormatNv12, 320, 240), Mode(kFormatI420, 352, 288), Mode(kFormatBgr24, 160, 120)});
+    rig.Add("/dev/video1", "UYVY only", {Mode(uyvy, 640, 480)});
+    CaptureDeviceMap cache;
+    IWebcams* webcams = vcapture::RefreshWebcams(cache);
+    ASSERT_EQ(webcams->size(), 1);
+    EXPECT_STREQ(webcams->at(0)->getName(), "Mixed");
+    const vcapture::CCapabilities* caps = webcams->at(0)->getCapabilities();
+    std::vector<int32_t> widths;
+    for (int32_t i = 0; i < caps->size(); ++i) widths.push_back(caps->at(i)->getSize()->width);
+    EXPECT_EQ(widths, (std::vector<int32_t>{640, 1280, 320, 352, 160}));
     EXPECT_NE(newLog().find("Camera GetVideoCapsMMF error 0x80004005\r\n"), std::string::npos);
 }
 

@@ -30,6 +30,10 @@ std::string LogText() {
 
 constexpr uint32_t kBackground = 0xFF102030;
 
+// Formats cameras offer that the source does not convert.
+constexpr uint32_t kH264 = platform::v4l2::FourCc('H', '2', '6', '4');
+constexpr uint32_t kUyvy = platform::v4l2::FourCc('U', 'Y', 'V', 'Y');
+
 // A webcam source on a scripted camera, its layer shown 1:1 in a small picture.
 struct WebcamFixture : ::testing::Test {
     CameraRig rig;
@@ -95,6 +99,15 @@ TEST_F(WebcamFixture, CaptureModeChoice) {
         {"NV12 offered at the size and rate wins",
          {Mode(kFormatYuyv, 32, 24), Mode(kFormatNv12, 64, 48), Mode(kFormatMjpeg, 64, 48)}, kFormatNv12, 64, 48,
          {1, 30}, 30},
+        {"the last format it shows, not a later one it cannot",
+         {Mode(kFormatYuyv, 64, 48), Mode(kFormatMjpeg, 64, 48), Mode(kH264, 64, 48)}, kFormatMjpeg, 64, 48, {1, 30},
+         30},
+        {"a device left in a format it cannot show: its last shown mode at the size",
+         {Mode(kUyvy, 64, 48), Mode(kFormatI420, 64, 48, {{1, 15}}), Mode(kFormatBgr24, 64, 48, {{1, 10}})},
+         kFormatBgr24, 64, 48, {1, 10}, 30},
+        {"a device left in a format it cannot show: else its first shown mode",
+         {Mode(kH264, 64, 48), Mode(kFormatYuyv, 32, 24), Mode(kFormatNv12, 16, 12)}, kFormatYuyv, 32, 24, {1, 30},
+         30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,6 +271,20 @@ TEST_F(WebcamFixture, RefusedAccessLogsTheOpenFailureAndLeavesAnEmptyRunningSour
     EXPECT_EQ(layer.getNativeSize(), (vcapture::LayerSize{64, 48}));
     source->stop();
     EXPECT_EQ(LogText().find("Shutting down source.", logStart), std::string::npos);
+}
+
+TEST_F(WebcamFixture, ACameraWithoutAFormatItShowsIsNotStreamedAndTheOpenFailureIsLogged) {
+    auto device = camera({Mode(kUyvy, 64, 48), Mode(kH264, 64, 48)});
+    const size_t logStart = LogText().size();
+    source->setPath("/dev/video0");
+    source->setResolution(64, 48);
+    EXPECT_EQ(source->open(), 0x80004005u);
+    EXPECT_FALSE(device->Streaming());
+    EXPECT_EQ(rig.io->OpenDescriptors(), 0u);
+    EXPECT_NE(LogText().find("Failed MFCreateSourceReaderFromMediaSource 0x80004005\r\n", logStart), std::string::npos);
+    source->start();
+    EXPECT_TRUE(source->isRunning());
+    EXPECT_FALSE(device->Streaming());
 }
 
 class ScriptedSettingsDialog : public platform::ui::ICameraSettingsDialog {

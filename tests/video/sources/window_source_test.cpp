@@ -103,6 +103,19 @@ TEST_F(WindowSourceFixture, AResizeContinuesAtTheNewSize) {
     EXPECT_TRUE(Shows(250, 120, kBlue));
 }
 
+TEST_F(WindowSourceFixture, AResizedWindowThatStaysStillShowsItsNewSizeWithinASecond) {
+    kvtest::ColourWindow window(0, 0, 200, 100, kRed, "Captured");
+    source_->setWindow(window.window());
+    source_->start();
+    ASSERT_TRUE(Shows(10, 10, kRed));
+    const auto resized = std::chrono::steady_clock::now();
+    window.Resize(300, 150);
+    ASSERT_TRUE(WaitUntil([&] { return layer_->getNativeSize() == LayerSize{300, 150}; }, std::chrono::seconds(3)));
+    // About 0.4 s by design; the bound leaves room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - resized, std::chrono::seconds(2));
+    EXPECT_TRUE(Shows(250, 120, kRed));
+}
+
 TEST_F(WindowSourceFixture, AClosedWindowFreezesTheLayerAndTheSourceKeepsRunning) {
     kvtest::ColourWindow window(0, 0, 200, 100, kRed, "Captured");
     source_->setWindow(window.window());
@@ -187,6 +200,37 @@ TEST_F(WindowSourceFixture, AMonitorIsCapturedWhole) {
     source_->start();
     EXPECT_TRUE(Shows(100, 100, kGreen));
     EXPECT_EQ(layer_->getNativeSize(), (LayerSize{400, 600}));
+}
+
+// The same under openbox, which minimises windows by unmapping them and shows them again.
+class ManagedWindowFixture : public WindowSourceFixture {
+protected:
+    void SetUp() override {
+        WindowSourceFixture::SetUp();
+        ASSERT_TRUE(server_.StartWindowManager());
+    }
+    bool Viewable(const kvtest::ColourWindow& window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(window.display(), window.window(), &attributes) &&
+               attributes.map_state == IsViewable;
+    }
+};
+
+TEST_F(ManagedWindowFixture, AWindowMinimisedAndShownAgainIsFollowedAgain) {
+    kvtest::ColourWindow window(50, 50, 200, 100, kRed, "Captured");
+    ASSERT_TRUE(WaitUntil([&] { return Viewable(window); }));
+    source_->setWindow(window.window());
+    source_->start();
+    ASSERT_TRUE(Shows(100, 50, kRed));
+    for (const uint32_t colour : {kGreen, kBlue}) {
+        ASSERT_EQ(server_.Run("xdotool windowminimize --sync " + std::to_string(window.window())), 0);
+        ASSERT_TRUE(WaitUntil([&] { return !Viewable(window); }));
+        XMapWindow(window.display(), window.window());
+        ASSERT_TRUE(WaitUntil([&] { return Viewable(window); }));
+        window.Repaint(colour);
+        EXPECT_TRUE(Shows(100, 50, colour));
+    }
+    EXPECT_TRUE(source_->isRunning());
 }
 
 // A server without Composite: the grabber cannot follow windows, so polling takes over.
