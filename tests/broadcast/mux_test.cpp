@@ -85,6 +85,21 @@ TEST(MuxDestination, ContainerPathAndOpenOptionsFollowTheUrl) {
     bcast::SetOutputCaFile("");
 }
 
+TEST(MuxDestination, Mp4AndItsKinAreWrittenInFragmentsThatReachTheDiskAtOnce) {
+    const Options fragmented{{"movflags", "+frag_keyframe+empty_moov"},
+                                    {"frag_duration", "1000000"},
+                                    {"flush_packets", "1"}};
+    const struct {
+        const char* name;
+        bool fragmented;
+    } cases[] = {{"mp4", true}, {"mov", true}, {"ipod", true}, {"flv", false}, {"matroska", false}, {"tee", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(bcast::ContainerHeaderOptions(av_guess_format(c.name, nullptr, nullptr)),
+                  c.fragmented ? fragmented : Options{})
+            << c.name;
+    EXPECT_TRUE(bcast::ContainerHeaderOptions(nullptr).empty());
+}
+
 TEST(MuxRules, IdleLimitAndBacklogCut) {
     EXPECT_EQ(bcast::IdleLimitSeconds(1280, 720, 30.0), 18);
     EXPECT_EQ(bcast::IdleLimitSeconds(1920, 1080, 60.0), 4);
@@ -151,6 +166,10 @@ TEST_F(MuxFile, Mp4RecordingIsValidAndEndsAfterItsInputStops) {
     EXPECT_EQ(audio->sampleRate, 44100);
     EXPECT_EQ(audio->channels, 2);
     EXPECT_NEAR(probed.duration, 3.0, 0.3);
+    // Seekable: a seek lands on the key frame of that second (one a second at 30 frames).
+    const kvtest::ProbedPacket seeked = kvtest::VideoPacketAfterSeek(path, 2.0);
+    EXPECT_TRUE(seeked.key);
+    EXPECT_NEAR(seeked.dts, 2.0, 0.05);
 }
 
 TEST_F(MuxFile, PauseKeepsTheTimeLineRunning) {
