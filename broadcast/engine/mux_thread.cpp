@@ -200,6 +200,9 @@ private:
         headerWritten_ = true;
         lastFlushTick_ = platform::sys::GetTickCount();
         output_->MarkWritingStarted(lastFlushTick_);
+        // The output takes packets from now on; on an encode that is already running, its next
+        // picture is made a key frame so that the output starts with it.
+        configuration_->RequestKeyFrame();
         if (!restream_) EngineReportState(id_, 2);
         return true;
     }
