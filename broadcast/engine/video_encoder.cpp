@@ -75,7 +75,8 @@ bool VideoEncoder::SetUp() {
         return false;
     }
     // A requested key frame must be one a decoder can start at (an IDR picture), not only an
-    // intra picture. Encoders without these options always make one.
+    // intra picture; the option has one of these names where an encoder has it. Should an
+    // encoder still make a plain intra picture, a new output waits for its next key packet.
     for (const char* name : {"forced-idr", "forced_idr"}) av_opt_set_int(context->priv_data, name, 1, 0);
     scaler_.reset(sws_getContext(static_cast<int>(job_.inputWidth),
                                  static_cast<int>(job_.inputHeight), AV_PIX_FMT_BGR24,
