@@ -27,6 +27,8 @@ public:
     virtual void PublishHolder(const std::shared_ptr<EncoderHolder>& holder) = 0;
     // Hands one encoded packet, stamped with the media time of its input, to the outputs.
     virtual void DeliverPacket(int64_t mediaStampMs, PacketPtr packet) = 0;
+    // True once after an output asked for a key frame: the next picture is to be one.
+    virtual bool TakeKeyFrameRequest() = 0;
 };
 
 }  // namespace bcast

@@ -28,6 +28,7 @@ public:
     void DeliverPacket(int64_t mediaStamp, PacketPtr packet) override {
         configuration_->ServerDistributePacket(kind_, mediaStamp, std::move(packet));
     }
+    bool TakeKeyFrameRequest() override { return kind_ == 'v' && configuration_->TakeKeyFrameRequest(); }
 
 private:
     std::shared_ptr<server> configuration_;

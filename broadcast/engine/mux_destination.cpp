@@ -20,6 +20,7 @@ std::string& CaFile() {
 }
 
 constexpr const char* kReadWriteTimeout = "5000000";  // microseconds
+constexpr const char* kFragmentMicroseconds = "1000000";
 
 }  // namespace
 
@@ -41,6 +42,19 @@ std::vector<std::pair<std::string, std::string>> NetworkOpenOptions() {
     };
     if (std::string ca = OutputCaFile(); !ca.empty()) options.emplace_back("ca_file", ca);
     return options;
+}
+
+std::vector<std::pair<std::string, std::string>> ContainerHeaderOptions(const AVOutputFormat* format) {
+    // The MP4 family is the one muxer with these flags.
+    const AVClass* muxerClass = format ? format->priv_class : nullptr;
+    if (!muxerClass || !av_opt_find(&muxerClass, "movflags", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)) return {};
+    // The index goes with each fragment instead of at the end: a fragment at every key frame
+    // and at least one a second, each handed to the system as soon as it is complete (the file
+    // layer would otherwise hold 256 KiB back), so a cut loses about a second. The trailer of a
+    // clean stop adds the random-access index that seeking uses.
+    return {{"movflags", "+frag_keyframe+empty_moov"},
+            {"frag_duration", kFragmentMicroseconds},
+            {"flush_packets", "1"}};
 }
 
 MuxDestination ChooseMuxDestination(const std::string& url, const std::string& outputFormatName,

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+struct AVOutputFormat;
+
 namespace bcast {
 
 enum class DestinationKind {
@@ -41,5 +43,10 @@ std::string OutputCaFile();
 
 // Options for any network open: time-out, protocol whitelist, server certificate check.
 std::vector<std::pair<std::string, std::string>> NetworkOpenOptions();
+
+// Header options for the container: for MP4 and its kin, a fragmented file, so that whatever
+// reached the disk stays playable when the program dies or the disk fills before the trailer.
+// Empty for other containers.
+std::vector<std::pair<std::string, std::string>> ContainerHeaderOptions(const AVOutputFormat* format);
 
 }  // namespace bcast

@@ -187,6 +187,8 @@ private:
         AVDictionary* headerOptions = nullptr;
         av_dict_set(&headerOptions, "async", "1", 0);
         av_dict_set(&headerOptions, "vsync", "2", 0);
+        for (const auto& [name, value] : ContainerHeaderOptions(context_->oformat))
+            av_dict_set(&headerOptions, name.c_str(), value.c_str(), 0);
         const int result = avformat_write_header(context_, &headerOptions);
         av_dict_free(&headerOptions);
         if (result < 0) {
@@ -198,6 +200,9 @@ private:
         headerWritten_ = true;
         lastFlushTick_ = platform::sys::GetTickCount();
         output_->MarkWritingStarted(lastFlushTick_);
+        // The output takes packets from now on; on an encode that is already running, its next
+        // picture is made a key frame so that the output starts with it.
+        configuration_->RequestKeyFrame();
         if (!restream_) EngineReportState(id_, kOutputOpened);
         return true;
     }

@@ -31,6 +31,10 @@ public:
     bool ServerSetOutputWriting(int32_t id, bool on);
     // Queues one encoded packet for every output: a clone for each but the last in id order.
     void ServerDistributePacket(char kind, int64_t mediaStamp, PacketPtr packet);
+    // An output that starts writing asks for a key frame, so that it need not wait for the
+    // encoder's next scheduled one; requests before the video encoder takes one count once.
+    void RequestKeyFrame() { keyFrameWanted_ = true; }
+    bool TakeKeyFrameRequest() { return keyFrameWanted_.exchange(false); }
 
     // Queues a shared input block when the configuration has outputs; false when it has none.
     bool QueueInput(char kind, const std::shared_ptr<endata_t>& block);
@@ -68,6 +72,7 @@ private:
     size_t pendingAudio_ = 0;
     size_t pendingVideo_ = 0;
     std::atomic<bool> restream_{false};
+    std::atomic<bool> keyFrameWanted_{false};
     const StreamFormat format_;
     const StreamSettings settings_;
 };

@@ -50,6 +50,7 @@ private:
     int64_t frameCounter_ = 0;
     int64_t packetClock_ = 0;
     int encoded_ = 0;
+    bool keyFrameWanted_ = false;  // a request taken but not yet sent with a picture
 };
 
 bool VideoEncoder::SetUp() {
@@ -74,6 +75,10 @@ bool VideoEncoder::SetUp() {
         EngineError("Video encoder : Could not allocate raw picture buffer");
         return false;
     }
+    // A requested key frame must be one a decoder can start at (an IDR picture), not only an
+    // intra picture; the option has one of these names where an encoder has it. Should an
+    // encoder still make a plain intra picture, a new output waits for its next key packet.
+    for (const char* name : {"forced-idr", "forced_idr"}) av_opt_set_int(context->priv_data, name, 1, 0);
     scaler_.reset(sws_getContext(static_cast<int>(job_.inputWidth),
                                  static_cast<int>(job_.inputHeight), AV_PIX_FMT_BGR24,
                                  context->width, context->height, context->pix_fmt, SWS_BICUBIC,
@@ -128,7 +133,10 @@ bool VideoEncoder::Encode(const endata_t& frame, int64_t mediaStamp) {
     const int sourceStrides[1] = {static_cast<int>(job_.inputWidth * 3)};
     sws_scale(scaler_.get(), sourcePlanes, sourceStrides, 0, static_cast<int>(job_.inputHeight),
               picture_->data, picture_->linesize);
+    keyFrameWanted_ = keyFrameWanted_ || input_.TakeKeyFrameRequest();
+    picture_->pict_type = keyFrameWanted_ ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (avcodec_send_frame(context, picture_.get()) < 0) return false;
+    keyFrameWanted_ = false;
     for (;;) {
         PacketPtr packet(av_packet_alloc());
         if (!packet) return false;

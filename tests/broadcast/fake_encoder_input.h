@@ -50,6 +50,7 @@ public:
     void DeliverPacket(int64_t mediaStamp, bcast::PacketPtr packet) override {
         packets.push_back({mediaStamp, std::move(packet)});
     }
+    bool TakeKeyFrameRequest() override { return keyFrameWanted.exchange(false); }
 
     std::vector<AVPacket*> RawPackets() const {
         std::vector<AVPacket*> raw;
@@ -60,6 +61,7 @@ public:
     // Kept strong here, as a muxer would keep it.
     std::shared_ptr<bcast::EncoderHolder> holder_;
     std::vector<CapturedPacket> packets;
+    std::atomic<bool> keyFrameWanted{false};
 
 private:
     std::mutex lock_;

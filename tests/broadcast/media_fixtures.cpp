@@ -1,6 +1,12 @@
 #include "tests/broadcast/media_fixtures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace kvtest {
 
@@ -103,6 +109,80 @@ bool DecodePackets(const AVCodecParameters& parameters, const std::vector<AVPack
     drain();
     avcodec_free_context(&context);
     return true;
+}
+
+namespace {
+
+// One stream's decoder and the end of its last whole frame.
+struct StreamDecoder {
+    AVCodecContext* context = nullptr;
+    AVRational timeBase{0, 1};
+    int64_t start = 0;
+    double* end = nullptr;  // where the span of this medium goes
+    ~StreamDecoder() { avcodec_free_context(&context); }
+
+    // Takes what the decoder has; false at a fault.
+    bool Drain() {
+        AVFrame* frame = av_frame_alloc();
+        for (;;) {
+            const int result = avcodec_receive_frame(context, frame);
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) break;
+            if (result < 0 || frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)) {
+                av_frame_free(&frame);
+                return false;
+            }
+            const int64_t stamp = frame->best_effort_timestamp == AV_NOPTS_VALUE ? 0 : frame->best_effort_timestamp;
+            *end = std::max(*end, av_q2d(timeBase) * static_cast<double>(stamp - start + frame->pkt_duration));
+            av_frame_unref(frame);
+        }
+        av_frame_free(&frame);
+        return true;
+    }
+};
+
+}  // namespace
+
+CleanSpan CleanlyDecodedSpan(const std::string& path) {
+    CleanSpan span;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return span;
+    std::vector<std::unique_ptr<StreamDecoder>> decoders(format->nb_streams);
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            const AVStream* stream = format->streams[i];
+            const AVMediaType type = stream->codecpar->codec_type;
+            const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+            if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || !codec) continue;
+            auto decoder = std::make_unique<StreamDecoder>();
+            decoder->context = avcodec_alloc_context3(codec);
+            if (!decoder->context || avcodec_parameters_to_context(decoder->context, stream->codecpar) < 0 ||
+                avcodec_open2(decoder->context, codec, nullptr) < 0)
+                continue;
+            decoder->timeBase = stream->time_base;
+            decoder->start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+            decoder->end = type == AVMEDIA_TYPE_VIDEO ? &span.video : &span.audio;
+            decoders[i] = std::move(decoder);
+        }
+        AVPacket* packet = av_packet_alloc();
+        bool clean = true;
+        for (;;) {
+            const int result = av_read_frame(format, packet);
+            if (result == AVERROR_EOF) break;
+            clean = result >= 0 && !(packet->flags & AV_PKT_FLAG_CORRUPT);
+            StreamDecoder* decoder = clean ? decoders[static_cast<size_t>(packet->stream_index)].get() : nullptr;
+            if (decoder) clean = avcodec_send_packet(decoder->context, packet) >= 0 && decoder->Drain();
+            av_packet_unref(packet);
+            if (!clean) break;
+        }
+        av_packet_free(&packet);
+        for (auto& decoder : decoders) {
+            if (!clean || !decoder) continue;
+            avcodec_send_packet(decoder->context, nullptr);
+            clean = decoder->Drain();
+        }
+    }
+    avformat_close_input(&format);
+    return span;
 }
 
 }  // namespace kvtest

@@ -3,6 +3,7 @@
 // eight black or white squares) and blocks of a stereo sine in signed 16-bit samples, plus
 // decoders that read them back.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -32,5 +33,14 @@ struct Decoded {
 };
 bool DecodePackets(const AVCodecParameters& parameters, const std::vector<AVPacket*>& packets,
                    Decoded& out);
+
+// How far a file decodes from its start before the first fault (a read error, a cut packet, a
+// decoder error or a concealed picture): the end of the last whole picture and of the last whole
+// sound frame, in seconds from each stream's start. A file that does not open gives 0 and 0.
+struct CleanSpan {
+    double video = 0.0;
+    double audio = 0.0;
+};
+CleanSpan CleanlyDecodedSpan(const std::string& path);
 
 }  // namespace kvtest

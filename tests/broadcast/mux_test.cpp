@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "broadcast/engine/audio_encoder.h"
@@ -85,6 +86,21 @@ TEST(MuxDestination, ContainerPathAndOpenOptionsFollowTheUrl) {
     bcast::SetOutputCaFile("");
 }
 
+TEST(MuxDestination, Mp4AndItsKinAreWrittenInFragmentsThatReachTheDiskAtOnce) {
+    const Options fragmented{{"movflags", "+frag_keyframe+empty_moov"},
+                                    {"frag_duration", "1000000"},
+                                    {"flush_packets", "1"}};
+    const struct {
+        const char* name;
+        bool fragmented;
+    } cases[] = {{"mp4", true}, {"mov", true}, {"ipod", true}, {"flv", false}, {"matroska", false}, {"tee", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(bcast::ContainerHeaderOptions(av_guess_format(c.name, nullptr, nullptr)),
+                  c.fragmented ? fragmented : Options{})
+            << c.name;
+    EXPECT_TRUE(bcast::ContainerHeaderOptions(nullptr).empty());
+}
+
 TEST(MuxRules, IdleLimitAndBacklogCut) {
     EXPECT_EQ(bcast::IdleLimitSeconds(1280, 720, 30.0), 18);
     EXPECT_EQ(bcast::IdleLimitSeconds(1920, 1080, 60.0), 4);
@@ -151,6 +167,10 @@ TEST_F(MuxFile, Mp4RecordingIsValidAndEndsAfterItsInputStops) {
     EXPECT_EQ(audio->sampleRate, 44100);
     EXPECT_EQ(audio->channels, 2);
     EXPECT_NEAR(probed.duration, 3.0, 0.3);
+    // Seekable: a seek lands on the key frame of that second (one a second at 30 frames).
+    const kvtest::ProbedPacket seeked = kvtest::VideoPacketAfterSeek(path, 2.0);
+    EXPECT_TRUE(seeked.key);
+    EXPECT_NEAR(seeked.dts, 2.0, 0.05);
 }
 
 TEST_F(MuxFile, PauseKeepsTheTimeLineRunning) {
@@ -206,31 +226,39 @@ TEST_F(MuxFile, StopWritesEveryQueuedPacket) {
     }
 }
 
-TEST_F(MuxFile, LateOutputStartsAtAKeyFrame) {
+TEST_F(MuxFile, LateOutputStartsAtAKeyFrameMadeAsItOpens) {
     // A picture group of 4 s (120 frames), fed in real time; the second output joins a third of
-    // a second into it. It waits longer for the key frame than a recording may go without data.
+    // a second into it. The encoder makes its next picture a key frame for it, so it starts
+    // there instead of waiting for the next scheduled one (3.7 s on), and the first output's
+    // stream goes on undisturbed.
+    constexpr int kFrames = 150;
     const VideoOptions options{{"preset", "ultrafast"}, {"b", "500K"}, {"g", "120"}};
     const std::string first = folder_.File("first.mp4"), late = folder_.File("late.mp4");
     const int32_t idFirst = Open(first, "", options);
     ASSERT_GT(idFirst, 0);
     ASSERT_TRUE(WaitState(idFirst, 2, 10000));
     int32_t idLate = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 150; ++i) {
+    int lateOpenedAt = 0;  // the first frame fed after the late output opened
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFrames; ++i) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(i * 100 / 3));
         if (i == 10) {
             idLate = Open(late, "", options);
             ASSERT_EQ(idLate, idFirst + 1);  // one configuration, one encode
             ASSERT_TRUE(WaitState(idLate, 2, 10000));
+            lateOpenedAt = i;
+            start = std::chrono::steady_clock::now() - std::chrono::milliseconds(i * 100 / 3);
         }
         Feed(i, 1);
     }
+    ASSERT_TRUE(WaitDelivered(idLate, 1));
     EXPECT_FALSE(HasEvent(4, idLate, 5, ""));
     bcast::EngineRemoveOutput(idFirst);
     bcast::EngineRemoveOutput(idLate);
     ASSERT_TRUE(WaitState(idFirst, 6, 10000));
     ASSERT_TRUE(WaitState(idLate, 6, 10000));
 
+    std::map<std::string, size_t> pictures;
     for (const std::string& path : {first, late}) {
         SCOPED_TRACE(path);
         std::vector<kvtest::ProbedPacket> video;
@@ -244,7 +272,12 @@ TEST_F(MuxFile, LateOutputStartsAtAKeyFrame) {
         // Every packet decodes: nothing refers to a picture the output never had.
         EXPECT_EQ(kvtest::DecodedPictures(path), static_cast<int>(video.size()));
         EXPECT_NEAR(firstAudio, video.front().dts, 0.05);  // the sound starts with the picture
+        pictures[path] = video.size();
     }
+    // The late output's first picture is the first frame fed after it opened, or the next one.
+    EXPECT_GE(pictures[late] + 1, static_cast<size_t>(kFrames - lateOpenedAt));
+    EXPECT_LE(pictures[late], static_cast<size_t>(kFrames - lateOpenedAt));
+    EXPECT_GE(pictures[first], pictures[late] + lateOpenedAt);
 }
 
 TEST_F(MuxFile, StopEndsTheMuxerFromEveryWait) {

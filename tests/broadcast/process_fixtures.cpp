@@ -191,11 +191,13 @@ std::vector<double> PacketTimes(const std::string& path, const std::string& type
     return times;
 }
 
-std::vector<ProbedPacket> Packets(const std::string& path) {
-    const auto json = nlohmann::json::parse(
-        RunCapture({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "packet=codec_type,dts_time,flags",
-                    "-of", "json", path}),
-        nullptr, false);
+namespace {
+
+std::vector<ProbedPacket> ProbePackets(const std::vector<std::string>& selection, const std::string& path) {
+    std::vector<std::string> argv{"/usr/bin/ffprobe", "-v", "error"};
+    argv.insert(argv.end(), selection.begin(), selection.end());
+    argv.insert(argv.end(), {"-show_entries", "packet=codec_type,dts_time,flags", "-of", "json", path});
+    const auto json = nlohmann::json::parse(RunCapture(argv), nullptr, false);
     std::vector<ProbedPacket> packets;
     if (json.is_discarded()) return packets;
     for (const auto& entry : json.value("packets", nlohmann::json::array())) {
@@ -206,6 +208,16 @@ std::vector<ProbedPacket> Packets(const std::string& path) {
         packets.push_back(packet);
     }
     return packets;
+}
+
+}  // namespace
+
+std::vector<ProbedPacket> Packets(const std::string& path) { return ProbePackets({}, path); }
+
+ProbedPacket VideoPacketAfterSeek(const std::string& path, double seconds) {
+    const auto packets =
+        ProbePackets({"-select_streams", "v:0", "-read_intervals", std::to_string(seconds) + "%+#1"}, path);
+    return packets.empty() ? ProbedPacket{} : packets.front();
 }
 
 int DecodedPictures(const std::string& path) {

@@ -85,6 +85,8 @@ struct ProbedPacket {
 };
 // Every packet of the file in file order.
 std::vector<ProbedPacket> Packets(const std::string& path);
+// The first video packet ffprobe reads after seeking to `seconds`; type empty when none came.
+ProbedPacket VideoPacketAfterSeek(const std::string& path, double seconds);
 // The pictures the decoder gives for the first video stream, decoding from the first packet.
 int DecodedPictures(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 #include "broadcast/url_mask.h"
 #include "platform/sys/file_size_signal.h"
@@ -174,18 +175,34 @@ TEST_F(StreamerNet, StreamsToRtmpAndRecordsToMp4WithKeysMasked) {
     }
 }
 
-// A full disk, made by a file-size limit on this process (whose signal the program ignores): the recorder's writes fail, the output ends with its error and the log says so;
-// nothing crashes and the file keeps what fitted.
+// A full disk, made by a file-size limit on this process (whose signal the program ignores):
+// every file, the log too, stops growing at `room` bytes past the log's size when it is made.
+class FullDisk {
+public:
+    explicit FullDisk(uintmax_t room) {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &old_), 0);
+        limit_ = static_cast<rlim_t>(std::filesystem::file_size(g_logfile.Path()) + room);
+        platform::sys::IgnoreFileSizeSignal();
+        rlimit full = old_;
+        full.rlim_cur = limit_;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &old_); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    uintmax_t Limit() const { return limit_; }
+
+private:
+    rlimit old_{};
+    rlim_t limit_ = 0;
+};
+
+// The recorder's writes fail, the output ends with its error and the log says so; nothing
+// crashes and the file keeps what fitted.
 TEST_F(StreamerNet, ARecordingThatFillsTheDiskEndsWithALogLine) {
     const std::string recording = folder_.File("full.mp4");
-    const auto logSize = std::filesystem::file_size(g_logfile.Path());
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const rlim_t limit = static_cast<rlim_t>(logSize) + 128 * 1024;  // the log must still fit
-    platform::sys::IgnoreFileSizeSignal();
-    rlimit full = old;
-    full.rlim_cur = limit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    std::optional<FullDisk> disk(std::in_place, 128 * 1024);  // the log must still fit
+    const uintmax_t limit = disk->Limit();
 
     ASSERT_TRUE(streamer_->StartFileRecorder(kvtest::Settings(recording.c_str())));
     const int32_t recorderId = streamer_->GetStreamId(kRecorderIndex, nullptr);
@@ -197,7 +214,7 @@ TEST_F(StreamerNet, ARecordingThatFillsTheDiskEndsWithALogLine) {
         return std::count(states_.begin(), states_.end(), std::make_pair(recorderId, int32_t(kOutputClosed))) > 0;
     });
     feeder_.StopAndJoin(1000);
-    setrlimit(RLIMIT_FSIZE, &old);
+    disk.reset();
 
     const auto took = Clock::now() - fillStart;
     EXPECT_TRUE(ended);
@@ -209,6 +226,35 @@ TEST_F(StreamerNet, ARecordingThatFillsTheDiskEndsWithALogLine) {
         << ::testing::PrintToString(errors_) << " after " << std::chrono::duration<double>(took).count() << " s";
     EXPECT_LE(std::filesystem::file_size(recording), limit);
     EXPECT_GT(std::filesystem::file_size(recording), 0u);
+}
+
+// What reached the disk before it filled stays playable: all but about the last second and a
+// half (the fragment being written, and the one cut) decodes without a fault.
+TEST_F(StreamerNet, ARecordingCutByAFullDiskDecodesUpToWhereTheDiskFilled) {
+    const std::string recording = folder_.File("cut.mp4");
+    std::optional<FullDisk> disk(std::in_place, 256 * 1024);  // about ten seconds
+    const uintmax_t limit = disk->Limit();
+
+    ASSERT_TRUE(streamer_->StartFileRecorder(kvtest::Settings(recording.c_str())));
+    const int32_t recorderId = streamer_->GetStreamId(kRecorderIndex, nullptr);
+    ASSERT_TRUE(WaitState(recorderId, kOutputOpened));
+    const auto feedStart = Clock::now();
+    StartFeeding();
+    // The media time fed when the file reached the limit (the feeder keeps real time).
+    ASSERT_TRUE(kvtest::WaitFor(60000, [&] {
+        std::error_code error;
+        return std::filesystem::file_size(recording, error) >= limit;
+    }));
+    const double filledAt = std::chrono::duration<double>(Clock::now() - feedStart).count();
+    EXPECT_TRUE(WaitState(recorderId, kOutputClosed));
+    feeder_.StopAndJoin(1000);
+    disk.reset();
+
+    ASSERT_GT(filledAt, 4.0) << "the disk filled too soon to tell";
+    const kvtest::CleanSpan clean = kvtest::CleanlyDecodedSpan(recording);
+    EXPECT_GT(clean.video, filledAt - 2.0) << "filled at " << filledAt << " s";
+    EXPECT_GT(clean.audio, filledAt - 2.0) << "filled at " << filledAt << " s";
+    EXPECT_LE(clean.video, filledAt + 0.5);
 }
 
 }  // namespace

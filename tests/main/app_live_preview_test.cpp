@@ -5,6 +5,7 @@
 
 // gtest before Xlib, whose macros (None) clash with its names.
 #include "app_process.h"
+#include "tests/broadcast/media_fixtures.h"
 #include "tests/broadcast/process_fixtures.h"
 #include "tests/tools/private_x_server.h"
 
@@ -110,6 +111,17 @@ protected:
         return false;
     }
 
+    // The record button, at 100 % scale.
+    void ClickRecord() { Click(window_.x + 1021, window_.y + 816); }
+
+    // The one recording in the default recording folder; empty when there is not exactly one.
+    std::string TheRecording() const {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(home_.Root() / "Videos/Kestrava"))
+            files.push_back(entry.path());
+        return files.size() == 1 ? files[0].string() : std::string();
+    }
+
     // Ends the program as a session's end does; its exit status.
     int StopProgram() {
         kill(pid_, SIGTERM);
@@ -148,24 +160,20 @@ TEST_F(LivePreview, TheCanvasPanelShowsTheAddedMonitor) {
 TEST_F(LivePreview, TheRecordButtonRecordsTheMonitorForAsLongAsItRan) {
     ASSERT_TRUE(StartProgram()) << Log();
     ASSERT_TRUE(AddTheMonitor());
-    const int recordX = window_.x + 1021;
-    const int recordY = window_.y + 816;
-    Click(recordX, recordY);
+    ClickRecord();
     ASSERT_TRUE(WaitForLog("Starting file recorder: ", 10s));
     const auto started = std::chrono::steady_clock::now();
     std::this_thread::sleep_until(started + 6s);
-    Click(recordX, recordY);
+    ClickRecord();
     ASSERT_TRUE(WaitForLog("Stopping file recorder", 10s)) << "the recording ended before its stop";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_TRUE(WaitForLog("Streaming finished", 20s));
     EXPECT_EQ(StopProgram(), 0);
 
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(home_.Root() / "Videos/Kestrava"))
-        files.push_back(entry.path());
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(\d{14}\.mp4)"))) << files[0];
-    const kvtest::ProbedFile probed = kvtest::Probe(files[0].string());
+    const std::filesystem::path file = TheRecording();
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(R"(\d{14}\.mp4)"))) << file;
+    const kvtest::ProbedFile probed = kvtest::Probe(file.string());
     ASSERT_TRUE(probed.readable);
     const kvtest::ProbedStream* video = probed.Find("video");
     const kvtest::ProbedStream* audio = probed.Find("audio");
@@ -181,6 +189,26 @@ TEST_F(LivePreview, TheRecordButtonRecordsTheMonitorForAsLongAsItRan) {
     // moves, and the log is read only every 20 ms.
     EXPECT_NEAR(video->duration, seconds, seconds * 0.1);
     EXPECT_NEAR(audio->duration, video->duration, 0.3);
+}
+
+// The program killed 20 s into a recording: what reached the disk stays playable, all but about
+// the last second of picture and sound decoding without a fault.
+TEST_F(LivePreview, ARecordingOfAKilledProgramKeepsWhatReachedTheDisk) {
+    ASSERT_TRUE(StartProgram()) << Log();
+    ASSERT_TRUE(AddTheMonitor());
+    ClickRecord();
+    ASSERT_TRUE(WaitForLog("Starting file recorder: ", 10s));
+    std::this_thread::sleep_for(20s);
+    ASSERT_EQ(kill(pid_, SIGKILL), 0);
+    EXPECT_EQ(Wait(pid_), -2);
+    pid_ = -1;
+
+    const std::string file = TheRecording();
+    ASSERT_FALSE(file.empty());
+    const kvtest::CleanSpan clean = kvtest::CleanlyDecodedSpan(file);
+    EXPECT_GE(clean.video, 18.0);
+    EXPECT_GE(clean.audio, 18.0);
+    EXPECT_LE(clean.video, 21.0);
 }
 
 }  // namespace
