@@ -283,16 +283,17 @@ TEST_F(StreamStarterFixture, GoingLiveOnABroadcasterThatExistsAddsTheMissingStre
 // The application object ends while the starter opens its first stream: the starter stops before
 // the next one, and the object is gone only after the starter has ended.
 TEST_F(StreamStarterFixture, AQuitStopsTheStarterBetweenStreamsAndNothingOutlivesTheApplication) {
-    std::atomic<bool> quitting{false}, appAliveAfterStart{false};
+    std::atomic<bool> opening{false}, quitting{false}, appAliveAfterStart{false};
     const size_t logStart = kvtest::LogText().size();
     streamer->onStart = [&](int32_t) {
         // A slow open: it ends only once the quit has waited its 2000 ms for the starter.
+        opening = true;
         WaitFor([&] { return quitting.load(); });
         WaitFor([&] { return kvtest::LogCount("Stream starter thread did not stop within 2000 ms", logStart) > 0; });
         appAliveAfterStart = CApp::Instance() != nullptr;
     };
     Action(ACTION_START_STREAMS, nullptr);
-    ASSERT_TRUE(app->IsStartingStreams());
+    ASSERT_TRUE(WaitFor([&] { return opening.load(); }));
     view.SetActionHandler(nullptr, nullptr);
     view.SetCommandHandler(nullptr, nullptr);
     quitting = true;
