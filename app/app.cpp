@@ -7,6 +7,7 @@
 #include "app/cache_cleaning.h"
 #include "app/commands/scene_capture_context.h"
 #include "app/main_loop.h"
+#include "app/streamer_link.h"
 #include "audio/audio_driver.h"
 #include "audio/audio_output.h"
 #include "base/app_folders.h"
@@ -48,6 +49,8 @@ void Guarded(const std::function<void()>& step, const char* prefix, const char* 
     }
 }
 
+constexpr uint32_t kStreamStarterStopMs = 2000;
+
 std::string RunningVersionText() { return FileVersionText(GetFileVersion(nullptr)); }
 
 }  // namespace
@@ -64,8 +67,7 @@ CApp::CApp(IAppView& view, AppServices services, platform::sys::IClock& clock)
 }
 
 CApp::~CApp() {
-    // The starter holds the streams lock while it adds streams; it ends by itself.
-    if (!streamStarter_.Join(10000)) g_logfile.PrintW("Stream starter thread did not stop");
+    StopStreamStarter();
     {
         CAutoLock lock(streamsLock_);
         if (streamer_) DestroyStreamer();
@@ -98,6 +100,15 @@ CApp::~CApp() {
 }
 
 CApp* CApp::Instance() { return g_app; }
+
+void CApp::StopStreamStarter() {
+    // Every wait of the starter ends on the stop or within its own bound, so it ends; it uses this
+    // object, so it is never detached: an overrun is logged and waited out.
+    streamStarter_.RequestStop();
+    if (!starterIdle_.Wait(kStreamStarterStopMs))
+        g_logfile.PrintW("Stream starter thread did not stop within %u ms", kStreamStarterStopMs);
+    streamStarter_.Join(platform::sys::kInfinite);
+}
 
 void CApp::Quit() {
     CAutoLock lock(streamsLock_);

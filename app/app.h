@@ -40,6 +40,8 @@ class ICaptureSource;
 
 namespace kestrava {
 
+class StreamerLink;
+
 inline constexpr char kInstanceMutexName[] = "__KESTRAVA_APP_RUNNING_INSTANCE__";
 
 class CApp {
@@ -178,15 +180,17 @@ public:
     // old one is deleted as OnStreamMessage deletes it, without telling the user interface.
     void AttachStreamer(std::shared_ptr<bcast::IStreamer> streamer);
     // True while a stream-starter thread exists.
-    bool IsStartingStreams() const { return streamStarterRunning_.load(); }
+    bool IsStartingStreams() const { return !starterIdle_.IsSet(); }
 
     // Stream control (app/commands/stream_control.cpp). The streams lock must be held around
     // CreateStreamer, which makes the broadcaster unless one exists.
     void CreateStreamer();
     // UI thread: starts the stream-starter thread; false when nothing can start or one runs.
     bool StartStreams();
-    // Stream-starter thread: adds every channel's stream and starts the active ones.
-    void StartActiveStreams();
+    // Stream-starter thread: makes the broadcaster unless one exists (a recording's, say), adds the
+    // stream of every channel that has none in it yet and starts every active channel's stream
+    // that is not running. Returns early once `stop` is asked for, between streams.
+    void StartActiveStreams(const platform::sys::StopToken& stop);
 
     // Stream events (app/commands/stream_events.cpp). The status callback and PostStreamEvent
     // run on engine threads and take no lock; the rest runs on the UI thread.
@@ -220,6 +224,16 @@ private:
     // Streams lock held: makes the broadcaster unreachable from the canvas and mixer threads,
     // then deletes it here, once their short holds are gone.
     void DestroyStreamer();
+    // Streams lock held, once nothing is left to wait for: every stream shown closed, the
+    // broadcaster deleted, the user interface told, and every channel without a stream.
+    void EndStreamer();
+    // Streams lock held: the stream of a channel that has none in the broadcaster yet; false
+    // when the channel cannot have one (no preset, no address).
+    bool AddChannelStream(StreamChannel& channel);
+    // The "stream" usage event of a channel whose stream starts.
+    void QueueStreamUsage(const StreamChannel& channel);
+    // Asks the stream starter to stop and waits for it: it uses this object.
+    void StopStreamStarter();
     void InstallStreamer(std::shared_ptr<bcast::IStreamer> streamer);
     kestrava::CScene& ActiveScene();
     void InitOutputFolders();
@@ -245,9 +259,9 @@ private:
     platform::sys::IClock& clock_;
     FrameHandoff handoff_{clock_};
     CDiagnostics diagnostics_;
-    std::shared_ptr<IStreamStatsSource> streams_;  // the broadcaster's statistics, while one exists (streamsLock_)
+    std::shared_ptr<StreamerLink> streams_;  // the link to the broadcaster, while one exists (streamsLock_)
     std::shared_ptr<bcast::IStreamer> streamer_;  // the broadcaster, while one exists (streamsLock_)
-    std::atomic<bool> streamStarterRunning_{false};  // set by StartStreams, cleared by the thread
+    platform::sys::Event starterIdle_{true, true};  // reset by StartStreams, set by the thread as its last step
     platform::sys::Thread streamStarter_;            // UI thread
     std::string lastStreamError_;                    // UI thread, under streamsLock_
     CriticalSection streamsLock_;

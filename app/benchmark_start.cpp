@@ -78,8 +78,7 @@ void StartBenchmarkOutputs() {
             CApp::OnAction(ACTION_START_STREAMS, app, nullptr);
         }))
         return;
-    // Started first, the recording would make the broadcaster and the starter, finding one,
-    // would add no stream to it.
+    // Then the recording joins the broadcaster the starter has made.
     uint8_t starting = 1;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (starting && std::chrono::steady_clock::now() < end) {

@@ -5,7 +5,6 @@
 
 #include "app/app.h"
 #include "base/text.h"
-#include "broadcast/service_catalogue.h"
 #include "broadcast/streamer.h"
 
 namespace kestrava {
@@ -69,11 +68,7 @@ bool CApp::StartChannelStream(const StreamChannel& channel) {
     if (!IsStreaming()) return false;
     CAutoLock lock(streamsLock_);
     if (!streamer_) return false;
-    if (const ServiceInfo* service = FindServiceInfo(channel.serviceIndex)) {
-        // Only scheme://host[:port] of a custom address is reported: its path carries the key.
-        const std::string label = StreamUsageLabel(*service, channel.url);
-        QueueAnalyticsEvent("stream", service->displayName, label.empty() ? nullptr : label.c_str());
-    }
+    QueueStreamUsage(channel);
     return streamer_->StartStream(channel.streamIndex);
 }
 

@@ -1,6 +1,7 @@
 // Turning the project's channels into streams: the broadcaster made with the composed picture's
-// format, one target per channel flattened from its preset, all started on the stream-starter
-// thread, which holds the streams lock for its whole run.
+// format (or the one a recording already runs on), one target per channel flattened from its
+// preset, the active ones started on the stream-starter thread, which holds the streams lock for
+// its whole run and ends early when asked to stop.
 #include <memory>
 
 #include "app/app.h"
@@ -74,6 +75,8 @@ void CApp::CreateStreamer() {
         streamer->SetRestreamMode(true);
         streamer->SetFormat(format, &restreamSettings);
     }
+    // A new broadcaster holds no stream yet, whatever a channel kept from an earlier one.
+    for (StreamChannel& channel : project_.channels) channel.streamIndex = -1;
     // Reachable from the canvas and mixer threads only now, with both clock stamps set.
     InstallStreamer(std::move(streamer));
 }
@@ -87,16 +90,16 @@ bool CApp::StartStreams() {
                                  platform::ui::MB_OK | platform::ui::MB_ICONWARNING);
         return false;
     }
-    if (streamStarterRunning_) return false;
-    // The previous starter has ended (it cleared the flag last): free its slot.
+    if (!starterIdle_.IsSet()) return false;
+    // The previous starter has ended (it set the event last): free its slot.
     streamStarter_.Join(1000);
-    streamStarterRunning_ = true;
-    const bool started = streamStarter_.Start("StreamStarter", [this](const platform::sys::StopToken&) {
-        StartActiveStreams();
-        streamStarterRunning_ = false;
+    starterIdle_.Reset();
+    const bool started = streamStarter_.Start("StreamStarter", [this](const platform::sys::StopToken& stop) {
+        StartActiveStreams(stop);
+        starterIdle_.Set();
     });
     if (!started) {
-        streamStarterRunning_ = false;
+        starterIdle_.Set();
         platform::ui::MessageBox(platform::ui::kNoWindow,
                                  "Can't create stream starter thread.\n\nComputer resources might be very low. Try "
                                  "restarting your computer.",
@@ -106,42 +109,64 @@ bool CApp::StartStreams() {
     return true;
 }
 
-void CApp::StartActiveStreams() {
+void CApp::QueueStreamUsage(const StreamChannel& channel) {
+    const ServiceInfo* service = FindServiceInfo(channel.serviceIndex);
+    if (!service) return;
+    // Only scheme://host[:port] of a custom address is reported: its path carries the key.
+    const std::string label = StreamUsageLabel(*service, channel.url);
+    QueueAnalyticsEvent("stream", service->displayName, label.empty() ? nullptr : label.c_str());
+}
+
+bool CApp::AddChannelStream(StreamChannel& channel) {
+    // The preset is read under its lock, from the lookup to its flattening.
+    CAutoLock presets(StreamPresetLock());
+    const StreamPreset* preset = channel.FindPreset();
+    if (!preset) {
+        g_logfile.PrintW("Couldn't start stream %s: preset is NULL", channel.displayName.c_str());
+        return false;
+    }
+    if (channel.active) QueueStreamUsage(channel);
+    const std::string url = JoinStreamUrl(channel.url, channel.streamKey);
+    if (url.empty()) {
+        ShowBoxWithoutWaiting(
+            "You must provide a stream URL to start streaming.\r\nSelect \"Stream Settings\" and provide stream "
+            "parameters.",
+            "Kestrava: cannot start streaming", platform::ui::MB_OK | platform::ui::MB_ICONWARNING);
+        return false;
+    }
+    StreamSettings settings;
+    std::vector<std::string> lines;
+    ApplyPresetToStreamSettings(*preset, settings, lines);
+    settings.url = url;
+    const std::string sample = SampleCommandLine(settings, lines, bcast::MaskStreamUrl(url));
+    g_logfile.PrintW("[%s] Sample ffmpeg command line: \"%s\"", channel.displayName.c_str(), sample.c_str());
+    channel.streamIndex = streamer_->AddStream(settings, channel.active ? uint32_t{kTargetStarted} : 0u);
+    return true;
+}
+
+void CApp::StartActiveStreams(const platform::sys::StopToken& stop) {
     CAutoLock lock(streamsLock_);
-    if (streamer_) return;
+    if (stop.StopRequested()) return;
+    // A broadcaster that exists already (the recorder's) takes the channels too: its streaming
+    // period, and the recording in it, go on undisturbed.
     CreateStreamer();
     if (!streamer_ || !streamer_->IsReady()) return;
     DetectGpuEncoders();
+    std::vector<int32_t> toStart;
     for (StreamChannel& channel : project_.channels) {
-        // The preset is read under its lock, from the lookup to its flattening.
-        CAutoLock presets(StreamPresetLock());
-        const StreamPreset* preset = channel.FindPreset();
-        if (!preset) {
-            g_logfile.PrintW("Couldn't start stream %s: preset is NULL", channel.displayName.c_str());
-            continue;
+        if (stop.StopRequested()) return;
+        const bool hasStream = channel.streamIndex >= 0 && channel.streamIndex < streamer_->GetStreamCount();
+        if (!hasStream && !AddChannelStream(channel)) continue;
+        if (channel.active && streamer_->GetStreamId(channel.streamIndex, nullptr) == kNoEngineOutput) {
+            // Usage of a stream added now was counted as it was added.
+            if (hasStream) QueueStreamUsage(channel);
+            toStart.push_back(channel.streamIndex);
         }
-        if (const ServiceInfo* service = channel.active ? FindServiceInfo(channel.serviceIndex) : nullptr) {
-            // Only scheme://host[:port] of a custom address is reported: its path carries the key.
-            const std::string label = StreamUsageLabel(*service, channel.url);
-            QueueAnalyticsEvent("stream", service->displayName, label.empty() ? nullptr : label.c_str());
-        }
-        const std::string url = JoinStreamUrl(channel.url, channel.streamKey);
-        if (url.empty()) {
-            ShowBoxWithoutWaiting(
-                "You must provide a stream URL to start streaming.\r\nSelect \"Stream Settings\" and provide stream "
-                "parameters.",
-                "Kestrava: cannot start streaming", platform::ui::MB_OK | platform::ui::MB_ICONWARNING);
-            continue;
-        }
-        StreamSettings settings;
-        std::vector<std::string> lines;
-        ApplyPresetToStreamSettings(*preset, settings, lines);
-        settings.url = url;
-        const std::string sample = SampleCommandLine(settings, lines, bcast::MaskStreamUrl(url));
-        g_logfile.PrintW("[%s] Sample ffmpeg command line: \"%s\"", channel.displayName.c_str(), sample.c_str());
-        channel.streamIndex = streamer_->AddStream(settings, channel.active ? uint32_t{kTargetStarted} : 0u);
     }
-    streamer_->StartAllStreams();
+    for (const int32_t index : toStart) {
+        if (stop.StopRequested()) return;
+        streamer_->StartStream(index);
+    }
 }
 
 }  // namespace kestrava

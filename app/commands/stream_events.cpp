@@ -1,7 +1,9 @@
 // What the engine reports about its outputs, carried to the UI thread and applied there: each
 // event is logged on the engine thread, posted to the main window, handed back as
 // ACTION_STREAM_EVENT and turned into the stream's new state, the user interface's messages, a
-// retry, or, when nothing is left, the broadcaster's deletion.
+// retry, or, when nothing is left, the broadcaster's deletion. A broadcaster whose last output
+// has closed is deleted at once, so the next stream or recording starts on a new one: the old
+// one's streaming period (its pacing and audio clock) never carries over.
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -21,8 +23,8 @@ namespace {
 // keep it.
 constexpr int kSearchPasses = 3;
 constexpr auto kSearchPause = std::chrono::milliseconds(10);
-// How long the UI thread waits for a mixer thread to finish its one block with the broadcaster.
-constexpr auto kReleaseWait = std::chrono::milliseconds(1000);
+// How long the UI thread waits for a mixer or canvas thread to finish its one call through the link.
+constexpr uint32_t kReleaseWaitMs = 1000;
 
 }  // namespace
 
@@ -67,18 +69,27 @@ void CApp::PostToMainWindow(uint32_t message, int32_t stream, intptr_t lParam) {
 }
 
 void CApp::DestroyStreamer() {
-    streams_.reset();
+    std::shared_ptr<StreamerLink> link = std::move(streams_);
     GetAudioRoutes().SetBroadcaster(nullptr);
-    std::shared_ptr<IFrameStreamer> link = handoff_.RemoveStreamer();
+    handoff_.RemoveStreamer();
     std::shared_ptr<bcast::IStreamer> streamer = std::move(streamer_);
-    // A mixer thread may still push its block through the link; the streamer's deletion joins
-    // its pacing thread, which must happen here and not on that thread.
-    const auto deadline = std::chrono::steady_clock::now() + kReleaseWait;
-    while (link && link.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (link.use_count() > 1) g_logfile.PrintW("Streamer still in use; its last user deletes it");
-    link.reset();
+    if (link) {
+        // A mixer thread may still push its block through the link; the streamer's deletion joins
+        // its pacing thread, which must happen here and not on that thread.
+        const std::shared_ptr<platform::sys::Event> released = link->Released();
+        link.reset();
+        if (!released->Wait(kReleaseWaitMs)) g_logfile.PrintW("Streamer still in use; its last user deletes it");
+    }
     streamer.reset();
+}
+
+void CApp::EndStreamer() {
+    for (int32_t index = 0; index < streamer_->GetStreamCount(); ++index)
+        PostToMainWindow(ui::WM_STREAM_STATE, index, ChannelState::kClosed);
+    DestroyStreamer();
+    view_.PostToMainWindow(ui::WM_STREAMS_ENDED, 0, 0, {});
+    view_.PostToMainWindow(ui::WM_STREAMER_DESTROYED, 0, 0, {});
+    for (StreamChannel& channel : project_.channels) channel.streamIndex = -1;
 }
 
 void CApp::AttachStreamer(std::shared_ptr<bcast::IStreamer> streamer) {
@@ -106,13 +117,7 @@ void CApp::OnStreamMessage(int32_t id, int32_t code, const std::string& text) {
     }
     if (found < 0) {
         if (id != 0 && id != -1) g_logfile.PrintA("ERROR: Stream id %d not found", id);
-        if (streamer_->GetOutputCount() != 0) return;
-        for (int32_t index = 0; index < streamer_->GetStreamCount(); ++index)
-            PostToMainWindow(ui::WM_STREAM_STATE, index, ChannelState::kClosed);
-        DestroyStreamer();
-        view_.PostToMainWindow(ui::WM_STREAMS_ENDED, 0, 0, {});
-        view_.PostToMainWindow(ui::WM_STREAMER_DESTROYED, 0, 0, {});
-        for (StreamChannel& channel : project_.channels) channel.streamIndex = -1;
+        if (streamer_->GetOutputCount() == 0) EndStreamer();
         return;
     }
     const int32_t before = streamer_->GetStreamState(found, nullptr, 0);
@@ -146,6 +151,13 @@ void CApp::OnStreamMessage(int32_t id, int32_t code, const std::string& text) {
             break;
         }
         set(kStreamClosed, nullptr);
+        // The last output gone, the broadcaster has stopped the engine: it ends now (every stream
+        // shown closed), and only then does the user interface show the broadcast's end. A
+        // recording keeps it for the channels.
+        if (!streamer_->IsAnyStreamActive() && !streamer_->IsRecording() && streamer_->GetOutputCount() == 0) {
+            EndStreamer();
+            break;
+        }
         PostToMainWindow(ui::WM_STREAM_STATE, found, ChannelState::kClosed);
         if (!streamer_->IsAnyStreamActive()) view_.PostToMainWindow(ui::WM_STREAMS_ENDED, 0, 0, {});
         break;

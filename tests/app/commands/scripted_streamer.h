@@ -2,7 +2,8 @@
 // A broadcaster whose targets the test sets up directly: engine output id, state, flags and
 // status text per stream, the recorder at bcast::kRecorderIndex, and the count of live engine
 // outputs. States 5 and 7 clear the output id, as the real streamer does; every request that
-// changes something is recorded.
+// changes something is recorded. A start calls `onStart` first, where a test holds the caller.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ public:
         return static_cast<int32_t>(targets.size()) - 1;
     }
     bool StartStream(int32_t index) override {
+        if (onStart) onStart(index);
         calls.push_back("start " + std::to_string(index));
         Target* t = Find(index);
         if (!t) return false;
@@ -89,7 +91,7 @@ public:
     }
     bool StartFileRecorder(const StreamSettings&) override { return true; }
     bool StopFileRecorder() override { return true; }
-    bool IsRecording() const override { return false; }
+    bool IsRecording() const override { return recording; }
     bool IsReady() const override { return ready; }
     bool IsAutoRestart(int32_t index) const override {
         return index != bcast::kRecorderIndex && (GetStreamFlags(index) & kTargetAutoRestart);
@@ -101,7 +103,9 @@ public:
     std::vector<Target> targets;
     Target recorder;
     int outputCount = 1;
+    bool recording = false;
     bool ready = true;
+    std::function<void(int32_t index)> onStart;
     int32_t nextOutputId = 100;
     StreamFormat format;
     std::vector<std::pair<StreamSettings, uint32_t>> added;

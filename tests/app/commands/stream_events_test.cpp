@@ -148,6 +148,46 @@ TEST_F(StreamEventsFixture, UnknownIdsWaitWhileOutputsLiveAndDeleteTheStreamerWh
     EXPECT_TRUE(Posts().empty());
 }
 
+// The last output's "closed" ends the broadcaster at once: every stream shown closed, the end
+// told, the channels without streams, so that the next start makes a new broadcaster. A recording,
+// another stream or an engine output still there keeps it.
+TEST_F(StreamEventsFixture, TheLastOutputClosingEndsTheBroadcasterAtOnceUnlessSomethingKeepsIt) {
+    const Message ended{ui::WM_STREAMS_ENDED, 0, 0};
+    const Message destroyed{ui::WM_STREAMER_DESTROYED, 0, 0};
+    struct Row {
+        const char* label;
+        bool recording;
+        bool otherLive;
+        int outputs;
+        bool ends;
+        std::vector<Message> posts;
+    };
+    const Row rows[] = {
+        {"nothing left", false, false, 0, true, {State(1, 6), ended, destroyed}},
+        {"recording", true, false, 0, false, {State(1, 6), ended}},
+        {"another stream live", false, true, 0, false, {State(1, 6)}},
+        {"an engine output left", false, false, 1, false, {State(1, 6), ended}},
+    };
+    for (const Row& row : rows) {
+        streamer = std::make_shared<ScriptedStreamer>();
+        app->AttachStreamer(streamer);
+        Project().channels[1].streamIndex = 0;
+        streamer->Add(kId, kStreamDisconnecting);
+        if (row.otherLive) streamer->Add(kId + 1, kStreamLive);
+        streamer->recording = row.recording;
+        streamer->outputCount = row.outputs;
+        Posts();
+        std::weak_ptr<ScriptedStreamer> watched = streamer;
+        streamer.reset();
+        Event(kId, kOutputClosed);
+        EXPECT_EQ(watched.expired(), row.ends) << row.label;
+        EXPECT_EQ(Posts(), row.posts) << row.label;
+        EXPECT_EQ(Project().channels[1].streamIndex, row.ends ? -1 : 0) << row.label;
+        streamer = watched.lock();
+        if (!streamer) streamer = std::make_shared<ScriptedStreamer>();
+    }
+}
+
 TEST_F(StreamEventsFixture, StopChannelRestartsAPendingRetryOrClosesTheStream) {
     int32_t channel = 1;
     // Restart pending with auto restart: a new engine output.

@@ -1,8 +1,11 @@
 // The stream control and events end to end with the real broadcaster: three channels (two active,
 // one inactive) to two loopback RTMP listeners, a main window that hands every engine event back
-// as ACTION_STREAM_EVENT, one listener lost and retried, and everything stopped at the end.
+// as ACTION_STREAM_EVENT, one listener lost and retried, and everything stopped at the end; going
+// live while recording, and recordings started again soon after the last one stopped, read back
+// with ffprobe.
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -100,6 +103,21 @@ struct StreamNetFixture : kvtest::AppFixture {
                          std::make_tuple(message, wParam, lParam)) != seen.end();
     }
     bool SeenAfter(size_t from, uint32_t message, uintptr_t wParam, intptr_t lParam) { return Seen(message, wParam, lParam, from); }
+    // Lets the given time pass while the UI thread's share goes on.
+    void PumpFor(std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        PumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
+    }
+    void Record(int32_t flag) { ASSERT_EQ(Command(CMD_SET_RECORDING, &flag), 1); }
+    bool Recording() { return Command(CMD_IS_RECORDING, nullptr) != 0; }
+    // The recordings in the folder, oldest first (their names are their start times).
+    std::vector<std::string> Recordings() {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(app->GetRecordingFolder()))
+            if (entry.path().extension() == ".mp4") files.push_back(entry.path().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
     void Deactivate(int32_t channel) {
         ChannelQuery query;
         query.index = channel;
@@ -159,6 +177,103 @@ TEST_F(StreamNetFixture, ChannelsStreamFailRetryAndEndByChannelIndex) {
     for (const auto& channel : Project().channels) EXPECT_EQ(channel.streamIndex, -1);
     EXPECT_FALSE(app->IsStreaming());
     EXPECT_FALSE(GetAudioRoutes().Broadcaster());
+}
+
+}  // namespace
+
+namespace {
+
+// How much longer a file's pictures last than its sound (negative: shorter), in seconds; the
+// file must hold both, with at least `atLeast` seconds of sound.
+double VideoLead(const std::string& file, double atLeast) {
+    const kvtest::ProbedFile probed = kvtest::Probe(file);
+    const kvtest::ProbedStream* video = probed.Find("video");
+    const kvtest::ProbedStream* audio = probed.Find("audio");
+    EXPECT_TRUE(probed.readable && video && audio) << file;
+    if (!video || !audio) return 0.0;
+    EXPECT_GE(audio->duration, atLeast) << file;
+    return video->duration - audio->duration;
+}
+
+// Record, go live, stop the channels, go live again, stop the recording: the channels join the
+// recording's broadcaster both times, the recording runs on undisturbed, and the button's end
+// message comes only when the broadcaster itself ends.
+TEST_F(StreamNetFixture, GoingLiveWhileRecordingJoinsTheRecordingAndAgainAfterTheChannelsStopped) {
+    kvtest::ChildProcess first, second;
+    const int port = kvtest::StartRtmpListener(first, folder.File("first.flv"));
+    ASSERT_NE(port, 0);
+    Project().channels[0].url = "rtmp://127.0.0.1:" + std::to_string(port) + "/app";
+    Project().channels[0].streamKey = "key";
+    Project().channels[2].active = 0;
+    Project().channels[2].url = "rtmp://127.0.0.1:1/app";
+    StartFeeding();
+
+    Record(1);
+    ASSERT_TRUE(PumpUntil([&] { return Seen(ui::WM_STREAM_STATE, bcast::kRecorderIndex, 2); }));
+    PumpFor(std::chrono::milliseconds(1000));
+
+    Action(ACTION_START_STREAMS, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Seen(ui::WM_STREAM_STATE, 0, 2); })) << kvtest::LogText();
+    PumpFor(std::chrono::milliseconds(4000));
+    size_t mark = seen.size();
+    Action(ACTION_STOP_STREAMS, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAMS_ENDED, 0, 0); }));
+    EXPECT_FALSE(SeenAfter(mark, ui::WM_STREAMER_DESTROYED, 0, 0));
+    EXPECT_TRUE(Recording());
+    EXPECT_GE(first.Wait(30000), 0);  // the listener ends with the stream
+
+    ASSERT_NE(kvtest::StartRtmpListener(second, folder.File("second.flv"), port), 0);
+    mark = seen.size();
+    Action(ACTION_START_STREAMS, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAM_STATE, 0, 2); })) << kvtest::LogText();
+    PumpFor(std::chrono::milliseconds(4000));
+    mark = seen.size();
+    Record(0);
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAM_STATE, bcast::kRecorderIndex, 6); }));
+    EXPECT_FALSE(SeenAfter(mark, ui::WM_STREAMS_ENDED, 0, 0));
+    EXPECT_TRUE(app->IsStreaming());
+    Action(ACTION_STOP_STREAMS, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAMER_DESTROYED, 0, 0); }));
+    EXPECT_GE(second.Wait(30000), 0);
+
+    const std::vector<std::string> recordings = Recordings();
+    ASSERT_EQ(recordings.size(), 1u);
+    // Undisturbed by the channels joining: its pictures never run ahead of its sound.
+    EXPECT_LE(VideoLead(recordings[0], 8.0), 0.1);
+    for (const char* name : {"first.flv", "second.flv"}) {
+        const kvtest::ProbedFile probed = kvtest::Probe(folder.File(name));
+        ASSERT_TRUE(probed.readable) << name;
+        ASSERT_NE(probed.Find("video"), nullptr) << name;
+        ASSERT_NE(probed.Find("audio"), nullptr) << name;
+        EXPECT_GT(probed.duration, 1.0) << name;
+    }
+}
+
+// A recording started soon after the previous one stopped has its own pacing, as the first had:
+// its pictures do not catch up on the last one's sound clock (at twice the pace, repeating
+// pictures), so pictures and sound stand to each other as in the first file.
+TEST_F(StreamNetFixture, ARecordingStartedSoonAfterTheLastOneStoppedKeepsPicturesAndSoundTogether) {
+    StartFeeding();
+    for (const int gapMs : {500, 1000, 2000}) {
+        for (int take = 0; take < 2; ++take) {
+            size_t mark = seen.size();
+            Record(1);
+            ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAM_STATE, bcast::kRecorderIndex, 2); }))
+                << "gap " << gapMs;
+            PumpFor(std::chrono::milliseconds(4000));
+            Record(0);
+            if (take == 0) PumpFor(std::chrono::milliseconds(gapMs));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !Recording() && !GetAudioRoutes().Broadcaster(); })) << "gap " << gapMs;
+    }
+    const std::vector<std::string> recordings = Recordings();
+    ASSERT_EQ(recordings.size(), 6u);
+    for (size_t pair = 0; pair < recordings.size(); pair += 2) {
+        const double first = VideoLead(recordings[pair], 3.5);
+        const double again = VideoLead(recordings[pair + 1], 3.5);
+        EXPECT_LE(again, 0.1) << recordings[pair + 1];
+        EXPECT_NEAR(again, first, 0.2) << recordings[pair + 1];
+    }
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(StreamStarterFixture, AddsEveryChannelWithAnAddressAndStartsTheActiveOnes
     const size_t logStart = kvtest::LogText().size();
     ASSERT_TRUE(StartAndWait());
     EXPECT_EQ(created, 1);
-    EXPECT_EQ(streamer->calls, (std::vector<std::string>{"restream off", "format", "start all"}));
+    EXPECT_EQ(streamer->calls, (std::vector<std::string>{"restream off", "format", "start 0", "start 1"}));
     EXPECT_EQ(streamer->format.frameRateNum, 5000);
     EXPECT_EQ(streamer->format.sampleRate, 44100);
     ASSERT_EQ(streamer->added.size(), 3u);
@@ -245,9 +245,57 @@ TEST_F(StreamStarterFixture, AddsEveryChannelWithAnAddressAndStartsTheActiveOnes
     EXPECT_EQ(events, 2);
 
     // Started again while broadcasting: nothing more.
+    streamer->calls.clear();
     ASSERT_TRUE(StartAndWait());
     EXPECT_EQ(created, 1);
     EXPECT_EQ(streamer->added.size(), 3u);
+    EXPECT_TRUE(streamer->calls.empty());
+}
+
+// A recording made the broadcaster: going live adds the channels that have no stream in it and
+// starts every active channel's stream that is not running, on that same broadcaster.
+TEST_F(StreamStarterFixture, GoingLiveOnABroadcasterThatExistsAddsTheMissingStreamsAndStartsTheStoppedOnes) {
+    streamer->recording = true;
+    app->AttachStreamer(streamer);
+    streamer->Add(kNoEngineOutput, kStreamClosed);  // channel 0's stream, stopped earlier
+    streamer->Add(55, kStreamLive);                 // channel 3's, running though inactive now
+    Project().channels[0].streamIndex = 0;
+    Project().channels[2].streamIndex = -1;
+    Project().channels[3].streamIndex = 1;
+    ASSERT_TRUE(StartAndWait());
+    EXPECT_EQ(created, 0);
+    ASSERT_EQ(streamer->added.size(), 1u);
+    EXPECT_EQ(*streamer->added[0].first.url, "rtmp://three/app/secret2");
+    EXPECT_EQ(Project().channels[2].streamIndex, 2);
+    EXPECT_EQ(streamer->calls, (std::vector<std::string>{"start 0", "start 2"}));
+    EXPECT_EQ(streamer->targets[1].outputId, 55);
+    int events = 0;
+    for (CApp::AnalyticsEvent event; app->TakeAnalyticsEvent(event);) ++events;
+    EXPECT_EQ(events, 2);
+}
+
+// The application object ends while the starter opens its first stream: the starter stops before
+// the next one, and the object is gone only after the starter has ended.
+TEST_F(StreamStarterFixture, AQuitStopsTheStarterBetweenStreamsAndNothingOutlivesTheApplication) {
+    std::atomic<bool> opening{false}, quitting{false}, appAliveAfterStart{false};
+    const size_t logStart = kvtest::LogText().size();
+    streamer->onStart = [&](int32_t) {
+        // A slow open: it ends only once the quit has waited its 2000 ms for the starter.
+        opening = true;
+        WaitFor([&] { return quitting.load(); });
+        WaitFor([&] { return kvtest::LogCount("Stream starter thread did not stop within 2000 ms", logStart) > 0; });
+        appAliveAfterStart = CApp::Instance() != nullptr;
+    };
+    Action(ACTION_START_STREAMS, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return opening.load(); }));
+    view.SetActionHandler(nullptr, nullptr);
+    view.SetCommandHandler(nullptr, nullptr);
+    quitting = true;
+    app.reset();
+    EXPECT_TRUE(appAliveAfterStart);
+    EXPECT_EQ(streamer->calls, (std::vector<std::string>{"restream off", "format", "start 0"}));
+    EXPECT_EQ(kvtest::LogCount("Stream starter thread did not stop within 2000 ms", logStart), 1);
+    app = std::make_unique<CKestrava>(appView, AppServices{}, clock);
 }
 
 TEST_F(StreamStarterFixture, WithRestreamOnTheSummaryIsLoggedAndTheModeSetBeforeTheFormat) {
@@ -289,7 +337,7 @@ TEST_F(StreamStarterFixture, ASecondStartWhileTheStarterRunsDoesNothing) {
     ASSERT_TRUE(WaitFor([&] { return !app->IsStartingStreams(); }));
     EXPECT_EQ(created, 1);
     EXPECT_EQ(streamer->added.size(), 3u);
-    EXPECT_EQ(std::count(streamer->calls.begin(), streamer->calls.end(), "start all"), 1);
+    EXPECT_EQ(std::count(streamer->calls.begin(), streamer->calls.end(), "start 0"), 1);
     EXPECT_EQ(boxes.Boxes().size(), 1u);  // the missing address only
 }
 
