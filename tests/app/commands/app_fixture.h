@@ -30,6 +30,7 @@
 #include "platform/ui/ui_timers.h"
 #include "project/scene_video.h"
 #include "tests/app/app_test_home.h"
+#include "tests/tools/wait_for.h"
 #include "video/compositor/video_context.h"
 #include "view/view.h"
 
@@ -203,12 +204,6 @@ inline kestrava::AppServices RealClockStreamerServices() {
         return std::make_shared<bcast::CFFStreamer>(real);
     };
     return services;
-}
-
-inline std::string LogText() {
-    std::stringstream text;
-    text << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
-    return text.str();
 }
 
 // Counts a line's occurrences in the log written since `from` (a length of LogText()).

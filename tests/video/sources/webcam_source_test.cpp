@@ -23,11 +23,7 @@ using vcapture::CMMFWebcamSource;
 
 namespace {
 
-std::string LogText() {
-    std::stringstream text;
-    text << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
-    return text.str();
-}
+using kvtest::LogText;
 
 constexpr uint32_t kBackground = 0xFF102030;
 
