@@ -43,6 +43,7 @@ std::shared_ptr<platform::ui::IPreviewSink> Provide(platform::ui::WindowHandle w
 
 struct PreviewWindowsFixture : kvtest::AppFixture {
     PreviewWindowsFixture() {
+        kvtest::StartDispatchThread();
         platform::ui::SetPreviewSinkProvider(&Provide);
         Project().AddScene(nullptr);
         sceneA = Project().GetScene(0)->id;
