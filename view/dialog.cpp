@@ -184,7 +184,9 @@ void CDialog::Run() {
 CDialog* CDialog::InnermostModal() { return g_modalDialogs.empty() ? nullptr : g_modalDialogs.back(); }
 
 void CDialog::Close() {
-    if (window_ == pui::kNoWindow) return;
+    // A dialog destroyed after the GUI thread stopped has no window left to hide, and no thread
+    // to hide it on.
+    if (window_ == pui::kNoWindow || !pui::IsWindow(window_)) return;
     Show(false);
     if ((flags_ & kDialogEmbedded) && pui::GetCapture() == window_) pui::ReleaseCapture();
 }

@@ -40,6 +40,14 @@ void RunOnUiThreadNow(const std::function<void()>& fn) {
     else
         pui::RunOnGuiThread(fn, kDestroyWaitMs);
 }
+// Runs a window call on the GUI thread and waits for it; nothing when the thread does not run,
+// since every window went with it.
+void RunWindowCallNow(const std::function<void()>& fn) {
+    if (pui::IsGuiThread())
+        fn();
+    else if (pui::IsGuiThreadRunning())
+        pui::RunOnGuiThread(fn, kDestroyWaitMs);
+}
 }  // namespace
 
 CWindow::CWindow() : theme_(g_view ? &g_view->Theme() : nullptr) {}
@@ -49,7 +57,7 @@ CWindow::~CWindow() {
     const WindowHandle window = window_;
     window_ = pui::kNoWindow;
     // No handler of this object runs any more, then the window goes.
-    RunOnUiThreadNow([window] {
+    RunWindowCallNow([window] {
         pui::SetWindowTarget(window, nullptr);
         pui::DestroyWindow(window);
     });
@@ -64,7 +72,7 @@ void CWindow::operator delete(CWindow* window, std::destroying_delete_t) {
 }
 
 void DetachWindowTarget(WindowHandle window) {
-    if (window != pui::kNoWindow) RunOnUiThreadNow([window] { pui::SetWindowTarget(window, nullptr); });
+    if (window != pui::kNoWindow) RunWindowCallNow([window] { pui::SetWindowTarget(window, nullptr); });
 }
 
 bool CWindow::Create(WindowHandle parent, const char* className, uint32_t style, const Bounds* bounds,

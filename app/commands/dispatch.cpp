@@ -15,6 +15,7 @@
 #include "base/protocol/codes.h"
 #include "base/scene_sources_query.h"
 #include "broadcast/preset_store.h"
+#include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
 #include "video/compositor/effect_commands.h"
 #include "video/compositor/layer.h"
@@ -354,10 +355,12 @@ bool HasActionHandler(uint32_t code) { return FindRow(kActions, code) != nullptr
 bool HasCommandHandler(uint32_t code) { return FindRow(kCommands, code) != nullptr; }
 
 int64_t CApp::OnAction(uint32_t code, void* context, void* record) {
+    platform::ui::CheckOnGuiThread();
     return Dispatch(FindRow(kActions, code), static_cast<CApp*>(context), record, ActionMarksProject(code), 0);
 }
 
 int64_t CApp::OnCommand(uint32_t code, void* context, void* record) {
+    platform::ui::CheckOnGuiThread();
     return Dispatch(FindRow(kCommands, code), static_cast<CApp*>(context), record, CommandMarksProject(code), 1);
 }
 

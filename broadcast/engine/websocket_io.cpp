@@ -1,5 +1,7 @@
 #include "broadcast/engine/websocket_io.h"
 
+#include "base/logfile.h"
+
 namespace bcast {
 namespace {
 constexpr int kBufferSize = 32 * 1024;
@@ -37,7 +39,7 @@ WebSocketIo::~WebSocketIo() {
 
 void WebSocketIo::Close() {
     if (io_ && client_.Connected() && !Interrupted()) avio_flush(io_);
-    client_.Close();
+    if (!client_.Close()) g_logfile.PrintA("WebSocket: %s", client_.LastError().c_str());
 }
 
 int WebSocketIo::Write(void* opaque, uint8_t* data, int size) {

@@ -10,7 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+
+#include "platform/net/io_thread.h"
 
 namespace platform::net {
 namespace {
@@ -32,104 +33,156 @@ public:
     virtual ~Impl() = default;
     virtual bool Connect(const std::string& url, const WebSocketOptions& options) = 0;
     virtual bool SendBinary(const uint8_t* data, size_t size) = 0;
-    virtual void Close() = 0;
+    virtual bool Close() = 0;
     virtual bool Connected() const = 0;
     virtual std::string LastError() const = 0;
 };
 
 namespace {
 
+// What the I/O thread touches: the protocol endpoint and the link's state. The I/O thread holds
+// it by shared ownership, so a thread left behind past its bound never outlives it.
+template <typename Config>
+struct Wire final : IIoPump {
+    using Client = websocketpp::client<Config>;
+
+    Wire() {
+        client.clear_access_channels(websocketpp::log::alevel::all);
+        client.clear_error_channels(websocketpp::log::elevel::all);
+    }
+
+    // Runs one handler of the endpoint and wakes every waiter after it, because a finished write
+    // is what a congested sender waits for and websocketpp has no callback of its own for it.
+    bool RunOne() override {
+        bool more = false;
+        try {
+            more = client.run_one() > 0;
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        }
+        Notify();
+        return more;
+    }
+    void Interrupt() override { client.stop(); }
+
+    void Notify() {
+        // Taking the lock orders this wake-up after a waiter's last look at its condition.
+        { std::lock_guard<std::mutex> guard(lock); }
+        changed.notify_all();
+    }
+
+    void SetState(LinkState next) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            state = next;
+        }
+        changed.notify_all();
+    }
+
+    void Fail(const std::string& why) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (error.empty()) error = why;
+            state = LinkState::kClosed;
+        }
+        changed.notify_all();
+    }
+
+    Client client;
+    typename Client::connection_ptr connection;
+    std::mutex lock;  // state, error
+    std::condition_variable changed;
+    LinkState state = LinkState::kIdle;
+    std::string error;
+};
+
 template <typename Config>
 class Link final : public WebSocketClient::Impl {
 public:
-    using Client = websocketpp::client<Config>;
-    using ConnectionPtr = typename Client::connection_ptr;
-
-    Link() {
-        client_.clear_access_channels(websocketpp::log::alevel::all);
-        client_.clear_error_channels(websocketpp::log::elevel::all);
-    }
     ~Link() override { Close(); }
 
     bool Connect(const std::string& url, const WebSocketOptions& options) override {
         options_ = options;
+        Wire<Config>& wire = *wire_;
         try {
-            client_.init_asio();
-            Prepare(client_, url);
-            client_.set_open_handler([this](websocketpp::connection_hdl) { SetState(LinkState::kOpen); });
-            client_.set_fail_handler([this](websocketpp::connection_hdl hdl) {
-                auto connection = client_.get_con_from_hdl(hdl);
-                Fail(connection->get_ec().message());
+            wire.client.init_asio();
+            Prepare(wire.client, url);
+            Wire<Config>* w = wire_.get();  // the handlers run on the I/O thread, which owns the wire
+            wire.client.set_open_handler([w](websocketpp::connection_hdl) { w->SetState(LinkState::kOpen); });
+            wire.client.set_fail_handler([w](websocketpp::connection_hdl hdl) {
+                w->Fail(w->client.get_con_from_hdl(hdl)->get_ec().message());
             });
-            client_.set_close_handler([this](websocketpp::connection_hdl) { Fail("connection closed"); });
+            wire.client.set_close_handler([w](websocketpp::connection_hdl) { w->Fail("connection closed"); });
             websocketpp::lib::error_code error;
-            connection_ = client_.get_connection(url, error);
-            if (error) return Fail(error.message()), false;
-            connection_->set_open_handshake_timeout(options.timeoutMs);
-            connection_->set_close_handshake_timeout(options.timeoutMs);
-            state_ = LinkState::kConnecting;
-            client_.connect(connection_);
-            thread_ = std::thread([this] {
-                try {
-                    client_.run();
-                } catch (const std::exception& e) {
-                    Fail(e.what());
-                }
-            });
+            wire.connection = wire.client.get_connection(url, error);
+            if (error) return wire.Fail(error.message()), false;
+            wire.connection->set_open_handshake_timeout(options.timeoutMs);
+            wire.connection->set_close_handshake_timeout(options.timeoutMs);
+            wire.state = LinkState::kConnecting;
+            wire.client.connect(wire.connection);
+            io_.Start("websocket io", wire_);
         } catch (const std::exception& e) {
-            return Fail(e.what()), false;
+            return wire.Fail(e.what()), false;
         }
-        std::unique_lock<std::mutex> lock(lock_);
-        WaitFor(lock, [this] { return state_ != LinkState::kConnecting; });
-        if (state_ == LinkState::kConnecting) {
-            error_ = Cancelled() ? "connection cancelled" : "connection timed out";
+        std::unique_lock<std::mutex> lock(wire.lock);
+        WaitFor(lock, [&] { return wire.state != LinkState::kConnecting; });
+        if (wire.state == LinkState::kConnecting) {
+            wire.error = Cancelled() ? "connection cancelled" : "connection timed out";
             lock.unlock();
             Close();
             return false;
         }
-        return state_ == LinkState::kOpen;
+        return wire.state == LinkState::kOpen;
     }
 
     bool SendBinary(const uint8_t* data, size_t size) override {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.timeoutMs);
-        // A slow receiver makes the sender wait rather than the queue grow without bound.
-        while (Connected() && connection_->get_buffered_amount() > options_.maxBuffered) {
-            if (std::chrono::steady_clock::now() >= deadline || Cancelled()) {
-                std::lock_guard<std::mutex> guard(lock_);
-                error_ = Cancelled() ? "send cancelled" : "send timed out";
+        Wire<Config>& wire = *wire_;
+        {
+            // A slow receiver makes the sender wait rather than the queue grow without bound.
+            std::unique_lock<std::mutex> lock(wire.lock);
+            const bool drained = WaitFor(lock, [&] {
+                return wire.state != LinkState::kOpen || wire.connection->get_buffered_amount() <= options_.maxBuffered;
+            });
+            if (wire.state != LinkState::kOpen) return false;
+            if (!drained) {
+                wire.error = Cancelled() ? "send cancelled" : "send timed out";
                 return false;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        if (!Connected()) return false;
-        const websocketpp::lib::error_code error =
-            connection_->send(data, size, websocketpp::frame::opcode::binary);
-        if (error) return Fail(error.message()), false;
+        const websocketpp::lib::error_code error = wire.connection->send(data, size, websocketpp::frame::opcode::binary);
+        if (error) return wire.Fail(error.message()), false;
         return true;
     }
 
-    void Close() override {
-        if (!thread_.joinable()) return;
+    bool Close() override {
+        if (!io_.Running()) return true;
+        Wire<Config>& wire = *wire_;
         if (Connected()) {
             websocketpp::lib::error_code ignored;
-            connection_->close(websocketpp::close::status::normal, "", ignored);
-            std::unique_lock<std::mutex> lock(lock_);
-            WaitFor(lock, [this] { return state_ == LinkState::kClosed; });
+            wire.connection->close(websocketpp::close::status::normal, "", ignored);
+            std::unique_lock<std::mutex> lock(wire.lock);
+            WaitFor(lock, [&] { return wire.state == LinkState::kClosed; });
         }
-        client_.stop();
-        thread_.join();
-        SetState(LinkState::kClosed);
+        // A stopped endpoint returns from its handler at once; the bound only guards against a
+        // handler that never returns.
+        const bool ended = io_.Stop();
+        wire.SetState(LinkState::kClosed);
+        if (!ended) {
+            std::lock_guard<std::mutex> guard(wire.lock);
+            wire.error = "the I/O thread did not end within " + std::to_string(IoThread::kDefaultBoundMs) +
+                         " ms; detached";
+        }
+        return ended;
     }
 
     bool Connected() const override {
-        std::lock_guard<std::mutex> guard(lock_);
-        return state_ == LinkState::kOpen;
+        std::lock_guard<std::mutex> guard(wire_->lock);
+        return wire_->state == LinkState::kOpen;
     }
 
     std::string LastError() const override {
-        std::lock_guard<std::mutex> guard(lock_);
-        return error_;
+        std::lock_guard<std::mutex> guard(wire_->lock);
+        return wire_->error;
     }
 
 private:
@@ -158,42 +211,23 @@ private:
 
     bool Cancelled() const { return options_.cancelled && options_.cancelled(); }
 
-    // Waits until `done`, the time-out or a cancel; looks at the cancel every 50 ms.
+    // Waits on the wire's lock until `done`, the time-out or a cancel; true when `done`. The I/O
+    // thread wakes the wait; the cancel, a question the caller answers, is asked every 50 ms.
     template <typename Predicate>
-    void WaitFor(std::unique_lock<std::mutex>& lock, Predicate done) {
+    bool WaitFor(std::unique_lock<std::mutex>& lock, Predicate done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.timeoutMs);
-        while (!done() && !Cancelled()) {
+        while (!done()) {
+            if (Cancelled()) return false;
             const auto left = deadline - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero()) return;
-            changed_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
+            if (left <= std::chrono::steady_clock::duration::zero()) return false;
+            wire_->changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
         }
-    }
-
-    void SetState(LinkState state) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            state_ = state;
-        }
-        changed_.notify_all();
-    }
-
-    void Fail(const std::string& why) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            if (error_.empty()) error_ = why;
-            state_ = LinkState::kClosed;
-        }
-        changed_.notify_all();
+        return true;
     }
 
     WebSocketOptions options_;
-    Client client_;
-    ConnectionPtr connection_;
-    std::thread thread_;
-    mutable std::mutex lock_;
-    std::condition_variable changed_;
-    LinkState state_ = LinkState::kIdle;
-    std::string error_;
+    std::shared_ptr<Wire<Config>> wire_ = std::make_shared<Wire<Config>>();
+    IoThread io_;
 };
 
 }  // namespace
@@ -218,9 +252,7 @@ bool WebSocketClient::SendBinary(const uint8_t* data, size_t size) {
     return impl_ && impl_->SendBinary(data, size);
 }
 
-void WebSocketClient::Close() {
-    if (impl_) impl_->Close();
-}
+bool WebSocketClient::Close() { return !impl_ || impl_->Close(); }
 
 bool WebSocketClient::Connected() const { return impl_ && impl_->Connected(); }
 

@@ -2,7 +2,8 @@
 // A blocking WebSocket client for binary streams: connects to a "ws://" or "wss://" URL, sends
 // binary messages with back-pressure and closes. TLS always verifies the server certificate
 // and its host name, against the system CA store or a given CA file. The protocol runs on an
-// I/O thread of its own; every call here waits at most the configured time-out.
+// I/O thread of its own ("websocket io"), which wakes a waiting call as soon as the network moves;
+// every call here waits at most the configured time-out. One thread at a time calls the client.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,8 +34,11 @@ public:
     // Queues one binary message; false once the connection is gone or stays congested for
     // longer than the time-out.
     bool SendBinary(const uint8_t* data, size_t size);
-    // Sends a normal close, waits for it (bounded) and stops the I/O thread. Idempotent.
-    void Close();
+    // Sends a normal close, waits for it (bounded by the time-out) and stops the I/O thread,
+    // waiting at most 2 s more for it. False when the thread did not end by then: it is detached,
+    // never killed, keeps what it touches alive until it returns, and LastError() says so for the
+    // caller's log. Idempotent.
+    bool Close();
     bool Connected() const;
     std::string LastError() const;
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -194,6 +195,11 @@ bool IsGuiThreadRunning() {
 }
 
 bool IsGuiThread() { return State().guiThread.load() == std::this_thread::get_id(); }
+
+void AbortOffGuiThread(const char* function) {
+    std::fprintf(stderr, "%s runs off the GUI thread\n", function);
+    std::abort();
+}
 
 bool RunOnGuiThread(std::function<void()> fn, uint32_t timeoutMs) {
     if (IsGuiThread()) {

@@ -57,6 +57,7 @@ int RunMessageLoop(const MessageLoopOptions& options) {
 void PostQuitMessage(int code) { detail::PostToDispatcher(new detail::WindowEvent(detail::kQuitLoopEvent, kNoWindow, code)); }
 
 void EndModalLoops() {
+    CheckOnGuiThread();
     for (LoopFrame* frame : g_loops) {
         if (frame->quit || !frame->options->endOnSysClose) continue;
         frame->quit = true;
@@ -65,7 +66,10 @@ void EndModalLoops() {
     }
 }
 
-int MessageLoopDepth() { return static_cast<int>(g_loops.size()); }
+int MessageLoopDepth() {
+    CheckOnGuiThread();
+    return static_cast<int>(g_loops.size());
+}
 
 namespace detail {
 

@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "platform/ui/gui_internal.h"
+#include "platform/ui/gui_thread.h"
 #include "platform/ui/host_widget.h"
 
 namespace platform::ui {
@@ -15,6 +16,7 @@ Rect ToRect(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.
 }  // namespace
 
 std::optional<ScreenAreas> GetNearestScreenAreas(WindowHandle window) {
+    CheckOnGuiThread();
     const QScreen* screen = nullptr;
     if (const QWidget* host = detail::FindHost(window)) screen = host->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();

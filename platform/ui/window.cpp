@@ -40,6 +40,7 @@ void CollectHosts(QWidget* widget, std::vector<HostWidget*>& out) {
 }  // namespace
 
 WindowHandle CreateWindow(const WindowParams& params) {
+    CheckOnGuiThread();
     if (!IsGuiThread()) return kNoWindow;
     HostWidget* parent = nullptr;
     if (params.parent != kNoWindow) {
@@ -58,6 +59,7 @@ WindowHandle CreateWindow(const WindowParams& params) {
 }
 
 bool DestroyWindow(WindowHandle window) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host || host->Destroying() || !IsGuiThread()) return false;
     std::vector<HostWidget*> hosts{host};
@@ -77,22 +79,26 @@ bool DestroyWindow(WindowHandle window) {
 }
 
 void SetWindowTarget(WindowHandle window, IMessageTarget* target) {
+    CheckOnGuiThread();
     if (HostWidget* host = FindHost(window)) host->SetTarget(target);
 }
 
 bool IsWindow(WindowHandle window) { return FindHost(window) != nullptr; }
 
 WindowHandle GetParent(WindowHandle window) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     return host ? detail::HandleOf(host->parentWidget()) : kNoWindow;
 }
 
 uint32_t GetWindowId(WindowHandle window) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     return host ? host->Id() : 0;
 }
 
 WindowHandle FindChildById(WindowHandle parent, uint32_t id) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(parent);
     if (!host) return kNoWindow;
     for (QObject* child : host->children()) {
@@ -103,6 +109,7 @@ WindowHandle FindChildById(WindowHandle parent, uint32_t id) {
 }
 
 bool ShowWindow(WindowHandle window, bool show) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return false;
     const bool wasVisible = host->isVisible();
@@ -111,11 +118,13 @@ bool ShowWindow(WindowHandle window, bool show) {
 }
 
 bool IsWindowVisible(WindowHandle window) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     return host && host->isVisible();
 }
 
 std::optional<Rect> GetWindowBounds(WindowHandle window) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return std::nullopt;
     const QRect r = host->isWindow() ? host->frameGeometry() : host->geometry();
@@ -123,6 +132,7 @@ std::optional<Rect> GetWindowBounds(WindowHandle window) {
 }
 
 bool SetWindowBounds(WindowHandle window, const Rect& bounds) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return false;
     host->ApplyGeometry(bounds);
@@ -130,12 +140,14 @@ bool SetWindowBounds(WindowHandle window, const Rect& bounds) {
 }
 
 std::optional<Rect> GetClientRect(WindowHandle window) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return std::nullopt;
     return Rect{0, 0, host->width(), host->height()};
 }
 
 std::optional<Point> ClientToScreen(WindowHandle window, Point point) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return std::nullopt;
     const QPoint p = host->mapToGlobal(QPoint(point.x, point.y));
@@ -143,6 +155,7 @@ std::optional<Point> ClientToScreen(WindowHandle window, Point point) {
 }
 
 std::optional<Point> ScreenToClient(WindowHandle window, Point point) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return std::nullopt;
     const QPoint p = host->mapFromGlobal(QPoint(point.x, point.y));
@@ -150,14 +163,17 @@ std::optional<Point> ScreenToClient(WindowHandle window, Point point) {
 }
 
 void RaiseWindow(WindowHandle window) {
+    CheckOnGuiThread();
     if (HostWidget* host = FindHost(window)) host->raise();
 }
 
 void SetMouseTransparent(WindowHandle window, bool transparent) {
+    CheckOnGuiThread();
     if (HostWidget* host = FindHost(window)) host->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
 }
 
 bool MinimizeWindow(WindowHandle window) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host || !host->isWindow()) return false;
     host->showMinimized();
@@ -165,6 +181,7 @@ bool MinimizeWindow(WindowHandle window) {
 }
 
 bool SetWindowEllipse(WindowHandle window, const Rect& ellipse) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return false;
     if (ellipse.width <= 0 || ellipse.height <= 0)
@@ -176,6 +193,7 @@ bool SetWindowEllipse(WindowHandle window, const Rect& ellipse) {
 }
 
 bool SetWindowHole(WindowHandle window, const Rect& hole) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return false;
     if (hole.width <= 0 || hole.height <= 0)
@@ -187,6 +205,7 @@ bool SetWindowHole(WindowHandle window, const Rect& hole) {
 }
 
 bool SetLayeredColorKey(WindowHandle window, uint32_t colorRef) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return false;
     host->SetColorKey(colorRef);
@@ -194,6 +213,7 @@ bool SetLayeredColorKey(WindowHandle window, uint32_t colorRef) {
 }
 
 bool SetLayeredAlpha(WindowHandle window, uint8_t alpha) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return false;
     host->SetAlpha(alpha);
@@ -201,6 +221,7 @@ bool SetLayeredAlpha(WindowHandle window, uint8_t alpha) {
 }
 
 bool SetWindowCursor(WindowHandle window, CursorShape shape) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return false;
     host->setCursor(shape == CursorShape::kHand ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -208,6 +229,7 @@ bool SetWindowCursor(WindowHandle window, CursorShape shape) {
 }
 
 CursorShape GetWindowCursor(WindowHandle window) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     return host && host->testAttribute(Qt::WA_SetCursor) && host->cursor().shape() == Qt::PointingHandCursor
                ? CursorShape::kHand
@@ -215,6 +237,7 @@ CursorShape GetWindowCursor(WindowHandle window) {
 }
 
 bool ReplayClick(Point screenPoint, bool rightButton) {
+    CheckOnGuiThread();
     if (!IsGuiThread()) return false;
     const QPoint global(screenPoint.x, screenPoint.y);
     QWidget* widget = QApplication::widgetAt(global);
@@ -231,6 +254,7 @@ bool ReplayClick(Point screenPoint, bool rightButton) {
 }
 
 bool SetWindowText(WindowHandle window, const std::string& text) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return false;
     host->SetText(text);
@@ -238,19 +262,23 @@ bool SetWindowText(WindowHandle window, const std::string& text) {
 }
 
 std::string GetWindowText(WindowHandle window) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     return host ? host->Text() : std::string();
 }
 
 void InvalidateWindow(WindowHandle window) {
+    CheckOnGuiThread();
     if (HostWidget* host = FindHost(window)) host->update();
 }
 
 void UpdateWindow(WindowHandle window) {
+    CheckOnGuiThread();
     if (HostWidget* host = FindHost(window)) host->repaint();
 }
 
 bool SetFocus(WindowHandle window) {
+    CheckOnGuiThread();
     if (window == kNoWindow) {
         if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
         return true;
@@ -264,6 +292,7 @@ bool SetFocus(WindowHandle window) {
 WindowHandle GetFocus() { return detail::HandleOf(QApplication::focusWidget()); }
 
 bool EnableWindow(WindowHandle window, bool enable) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     if (!host) return false;
     const bool wasDisabled = !host->IsSelfEnabled();
@@ -285,11 +314,13 @@ bool EnableWindow(WindowHandle window, bool enable) {
 }
 
 bool IsWindowEnabled(WindowHandle window) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     return host && host->IsSelfEnabled();
 }
 
 WindowHandle SetCapture(WindowHandle window) {
+    CheckOnGuiThread();
     const WindowHandle previous = g_capture;
     if (!FindHost(window) || previous == window) return previous;
     g_capture = window;
@@ -301,6 +332,7 @@ WindowHandle SetCapture(WindowHandle window) {
 }
 
 bool ReleaseCapture() {
+    CheckOnGuiThread();
     const WindowHandle previous = g_capture;
     g_capture = kNoWindow;
     if (HostWidget* loser = FindHost(previous)) {
@@ -313,11 +345,13 @@ bool ReleaseCapture() {
 WindowHandle GetCapture() { return g_capture; }
 
 bool SetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     return host && host->SetTimer(id, intervalMs);
 }
 
 bool KillTimer(WindowHandle window, uintptr_t id) {
+    CheckOnGuiThread();
     HostWidget* host = FindHost(window);
     return host && host->KillTimer(id);
 }

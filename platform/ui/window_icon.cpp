@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 #include "platform/ui/gui_internal.h"
+#include "platform/ui/gui_thread.h"
 #include "platform/ui/host_widget.h"
 
 namespace platform::ui {
@@ -18,6 +19,7 @@ void AddPicture(QIcon& icon, std::span<const uint8_t> png) {
 }  // namespace
 
 bool SetWindowIcon(WindowHandle window, std::span<const uint8_t> largePng, std::span<const uint8_t> smallPng) {
+    CheckOnGuiThread();
     QWidget* host = detail::FindHost(window);
     if (!host) return false;
     QIcon icon;

@@ -19,6 +19,7 @@
 #include "base/registry.h"
 #include "platform/sys/process.h"
 #include "platform/ui/scripted_message_box.h"
+#include "tests/tools/wait_for.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(AppObject, StartUpInOrderAndQuitThroughTheActionHandler) {
     {
         kestrava::CKestrava app(view, RecordingServices(calls_, false));
         std::thread quitter([&] {
-            while (!view.HasAction()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return view.HasAction(); }, std::chrono::seconds(60)));
             view.Action(kActionQuit);
         });
         EXPECT_EQ(app.Run(), 0);
@@ -262,7 +263,7 @@ TEST_F(AppObject, QuitSignalAsksNothingAndKeepsTheProjectOnlyWithAutosave) {
             const std::string path = app.Project().GetPath();
             std::filesystem::remove(path);
             std::thread signaller([&] {
-                while (!view.HasAction()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return view.HasAction(); }, std::chrono::seconds(60)));
                 kestrava::CApp::RequestQuitFromSignal();
                 kestrava::CApp::RequestQuitFromSignal();  // a second one changes nothing
             });

@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/sys/event.h"
+#include "tests/tools/wait_for.h"
 
 using acapture::CAMixer;
 
@@ -235,12 +237,17 @@ TEST_F(MixerTest, InvertNegatesTheAppendedSamples) {
     EXPECT_EQ(blocks.back()[1], -32768);
 }
 
-// Real time: the thread paces itself by the monotonic clock. Counted by the blocks' own times,
-// so a test thread that wakes late does not change the figure.
+// Real time, the one check on the real clock: the thread paces itself by the monotonic clock.
+// Counted by the blocks' own times, so a test thread that wakes late does not change the figure;
+// the exact schedule is the manual clock's test below.
 TEST(MixerThreadTest, EmitsAbout86BlocksInTwoSeconds) {
     struct Stamps {
         std::mutex lock;
         std::vector<int64_t> ns;
+        int64_t Span() {
+            std::lock_guard<std::mutex> guard(lock);
+            return ns.empty() ? 0 : ns.back() - ns.front();
+        }
     } stamps;
     CAMixer mixer;
     mixer.setBlockCallback(
@@ -253,7 +260,7 @@ TEST(MixerThreadTest, EmitsAbout86BlocksInTwoSeconds) {
         &stamps);
     mixer.startMixing();
     EXPECT_TRUE(mixer.isMixing());
-    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return stamps.Span() >= 2000000000; }));
     mixer.stopMixing();
     EXPECT_FALSE(mixer.isMixing());
     std::lock_guard<std::mutex> guard(stamps.lock);
@@ -275,32 +282,43 @@ TEST(MixerThreadTest, PacesByTheScheduleOnItsClock) {
         },
         &count);
     mixer.startMixing();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Two seconds of blocks on its clock, however long the real clock takes for them.
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return count.load() >= 2 * 86; }));
     mixer.stopMixing();
-    ASSERT_GT(count.load(), 10u);
+    ASSERT_GE(count.load(), 2u * 86u);
     const double scheduleMs = static_cast<double>(count.load()) * CAMixer::kBlockPeriodMs;
     EXPECT_NEAR(static_cast<double>(clock.Ns()) / 1e6, scheduleMs, CAMixer::kBlockPeriodMs + 1);
 }
 
 TEST(MixerThreadTest, BlockedThreadIsLeftBehindAfterThreeSeconds) {
-    auto release = std::make_shared<platform::sys::Event>(true);
+    // Shared with the thread, which is left behind while it waits in the callback.
+    struct Gate {
+        platform::sys::Event entered{true};
+        platform::sys::Event release{true};
+        std::atomic<bool> returned{false};
+    };
+    auto gate = std::make_shared<Gate>();
     auto mixer = std::make_unique<CAMixer>();
     mixer->setBlockCallback(
         [](const int16_t*, uint64_t, void* c) -> uint8_t {
-            static_cast<platform::sys::Event*>(c)->Wait(10000);
+            auto* g = static_cast<Gate*>(c);
+            g->entered.Set();
+            g->release.Wait(10000);
+            g->returned = true;
             return 1;
         },
-        release.get());
+        gate.get());
     mixer->startMixing();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(gate->entered.Wait(10000));
     auto start = std::chrono::steady_clock::now();
     mixer->stopMixing();
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(2900));
     EXPECT_LT(took, std::chrono::milliseconds(4500));
     mixer.reset();  // the thread still runs; it holds what it touches
-    release->Set();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gate->release.Set();
+    // The gate outlives the thread's last use of it.
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return gate->returned.load(); }));
 }
 
 }  // namespace

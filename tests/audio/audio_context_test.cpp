@@ -9,6 +9,7 @@
 #include "audio_test_support.h"
 #include "audio/audio_track.h"
 #include "audio/mike_grabber.h"
+#include "tests/tools/wait_for.h"
 
 using namespace acapture;
 
@@ -112,7 +113,7 @@ TEST_F(AudioContextTest, ActiveContextReportsBlocksThroughTheInformer) {
     context->createSource(kAudioTrackSource);
     context->setActive(true);
     EXPECT_TRUE(context->isActive());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return seen.blocks.load() >= 5; }));
     context->setActive(false);
     EXPECT_FALSE(context->isActive());
     EXPECT_FALSE(context->getMixer()->isMixing());

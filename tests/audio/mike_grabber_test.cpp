@@ -7,6 +7,7 @@
 
 #include "audio/audio_context.h"
 #include "audio_test_support.h"
+#include "tests/tools/wait_for.h"
 
 using namespace acapture;
 using platform::audio::FakeAudioBackend;
@@ -40,8 +41,7 @@ protected:
     FakeAudioBackend::Capture* StartOn(CMikeGrabber* m, const char* id) {
         m->setDeviceId(id);
         m->start();
-        for (int i = 0; i < 200 && server.backend->OpenCaptures() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kvtest::WaitUntil([&] { return server.backend->OpenCaptures() > 0; }, std::chrono::seconds(1));
         return server.backend->LastCapture();
     }
 

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "broadcast/engine/engine.h"
@@ -14,6 +13,7 @@
 #include "broadcast/engine/server.h"
 #include "broadcast/engine/srvmux.h"
 #include "platform/sys/clock.h"
+#include "tests/tools/wait_for.h"
 
 namespace kvtest {
 
@@ -55,14 +55,11 @@ public:
     // Drains the output's queues until it holds at least the given packet counts (or time-out).
     bool WaitFor(int32_t id, size_t video, size_t audio, int timeoutMs = 5000) {
         Opened& opened = Get(id);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
+        return WaitUntil([&] {
             while (auto packet = opened.output->TakeFront('v')) opened.video.push_back(std::move(packet));
             while (auto packet = opened.output->TakeFront('a')) opened.audio.push_back(std::move(packet));
-            if (opened.video.size() >= video && opened.audio.size() >= audio) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+            return opened.video.size() >= video && opened.audio.size() >= audio;
+        }, std::chrono::milliseconds(timeoutMs));
     }
 
 private:

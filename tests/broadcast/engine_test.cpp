@@ -12,6 +12,7 @@
 #include "tests/broadcast/capturing_outputs.h"
 #include "tests/broadcast/engine_settings.h"
 #include "tests/broadcast/media_fixtures.h"
+#include "tests/tools/wait_for.h"
 
 namespace {
 
@@ -228,16 +229,15 @@ TEST_F(Engine, EncoderFailureReachesTheStatusCallback) {
     StreamSettings settings = Settings("broken.mp4");
     settings.videoCodec = "no_such_encoder";
     ASSERT_GT(bcast::EngineOpenOutput(settings), 0);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     bool failed = false, closed = false;
-    while (!(failed && closed) && std::chrono::steady_clock::now() < end) {
+    kvtest::WaitUntil([&] {
         for (const Event& event : Events()) {
             if (event.kind == 3 && event.id == -1 && event.text == "Couldn't find encoder \"no_such_encoder\"")
                 failed = true;
             if (event.kind == 4 && event.id == -1 && event.code == 6) closed = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return failed && closed;
+    }, std::chrono::seconds(5));
     EXPECT_TRUE(failed);
     EXPECT_TRUE(closed);
 }
@@ -269,13 +269,12 @@ TEST_F(Engine, EncoderThreadsOfAStoppedConfigurationEnd) {
     ASSERT_TRUE(outputs.WaitFor(id, 2, 0));
     bcast::EngineStopAll();
     // Idle for a little more than 3 s with the stop flag set, both threads end and report it.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     int closed = 0;
-    while (closed < 2 && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kvtest::WaitUntil([&] {
         closed = 0;
         for (const Event& event : Events()) closed += event.kind == 4 && event.id == -1 && event.code == 6;
-    }
+        return closed >= 2;
+    }, std::chrono::seconds(6), std::chrono::milliseconds(20));
     EXPECT_EQ(closed, 2);
 }
 

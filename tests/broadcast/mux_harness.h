@@ -18,6 +18,7 @@
 #include "broadcast/engine/mux_thread.h"
 #include "tests/broadcast/engine_settings.h"
 #include "tests/broadcast/media_fixtures.h"
+#include "tests/tools/wait_for.h"
 
 namespace kvtest {
 
@@ -78,10 +79,10 @@ protected:
     }
 
     bool WaitState(int32_t id, int32_t state, int timeoutMs) {
-        return WaitFor(timeoutMs, [&] { return HasEvent(4, id, state, ""); });
+        return kvtest::WaitUntil([&] { return HasEvent(4, id, state, ""); }, std::chrono::milliseconds(timeoutMs));
     }
     bool WaitError(int32_t id, const std::string& text, int timeoutMs) {
-        return WaitFor(timeoutMs, [&] { return HasEvent(3, id, 7, text); });
+        return kvtest::WaitUntil([&] { return HasEvent(3, id, 7, text); }, std::chrono::milliseconds(timeoutMs));
     }
     bool HasEvent(int32_t kind, int32_t id, int32_t code, const std::string& text) {
         std::lock_guard<std::mutex> guard(lock_);
@@ -93,16 +94,6 @@ protected:
         std::lock_guard<std::mutex> guard(lock_);
         return events_;
     }
-    template <typename Condition>
-    static bool WaitFor(int timeoutMs, Condition condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-
 private:
     static void OnStatus(int32_t kind, const StreamStatusEvent& event, void* context) {
         auto* self = static_cast<MuxHarness*>(context);

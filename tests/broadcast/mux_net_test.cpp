@@ -222,7 +222,7 @@ TEST_F(MuxNet, StalledReceiverEndsOnlyItsOwnOutputAndAStopOfItIsPrompt) {
     std::optional<Clock::time_point> blockedAt[kOutputs], stopAt[kOutputs];
     double took[kOutputs] = {-1.0, -1.0, -1.0, -1.0}, stallBlockedTook = -1.0;
     uint64_t healthyQueue = 0;
-    ASSERT_TRUE(WaitFor(40000, [&] {
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
         bool done = true;
         for (int i : {kStalled, kStoppedRtmp, kStoppedWebSocket}) {
             if (!blockedAt[i] && videoQueued(ids[i]) >= 30) blockedAt[i] = Clock::now();
@@ -238,7 +238,7 @@ TEST_F(MuxNet, StalledReceiverEndsOnlyItsOwnOutputAndAStopOfItIsPrompt) {
         }
         healthyQueue = std::max(healthyQueue, videoQueued(ids[kHealthy]));
         return done;
-    }));
+    }, std::chrono::milliseconds(40000)));
     std::printf("stop request to end: RTMP %.2f s, WebSocket %.2f s; SIGSTOP to end of the output left "
                 "alone: %.2f s (%.2f s after its writes blocked)\n",
                 took[kStoppedRtmp], took[kStoppedWebSocket], took[kStalled], stallBlockedTook);

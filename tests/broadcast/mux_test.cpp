@@ -134,11 +134,11 @@ protected:
 
     // Waits until the output has taken `packets` packets from the encoders (written or queued).
     bool WaitDelivered(int32_t id, uint64_t packets) {
-        return WaitFor(15000, [&] {
+        return kvtest::WaitUntil([&] {
             StreamStats stats;
             return bcast::EngineGetOutputStats(id, stats) &&
                    stats.packets + stats.audioQueued + stats.videoQueued >= packets;
-        });
+        }, std::chrono::milliseconds(15000));
     }
 
     kvtest::ScratchFolder folder_;
@@ -331,12 +331,16 @@ TEST_F(MuxFile, BacklogOfQueuedVideoIsCutToWholeSeconds) {
     ASSERT_GT(id, 0);
     ASSERT_TRUE(WaitState(id, 2, 10000));
     FeedVideo(0, 150);
-    ASSERT_TRUE(WaitFor(15000, [&] {
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
         StreamStats stats;
         return bcast::EngineGetOutputStats(id, stats) && stats.videoQueued == 150;
-    }));
+    }, std::chrono::milliseconds(15000)));
     for (int i = 0; i < 200; ++i) QueueAudio(i, i * 100 / 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The sound reaches past the last picture: every queued picture is taken, cut or written.
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        StreamStats stats;
+        return bcast::EngineGetOutputStats(id, stats) && stats.videoQueued == 0;
+    }, std::chrono::milliseconds(15000)));
     bcast::EngineRemoveOutput(id);
     ASSERT_TRUE(WaitState(id, 6, 10000));
 
@@ -367,12 +371,12 @@ TEST_F(MuxFile, TeeSlavesCannotWriteLocalFiles) {
     const std::string path = folder_.File("slave.flv");
     const int32_t id = Open("tee:[f=flv]" + path);
     ASSERT_GT(id, 0);
-    EXPECT_TRUE(WaitFor(10000, [&] {
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
         for (const auto& e : Events())
             if (e.kind == 3 && e.id == id && e.text.rfind("Error occurred when opening output file '", 0) == 0)
                 return true;
         return false;
-    }));
+    }, std::chrono::milliseconds(10000)));
     EXPECT_TRUE(WaitState(id, 6, 5000));
     EXPECT_FALSE(std::filesystem::exists(path));
 }

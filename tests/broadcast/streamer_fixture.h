@@ -16,18 +16,9 @@
 #include "broadcast/engine/engine.h"
 #include "broadcast/ff_streamer.h"
 #include "tests/broadcast/engine_settings.h"
+#include "tests/tools/wait_for.h"
 
 namespace kvtest {
-
-template <typename Condition>
-bool WaitFor(int timeoutMs, Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 class StreamerFixture : public ::testing::Test {
 protected:

@@ -52,10 +52,10 @@ protected:
     }
 
     bool WaitState(int32_t id, int32_t code) {
-        return kvtest::WaitFor(10000, [&] {
+        return kvtest::WaitUntil([&] {
             std::lock_guard<std::mutex> guard(lock_);
             return std::count(states_.begin(), states_.end(), std::make_pair(id, code)) > 0;
-        });
+        }, std::chrono::milliseconds(10000));
     }
 
     // Index of the first line at or after `from` that starts with `prefix`; lines.size() when none.
@@ -121,7 +121,7 @@ TEST_F(StreamerNet, StreamsToRtmpAndRecordsToMp4WithKeysMasked) {
     EXPECT_GT(streamer_->AudioClockMs(), 0);
     EXPECT_NE(lastFrameStamp_.load(), 0);
     StreamStats stats;
-    EXPECT_TRUE(kvtest::WaitFor(2000, [&] { return streamer_->GetStreamStats(0, stats); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return streamer_->GetStreamStats(0, stats); }, std::chrono::milliseconds(2000)));
     EXPECT_GT(stats.videoBytes, 0u);
 
     EXPECT_TRUE(streamer_->StopStream(0, false));
@@ -209,10 +209,10 @@ TEST_F(StreamerNet, ARecordingThatFillsTheDiskEndsWithALogLine) {
     ASSERT_TRUE(WaitState(recorderId, kOutputOpened));
     const auto fillStart = Clock::now();
     StartFeeding();
-    const bool ended = kvtest::WaitFor(60000, [&] {
+    const bool ended = kvtest::WaitUntil([&] {
         std::lock_guard<std::mutex> guard(lock_);
         return std::count(states_.begin(), states_.end(), std::make_pair(recorderId, int32_t(kOutputClosed))) > 0;
-    });
+    }, std::chrono::milliseconds(60000));
     feeder_.StopAndJoin(1000);
     disk.reset();
 

@@ -255,21 +255,21 @@ TEST_F(Streamer, AudioBlocksAreStampedFromTheirCountAndDroppedWhileNothingWrites
 TEST_F(Streamer, PacingRunsWhileAStreamIsActiveAndEndsPromptlyFromEveryWait) {
     // A restart-pending target counts as active, so the pacing thread runs without any output.
     AddRestartPendingTarget();
-    ASSERT_TRUE(kvtest::WaitFor(5000, [&] { return CountLines("Streaming started") == 1; }));
-    ASSERT_TRUE(kvtest::WaitFor(5000, [&] { return lastFrameStamp_.load() != 0; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return CountLines("Streaming started") == 1; }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return lastFrameStamp_.load() != 0; }, std::chrono::milliseconds(5000)));
     EXPECT_LE(lastFrameStamp_.load(), platform::sys::MonotonicNs());
     // Back to idle passes, then active again: a new period.
     streamer_->SetStreamState(0, kStreamClosed, nullptr);
     EXPECT_FALSE(streamer_->IsAnyStreamActive());
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     streamer_->SetStreamState(0, kStreamRestartPending, nullptr);
-    ASSERT_TRUE(kvtest::WaitFor(5000, [&] { return CountLines("Streaming started") == 2; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return CountLines("Streaming started") == 2; }, std::chrono::milliseconds(5000)));
     // At one frame per second the thread is inside a long wait when it is asked to stop.
     streamer_->SetFormat({1280, 720, 100, 100, 2, 16, 44100}, nullptr);
     streamer_->SetStreamState(0, kStreamClosed, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     streamer_->SetStreamState(0, kStreamRestartPending, nullptr);
-    ASSERT_TRUE(kvtest::WaitFor(5000, [&] { return CountLines("Streaming started") == 3; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return CountLines("Streaming started") == 3; }, std::chrono::milliseconds(5000)));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // The pacing thread ends within a slice; the rest is the outputs closing.
     EXPECT_LT(DestroyMs(), 1400);
@@ -296,7 +296,7 @@ TEST_F(Streamer, PictureWithoutSizeShowsOneBoxAndNeverPaces) {
             bcast::StreamerSetup setup;
             setup.format = format;
             bcast::CFFStreamer streamer(setup);
-            ASSERT_TRUE(kvtest::WaitFor(5000, [&] { return boxes.Boxes().size() == before + 1; }));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return boxes.Boxes().size() == before + 1; }, std::chrono::milliseconds(5000)));
             streamer.AddStream(kvtest::Settings("rtmp://127.0.0.1:1/app/key"), kTargetStarted);
             streamer.SetStreamState(0, kStreamRestartPending, nullptr);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

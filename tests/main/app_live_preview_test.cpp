@@ -8,6 +8,7 @@
 #include "tests/broadcast/media_fixtures.h"
 #include "tests/broadcast/process_fixtures.h"
 #include "tests/tools/private_x_server.h"
+#include "tests/tools/wait_for.h"
 
 namespace {
 
@@ -100,15 +101,12 @@ protected:
         Click(addX, addY);
         std::this_thread::sleep_for(500ms);
         Click(addX + 70, addY + 144);
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < end) {
+        return kvtest::WaitUntil([&] {
             const ScreenArea area(window_);
             red_ = area.Find(kRed);
             blue_ = area.Find(kBlue);
-            if (red_.count > 500 && blue_.count > 500) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
+            return red_.count > 500 && blue_.count > 500;
+        }, 20s, 200ms);
     }
 
     // The record button, at 100 % scale.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/app/app_test_home.h"
+#include "tests/tools/wait_for.h"
 
 extern char** environ;
 
@@ -46,12 +47,9 @@ inline pid_t StartDriver(const std::vector<std::string>& args, const fs::path& b
 
 // Exit code, or -1 when the process did not end in time (it is then killed).
 inline int WaitForExit(pid_t pid, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        std::this_thread::sleep_for(20ms);
-    }
+    if (kvtest::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit, 20ms))
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
@@ -66,23 +64,13 @@ protected:
     pid_t Start(const std::vector<std::string>& args, const fs::path& boxes) { return StartDriver(args, boxes); }
     static int Wait(pid_t pid, std::chrono::seconds limit = 60s) { return WaitForExit(pid, limit); }
     bool WaitForLog(const std::string& line, std::chrono::seconds limit = 60s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (Log().find(line) != std::string::npos) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+        return kvtest::WaitUntil([&] { return Log().find(line) != std::string::npos; }, limit, 20ms);
     }
     std::string Log() const { return ReadFile(home_.DataFolder() / "kestrava.log"); }
     // True once a window with this exact title shows on the display.
     static bool WaitForWindow(const std::string& title, std::chrono::seconds limit = 60s) {
         const std::string command = "xdotool search --onlyvisible --name '^" + title + "$' >/dev/null 2>&1";
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (std::system(command.c_str()) == 0) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
+        return kvtest::WaitUntil([&] { return std::system(command.c_str()) == 0; }, limit, 100ms);
     }
 
     AppTestHome home_;

@@ -13,6 +13,7 @@
 
 #include "app_process.h"
 #include "tests/app/app_test_home.h"
+#include "tests/tools/wait_for.h"
 #include "window_manager_close.h"
 
 namespace {
@@ -32,14 +33,6 @@ class QuitRoute : public ::testing::TestWithParam<Route> {
 protected:
     pid_t Start() { return app_process::StartDriver({}, home_.Root() / "boxes"); }
     static int Wait(pid_t pid) { return app_process::WaitForExit(pid, 30s); }
-    bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
     std::string Log() const { return ReadFile(home_.DataFolder() / "kestrava.log"); }
 
     AppTestHome home_;
@@ -48,11 +41,11 @@ protected:
 TEST_P(QuitRoute, EndsInOrderThroughTheQuitAction) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs the X server of scripts/test";
     const pid_t pid = Start();
-    ASSERT_TRUE(WaitFor([&] { return Log().find("Memory usage:") != std::string::npos; }));  // the main loop runs
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Log().find("Memory usage:") != std::string::npos; }, 60s, 50ms));  // the main loop runs
     switch (GetParam()) {
     case Route::kSigterm: kill(pid, SIGTERM); break;
     case Route::kSigint: kill(pid, SIGINT); break;
-    case Route::kWindowManagerClose: ASSERT_TRUE(WaitFor([&] { return CloseWindowLikeAWindowManager(pid, "Kestrava v"); }, 20s)); break;
+    case Route::kWindowManagerClose: ASSERT_TRUE(kvtest::WaitUntil([&] { return CloseWindowLikeAWindowManager(pid, "Kestrava v"); }, 20s, 50ms)); break;
     }
     ASSERT_EQ(Wait(pid), 0);
 

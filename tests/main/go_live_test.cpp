@@ -34,6 +34,7 @@
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/ui_input.h"
+#include "tests/tools/wait_for.h"
 #include "video/sources/source_kinds.h"
 #include "view/dialogs/dlg_stream_basic.h"
 #include "view/dialogs/dlg_stream_channel.h"
@@ -51,20 +52,8 @@ using namespace std::chrono_literals;
 constexpr uint32_t kLiveLight = 0x18C8A0;  // the green light of a streaming row's switch
 constexpr char kKey[] = "Key-e2e-4711";
 
-std::string LogText() {
-    std::stringstream text;
-    text << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
-    return text.str();
-}
+using kvtest::LogText;
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 // Pixels of the picture within a few steps of the colour in each channel.
 int CountNear(const QImage& picture, uint32_t rgb) {
@@ -109,7 +98,7 @@ protected:
             }
             ended_ = true;
         });
-        ASSERT_TRUE(WaitFor([&] { return ended_ || MainShown(); }, 60s));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return ended_ || MainShown(); }, 60s));
         ASSERT_FALSE(ended_) << startFailure_;
     }
     void TearDown() override {
@@ -118,7 +107,7 @@ protected:
             return;
         }
         app_->Quit();
-        EXPECT_TRUE(WaitFor([&] { return ended_.load(); }, 60s));
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return ended_.load(); }, 60s));
         runner_.StopAndJoin(10000);
         app_.reset();
         ui::g_view = nullptr;
@@ -139,7 +128,7 @@ protected:
     template <class D>
     D* WaitForModal() {
         D* dialog = nullptr;
-        WaitFor([&] {
+        kvtest::WaitUntil([&] {
             OnGui([&] { dialog = dynamic_cast<D*>(ui::CDialog::InnermostModal()); });
             return dialog != nullptr;
         }, 20s);
@@ -236,17 +225,17 @@ TEST_F(GoLive, CustomChannelGoesLiveFromTheCanvasPanelAndItsRowTurnsGreenUntilSt
     ASSERT_EQ(FirstRowSlider(), "IDI_SLIDER_ON");
 
     PressGoLive();
-    ASSERT_TRUE(WaitFor([&] { return FirstRowSlider() == "IDI_SLIDER_GR"; }, 60s)) << FirstRowSlider();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return FirstRowSlider() == "IDI_SLIDER_GR"; }, 60s)) << FirstRowSlider();
     // Three seconds of broadcast time, as the canvas panel counts it.
-    ASSERT_TRUE(WaitFor([&] { return StreamTime() >= 3; }, 60s)) << LogText();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return StreamTime() >= 3; }, 60s)) << LogText();
     ShowChannels();
     const QImage live = GrabMainWindow(true);
     kvtest::KeepPng(live, "channel_live");
     EXPECT_GT(LiveLightPixels(live), 4);
 
     PressGoLive();
-    ASSERT_TRUE(WaitFor([&] { return FirstRowSlider() == "IDI_SLIDER_ON"; }, 60s)) << FirstRowSlider();
-    EXPECT_TRUE(WaitFor([&] { return GoLiveIcon() == "IDI_GO_LIVE"; }, 60s)) << GoLiveIcon();  // all streams ended
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return FirstRowSlider() == "IDI_SLIDER_ON"; }, 60s)) << FirstRowSlider();
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return GoLiveIcon() == "IDI_GO_LIVE"; }, 60s)) << GoLiveIcon();  // all streams ended
     ShowChannels();
     const QImage ended = GrabMainWindow(false);
     kvtest::KeepPng(ended, "channel_ended");

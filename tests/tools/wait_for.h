@@ -10,13 +10,15 @@
 
 namespace kvtest {
 
-// True as soon as `done` answers true; false once `bound` has passed without it.
+// True as soon as `done` answers true; false once `bound` has passed without it. `done` is asked
+// every `every`: a question that costs a process or a display connection asks less often.
 template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+bool WaitUntil(Predicate done, std::chrono::milliseconds bound = std::chrono::seconds(10),
+               std::chrono::milliseconds every = std::chrono::milliseconds(5)) {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(every);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "tests/tools/private_x_server.h"
 #include "video/compositor/layer.h"
 #include "video/sources/source_kinds.h"
+#include "tests/tools/wait_for.h"
 
 using namespace kestrava;
 using kvtest::Mode;
@@ -208,19 +209,18 @@ TEST_F(AddSourcesFixture, AMinimisedWindowIsShownBeforeCapture) {
         return facts && facts->minimised;
     };
     const std::string id = std::to_string(window.window());
-    for (int i = 0; i < 100 && !minimised(); ++i) {
+    // The window manager may not take the first request: it is asked again until it does.
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        if (minimised()) return true;
         kvtest::PrivateXServer::Run("xdotool windowminimize " + id + " >/dev/null 2>&1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(minimised());
+        return false;
+    }, std::chrono::seconds(5), std::chrono::milliseconds(50)));
     SourceDesc request;
     request.kind = kSourceWindow;
     request.handle = window.window();
     Action(ACTION_ADD_WINDOW, &request);
     ASSERT_EQ(SourceCount(), 1);
-    bool shown = false;
-    for (int i = 0; i < 200 && !(shown = !minimised()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !minimised(); }, std::chrono::seconds(4), std::chrono::milliseconds(20)));
 }
 
 TEST_F(AddSourcesFixture, MonitorPlacementAndAnUnpluggedMonitor) {

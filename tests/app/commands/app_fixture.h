@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -26,10 +27,12 @@
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/fake_backend.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/gui_thread.h"
 #include "platform/ui/scripted_message_box.h"
 #include "platform/ui/ui_timers.h"
 #include "project/scene_video.h"
 #include "tests/app/app_test_home.h"
+#include "tests/tools/wait_for.h"
 #include "video/compositor/video_context.h"
 #include "view/view.h"
 
@@ -205,18 +208,38 @@ inline kestrava::AppServices RealClockStreamerServices() {
     return services;
 }
 
-inline std::string LogText() {
-    std::stringstream text;
-    text << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
-    return text.str();
-}
-
 // Counts a line's occurrences in the log written since `from` (a length of LogText()).
 inline int LogCount(const std::string& line, size_t from) {
     const std::string text = LogText().substr(std::min(from, LogText().size()));
     int count = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++count;
     return count;
+}
+
+// Stops the GUI thread the command tests dispatch on before the program ends.
+struct DispatchThreadEnvironment : ::testing::Environment {
+    void TearDown() override { EXPECT_TRUE(platform::ui::StopGuiThread(5000)); }
+};
+inline ::testing::Environment* const kDispatchThreadEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DispatchThreadEnvironment);
+
+// Starts the GUI thread unless it runs, drawing off-screen since the tests' X servers come and go.
+// It installs its own preview sink provider: a test with a provider of its own starts it first.
+inline void StartDispatchThread() {
+    if (platform::ui::IsGuiThreadRunning()) return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    EXPECT_TRUE(platform::ui::StartGuiThread());
+}
+
+// Runs a request on the GUI thread, where the program dispatches every action and command, and
+// answers its result.
+template <class Request>
+int64_t OnDispatchThread(Request request) {
+    if (platform::ui::IsGuiThread()) return request();
+    StartDispatchThread();
+    int64_t result = 0;
+    EXPECT_TRUE(platform::ui::RunOnGuiThread([&] { result = request(); }, 60000));
+    return result;
 }
 
 struct AppFixture : ::testing::Test {
@@ -242,8 +265,12 @@ struct AppFixture : ::testing::Test {
     CProject& Project() { return app->Project(); }
     vcapture::ICaptureContext& ActiveContext() { return *app->GetActiveCaptureContext(); }
     vcapture::CMMFCanvas& Canvas() { return *ActiveContext().getCanvas(); }
-    int64_t Action(uint32_t code, void* record) { return view.DoAction(code, record); }
-    int64_t Command(uint32_t code, void* record) { return view.DoCommand(code, record); }
+    int64_t Action(uint32_t code, void* record) {
+        return OnDispatchThread([&] { return view.DoAction(code, record); });
+    }
+    int64_t Command(uint32_t code, void* record) {
+        return OnDispatchThread([&] { return view.DoCommand(code, record); });
+    }
     void Autosave(bool on) {
         if (on)
             app->Options().flags |= CAppOptions::kAutosave;

@@ -269,8 +269,8 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
 TEST_F(DispatchFixture, NullContextOrNullRecordDoesNothing) {
     SourceDesc monitor;
     monitor.kind = kSourceMonitor;
-    EXPECT_EQ(CApp::OnAction(ACTION_ADD_MONITOR, nullptr, &monitor), 0);
-    EXPECT_EQ(CApp::OnCommand(CMD_PROJECT_CHANGED, nullptr, nullptr), 1);
+    EXPECT_EQ(kvtest::OnDispatchThread([&] { return CApp::OnAction(ACTION_ADD_MONITOR, nullptr, &monitor); }), 0);
+    EXPECT_EQ(kvtest::OnDispatchThread([] { return CApp::OnCommand(CMD_PROJECT_CHANGED, nullptr, nullptr); }), 1);
     EXPECT_EQ(ActiveContext().getSources()->size(), 0);
     EXPECT_FALSE(Marked());
 

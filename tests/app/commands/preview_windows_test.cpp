@@ -16,6 +16,7 @@
 #include "tests/video/compositor/compositor_test_support.h"
 #include "video/compositor/source_registry.h"
 #include "video/compositor/window_renderer.h"
+#include "tests/tools/wait_for.h"
 
 using namespace kestrava;
 
@@ -42,6 +43,7 @@ std::shared_ptr<platform::ui::IPreviewSink> Provide(platform::ui::WindowHandle w
 
 struct PreviewWindowsFixture : kvtest::AppFixture {
     PreviewWindowsFixture() {
+        kvtest::StartDispatchThread();
         platform::ui::SetPreviewSinkProvider(&Provide);
         Project().AddScene(nullptr);
         sceneA = Project().GetScene(0)->id;
@@ -152,8 +154,7 @@ TEST_F(SourcePreviewFixture, EqualKeysShareOneContextAndMonitorsAreReused) {
     Stop(monitor);  // already stopped
     Stop(webcam);
     // The canvas thread frees the marked contexts on its next pass.
-    for (int i = 0; i < 300 && kvtest::LogCount("Deleting canvas", logStart) < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kvtest::WaitUntil([&] { return kvtest::LogCount("Deleting canvas", logStart) >= 2; });
     EXPECT_EQ(kvtest::LogCount("Deleting canvas", logStart), 2);
     EXPECT_TRUE(boxes.Boxes().empty());
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/recording_shell.h"
 #include "platform/ui/shell.h"
 #include "video/compositor/canvas.h"
+#include "tests/tools/wait_for.h"
 
 using namespace kestrava;
 namespace fs = std::filesystem;
@@ -98,8 +99,7 @@ TEST_F(SnapshotFixture, TheCanvasThreadWritesOneJpegPerSecond) {
     fs::remove_all(folder);
     Snapshot();
     Snapshot();
-    for (int i = 0; i < 500 && Canvas().snapshotPending(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kvtest::WaitUntil([&] { return !Canvas().snapshotPending(); });
     platform::ui::SetPreviewSinkProvider(nullptr);
     ASSERT_FALSE(Canvas().snapshotPending());
     std::vector<fs::path> files;

@@ -17,6 +17,7 @@
 #include "project/audio_routes.h"
 #include "tests/broadcast/media_fixtures.h"
 #include "tests/broadcast/process_fixtures.h"
+#include "tests/tools/wait_for.h"
 
 using namespace kestrava;
 
@@ -82,9 +83,8 @@ struct StreamNetFixture : kvtest::AppFixture {
 
     // The UI thread's share: engine events go back to the core, everything else is kept.
     bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
+        return kvtest::WaitUntil([&] {
+            if (done()) return true;
             for (auto& posted : appView.Take()) {
                 if (posted.message == ui::WM_STREAM_EVENT) {
                     const auto* event = static_cast<StreamEventMessage*>(posted.payload->Get());
@@ -94,9 +94,8 @@ struct StreamNetFixture : kvtest::AppFixture {
                     seen.emplace_back(posted.message, posted.wParam, posted.message == ui::WM_STREAM_ERROR_TEXT ? 0 : posted.lParam);
                 }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+            return false;
+        }, std::chrono::milliseconds(timeoutMs));
     }
     bool Seen(uint32_t message, uintptr_t wParam, intptr_t lParam, size_t from = 0) const {
         return std::find(seen.begin() + static_cast<std::ptrdiff_t>(std::min(from, seen.size())), seen.end(),

@@ -11,6 +11,7 @@
 #include "base/protocol/codes.h"
 #include "broadcast/preset_store.h"
 #include "scripted_streamer.h"
+#include "tests/tools/wait_for.h"
 
 using namespace kestrava;
 using kvtest::ScriptedStreamer;
@@ -161,7 +162,7 @@ struct StreamStarterFixture : kvtest::AppFixture {
         services.createStreamer = [this](const bcast::StreamerSetup&) {
             ++created;
             inFactory = true;
-            while (holdFactory) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            kvtest::WaitUntil([this] { return !holdFactory.load(); }, std::chrono::seconds(60));
             return std::static_pointer_cast<bcast::IStreamer>(streamer);
         };
         app = std::make_unique<CKestrava>(appView, services, clock);
@@ -188,18 +189,9 @@ struct StreamStarterFixture : kvtest::AppFixture {
     }
     ~StreamStarterFixture() override { app->AttachStreamer(nullptr); }
 
-    template <class Condition>
-    static bool WaitFor(Condition condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
     bool StartAndWait() {
         Action(ACTION_START_STREAMS, nullptr);
-        return WaitFor([&] { return !app->IsStartingStreams(); });
+        return kvtest::WaitUntil([&] { return !app->IsStartingStreams(); });
     }
 
     std::shared_ptr<ScriptedStreamer> streamer = std::make_shared<ScriptedStreamer>();
@@ -330,11 +322,11 @@ TEST_F(StreamStarterFixture, NothingStartsWithoutAnActiveAddressOrAReadyStreamer
 TEST_F(StreamStarterFixture, ASecondStartWhileTheStarterRunsDoesNothing) {
     holdFactory = true;
     Action(ACTION_START_STREAMS, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return inFactory.load(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return inFactory.load(); }));
     EXPECT_TRUE(app->IsStartingStreams());
     Action(ACTION_START_STREAMS, nullptr);
     holdFactory = false;
-    ASSERT_TRUE(WaitFor([&] { return !app->IsStartingStreams(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return !app->IsStartingStreams(); }));
     EXPECT_EQ(created, 1);
     EXPECT_EQ(streamer->added.size(), 3u);
     EXPECT_EQ(std::count(streamer->calls.begin(), streamer->calls.end(), "start 0"), 1);

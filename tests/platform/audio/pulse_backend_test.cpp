@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/audio/pulse_test_support.h"
+#include "tests/tools/wait_for.h"
 
 using namespace platform::audio;
 
@@ -63,13 +64,10 @@ TEST_F(PulseBackendTest, CaptureDeliversWholeChunksOfTheSourceBytes) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
     close(fd);
-    for (int i = 0; i < 200; ++i) {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            if (got.size() >= sent.size()) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    kvtest::WaitUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return got.size() >= sent.size();
+    }, std::chrono::seconds(2));
     capture.reset();
     EXPECT_TRUE(wholeChunks);
     EXPECT_EQ(got, sent);
@@ -80,8 +78,7 @@ TEST_F(PulseBackendTest, DefaultMonitorRecordsWhatTheDefaultOutputPlays) {
     auto capture = backend.OpenCapture(kDefaultMonitor, 4096, 200, [&](const uint8_t*, size_t n) { bytes += n; });
     ASSERT_NE(capture, nullptr);
     // An idle null sink may render its first stretch late; it renders silence all the same.
-    for (int i = 0; i < 400 && bytes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_GT(bytes.load(), 0u);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return bytes.load() > 0; }, std::chrono::seconds(4)));
 }
 
 TEST_F(PulseBackendTest, MissingSourceOpensNothing) {

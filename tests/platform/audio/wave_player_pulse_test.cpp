@@ -11,6 +11,7 @@
 #include "platform/audio/wave_player.h"
 #include "tests/audio/pulse_test_support.h"
 #include "tests/platform/audio/wave_file.h"
+#include "tests/tools/wait_for.h"
 
 using namespace platform::audio;
 
@@ -27,12 +28,12 @@ TEST(WavePlayerPulse, TheSoundReachesTheDefaultOutput) {
         bytes += n;
     });
     ASSERT_NE(capture, nullptr);
-    for (int i = 0; i < 400 && bytes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kvtest::WaitUntil([&] { return bytes.load() > 0; }, std::chrono::seconds(4));
     const int before = peak.load();
 
     WavePlayer player;
     ASSERT_TRUE(player.Play(audiotest::MakeWave(audiotest::ToneBytes(0.3))));
-    for (int i = 0; i < 300 && peak.load() < 8000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kvtest::WaitUntil([&] { return peak.load() >= 8000; }, std::chrono::seconds(3));
     EXPECT_LT(before, 1000) << "the output was silent before";
     EXPECT_GT(peak.load(), 8000);  // the tone is at about 16000
 }

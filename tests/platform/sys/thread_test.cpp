@@ -1,4 +1,5 @@
 #include "platform/sys/thread.h"
+#include "tests/tools/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ TEST(Thread, StopsCooperativelyWithinBound) {
     }));
     EXPECT_FALSE(t.Start("again", [](const StopToken&) {}));
     // Under load the first pass may come late: wait for it (bounded) instead of a fixed nap.
-    for (int i = 0; i < 1000 && loops.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kvtest::WaitUntil([&] { return loops.load() > 0; });
     EXPECT_TRUE(t.StopAndJoin(2000));
     EXPECT_FALSE(t.Joinable());
     EXPECT_GT(loops.load(), 0);
@@ -37,8 +38,7 @@ TEST(Thread, ThreadThatIgnoresStopIsDetachedAndItsStateOutlivesTheObject) {
         EXPECT_FALSE(t.Joinable());
     }
     release->store(true);
-    for (int i = 0; i < 400 && !finished->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(finished->load());
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return finished->load(); }));
 }
 
 TEST(Thread, JoinOfNeverStartedThreadSucceeds) {

@@ -13,6 +13,7 @@
 
 #include "tests/platform/camera/camera_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
+#include "tests/tools/wait_for.h"
 
 using kvtest::OnGui;
 using platform::camera::CameraControl;
@@ -29,14 +30,12 @@ QDialog* FindSettings() {
 
 // Waits (bounded) until the GUI thread shows the window, or until `done`.
 QDialog* WaitForSettings(const std::atomic<bool>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline && !done) {
-        QDialog* found = nullptr;
+    QDialog* found = nullptr;
+    kvtest::WaitUntil([&] {
         OnGui([&] { found = FindSettings(); });
-        if (found) return found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return nullptr;
+        return found || done;
+    });
+    return found;
 }
 
 TEST_F(CameraSettingsTest, ShowsTheDriversControlsAndSendsEachChange) {
@@ -74,9 +73,7 @@ TEST_F(CameraSettingsTest, ShowsTheDriversControlsAndSendsEachChange) {
     EXPECT_EQ(camera->ControlValue(V4L2_CID_POWER_LINE_FREQUENCY), 2);
     EXPECT_FALSE(closed);
     OnGui([&] { dialog->close(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!closed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return closed.load(); }));
 }
 
 TEST_F(CameraSettingsTest, ADeviceWithoutControlsShowsNothingAndReportsClosed) {

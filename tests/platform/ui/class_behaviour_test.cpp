@@ -124,7 +124,7 @@ TEST_F(ClassBehaviourTest, ColourKeyShowsWhatLiesBelowAndAlphaFadesTheWindow) {
     });
     EXPECT_EQ(keyed.pixel(20, 20) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(faded.pixel(20, 20) & 0xFFFFFF, 0x00FF00u);
-    EXPECT_FALSE(SetLayeredColorKey(child, 0));  // gone
+    OnGui([&] { EXPECT_FALSE(SetLayeredColorKey(child, 0)); });  // gone
 }
 
 TEST_F(ClassBehaviourTest, PointerShapeFollowsTheAnswerToSetCursor) {

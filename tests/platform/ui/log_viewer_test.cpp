@@ -14,6 +14,7 @@
 #include "platform/ui/choosers.h"
 #include "platform/ui/log_viewer.h"
 #include "platform/ui/scripted_message_box.h"
+#include "tests/tools/wait_for.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ public:
     // The arguments the stub was started with, once it wrote them (about 5 s at most).
     std::vector<std::string> ArgsOf(const std::string& name) const {
         const fs::path out = folder_ / (name + ".args");
-        for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kvtest::WaitUntil([&] { return fs::exists(out); }, std::chrono::seconds(5));
         std::ifstream in(out);
         std::vector<std::string> args;
         for (std::string line; std::getline(in, line);) args.push_back(line);

@@ -7,6 +7,7 @@
 
 #include "platform/sys/run_program.h"
 #include "platform/ui/recording_shell.h"
+#include "tests/tools/wait_for.h"
 
 using namespace platform::ui;
 
@@ -52,12 +53,7 @@ TEST(Shell, DetachedProgramRunsOnItsOwnAndMissingOnesFail) {
     const auto marker = std::filesystem::temp_directory_path() / ("kv-shell-" + std::to_string(getpid()));
     std::filesystem::remove(marker);
     ASSERT_TRUE(platform::sys::StartDetachedProgram("/usr/bin/touch", {marker.string()}));
-    bool appeared = false;
-    for (int i = 0; i < 200 && !appeared; ++i) {
-        appeared = std::filesystem::exists(marker);
-        if (!appeared) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(appeared);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return std::filesystem::exists(marker); }, std::chrono::seconds(4)));
     std::filesystem::remove(marker);
     EXPECT_FALSE(platform::sys::StartDetachedProgram("/usr/bin/no-such-program-here", {}));
     EXPECT_FALSE(platform::sys::StartDetachedProgram("touch", {marker.string()}));

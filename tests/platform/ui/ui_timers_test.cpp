@@ -5,21 +5,13 @@
 #include <thread>
 
 #include "tests/platform/ui/ui_test_support.h"
+#include "tests/tools/wait_for.h"
 
 using namespace platform::ui;
 
 namespace {
 
 class UiTimersTest : public kvtest::GuiTest {};
-
-bool WaitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
 
 TEST_F(UiTimersTest, ATimerFiresOnTheGuiThreadUntilKilled) {
     std::atomic<int> fired{0};
@@ -29,7 +21,7 @@ TEST_F(UiTimersTest, ATimerFiresOnTheGuiThreadUntilKilled) {
         ++fired;
     });
     ASSERT_NE(id, 0u);
-    EXPECT_TRUE(WaitUntil([&] { return fired.load() >= 3; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return fired.load() >= 3; }));
     EXPECT_TRUE(onGui.load());
     EXPECT_TRUE(GetUiTimers().Kill(id));
     EXPECT_FALSE(GetUiTimers().Kill(id));
@@ -51,7 +43,7 @@ TEST_F(UiTimersTest, ACallbackMayKillItsOwnTimer) {
             killed = GetUiTimers().Kill(id.load());
         });
     });
-    EXPECT_TRUE(WaitUntil([&] { return fired.load() >= 1; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return fired.load() >= 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     kvtest::OnGui([] {});
     EXPECT_EQ(fired.load(), 1);

@@ -18,6 +18,7 @@
 #include "platform/gfx/draw.h"
 #include "video/compositor/lut/lut_effect.h"
 #include "video/compositor/video_context.h"
+#include "tests/tools/wait_for.h"
 
 using namespace vcapture;
 namespace fs = std::filesystem;
@@ -193,10 +194,7 @@ TEST_F(LutEffectTest, ActiveCanvasShowsLoadingWhileTheFileIsRead) {
     std::string table = "LUT_3D_SIZE 2\n";
     for (int k = 0; k < 8; ++k)
         table += std::to_string(k / 4) + " " + std::to_string(k / 2 % 2) + " " + std::to_string(k % 2) + "\n";
-    const auto poll = [](auto&& done) {
-        for (int i = 0; i < 10000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return done();
-    };
+    const auto poll = [](auto&& done) { return kvtest::WaitUntil(done); };
 
     const fs::path pipe = root_ / "pipe.cube";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);

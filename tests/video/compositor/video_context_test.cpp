@@ -11,6 +11,7 @@
 #include "compositor_test_support.h"
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/video_threads.h"
+#include "tests/tools/wait_for.h"
 
 using kvtest::ScopedCreators;
 using kvtest::TestSource;
@@ -208,9 +209,7 @@ TEST_F(ContextFixture, LastCanvasStopsTheThreadsAndANewOneStartsThem) {
     CVideoContext* first = make();
     ASSERT_TRUE(vcapture::VideoThreadsRunning());
     const uint64_t passes = vcapture::CanvasPassCount();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (vcapture::CanvasPassCount() < passes + 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kvtest::WaitUntil([&] { return vcapture::CanvasPassCount() >= passes + 3; }, std::chrono::seconds(5));
     EXPECT_GE(vcapture::CanvasPassCount(), passes + 3);  // the clock ticks
 
     contexts.clear();
@@ -231,9 +230,7 @@ TEST_F(ContextFixture, MarkedContextsAreNeitherActiveNorListedAsActive) {
     contexts = {b};
     a->deleteContext();  // another context lives: returns at once
     EXPECT_NE(vcapture::GetActiveContext(), a);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (vcapture::ContextCount() > 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kvtest::WaitUntil([] { return vcapture::ContextCount() <= 1; }, std::chrono::seconds(5));
     EXPECT_EQ(vcapture::ContextCount(), 1);
     EXPECT_EQ(vcapture::GetActiveContext(), b);
 }

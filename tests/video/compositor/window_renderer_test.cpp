@@ -12,6 +12,7 @@
 #include "compositor_test_support.h"
 #include "platform/gfx/draw.h"
 #include "video/compositor/video_context.h"
+#include "tests/tools/wait_for.h"
 
 using vcapture::CMMFWindowRenderer;
 using Bgra = std::array<uint8_t, 4>;
@@ -173,9 +174,7 @@ TEST_F(WindowFixture, ShowPictureStretchesOverTheWholeWindow) {
 TEST_F(WindowFixture, TheCanvasThreadPresentsActiveScenes) {
     renderer->bindWindow(kWindow);
     context->setActive(true, false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Sink()->presents() < 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kvtest::WaitUntil([&] { return Sink()->presents() >= 3; });
     ASSERT_GE(Sink()->presents(), 3);
     EXPECT_EQ(Sink()->at(40, 20), kBlack);  // an empty scene is black
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/camera_settings_dialog.h"
 #include "tests/platform/camera/camera_test_support.h"
 #include "video/compositor/layer.h"
+#include "tests/tools/wait_for.h"
 
 using kvtest::CameraRig;
 using kvtest::Mode;
@@ -22,11 +23,7 @@ using vcapture::CMMFWebcamSource;
 
 namespace {
 
-std::string LogText() {
-    std::stringstream text;
-    text << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
-    return text.str();
-}
+using kvtest::LogText;
 
 constexpr uint32_t kBackground = 0xFF102030;
 
@@ -68,11 +65,8 @@ struct WebcamFixture : ::testing::Test {
     }
     // Passes until the layer shows a picture (bounded).
     std::array<uint8_t, 4> waitForPicture() {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline) {
-            if (auto pixel = shown()) return *pixel;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        std::optional<std::array<uint8_t, 4>> pixel;
+        if (kvtest::WaitUntil([&] { return (pixel = shown()).has_value(); })) return *pixel;
         ADD_FAILURE() << "no picture reached the layer";
         return {};
     }

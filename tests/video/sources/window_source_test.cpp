@@ -2,6 +2,7 @@
 // server without it, and every polling failure line through a scripted reader.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "video/compositor/source_registry.h"
 #include "video/compositor/video_context.h"
 #include "video/sources/source_kinds.h"
+#include "video/sources/window_pixels.h"
 #include "video/sources/window_source.h"
 // After gtest and our headers: Xlib's macros (None, Bool) would break them.
 #include "tests/tools/private_x_server.h"
@@ -233,16 +235,53 @@ TEST_F(ManagedWindowFixture, AWindowMinimisedAndShownAgainIsFollowedAgain) {
     EXPECT_TRUE(source_->isRunning());
 }
 
+// What the polling thread did with its reader: passes begun, and whether the thread let go of
+// the reader (it does so as it ends).
+struct ReaderTrace {
+    std::atomic<int> passes{0};
+    std::atomic<bool> released{false};
+};
+
+// A reader that forwards to another and traces the polling thread's use of it.
+class TracedPixels : public vcapture::IWindowPixels {
+public:
+    TracedPixels(std::unique_ptr<vcapture::IWindowPixels> inner, std::shared_ptr<ReaderTrace> trace)
+        : inner_(std::move(inner)), trace_(std::move(trace)) {}
+    ~TracedPixels() override { trace_->released = true; }
+    bool IsMinimised(uint64_t window) override {
+        ++trace_->passes;  // every pass asks this first
+        return inner_->IsMinimised(window);
+    }
+    std::optional<platform::gfx::SizeI> NormalSize(uint64_t window) override { return inner_->NormalSize(window); }
+    WindowReadStep Read(uint64_t window, platform::gfx::SizeI size, std::vector<uint8_t>& pixels) override {
+        return inner_->Read(window, size, pixels);
+    }
+
+private:
+    std::unique_ptr<vcapture::IWindowPixels> inner_;
+    std::shared_ptr<ReaderTrace> trace_;
+};
+
 // A server without Composite: the grabber cannot follow windows, so polling takes over.
 class PollingFixture : public WindowSourceFixture {
 protected:
     PollingFixture() : WindowSourceFixture({"-extension", "Composite"}) {}
+
+    // The source reads through the server's reader, traced; the trace of its latest thread.
+    std::shared_ptr<ReaderTrace> TraceReads() {
+        auto trace = std::make_shared<ReaderTrace>();
+        source_->setWindowPixelsFactory([trace] {
+            return std::make_unique<TracedPixels>(vcapture::MakeServerWindowPixels(), trace);
+        });
+        return trace;
+    }
 };
 
 TEST_F(PollingFixture, ReadsTheWindowThroughTheFrameRingWhileTheRuleHolds) {
     kvtest::ColourWindow window(30, 40, 200, 100, kRed, "Captured");
     source_->setWindow(window.window());
     EXPECT_FALSE(source_->usesGrabber());
+    const auto trace = TraceReads();
     source_->start();
     ASSERT_TRUE(source_->isRunning());
     EXPECT_TRUE(Shows(100, 50, kRed));
@@ -259,7 +298,7 @@ TEST_F(PollingFixture, ReadsTheWindowThroughTheFrameRingWhileTheRuleHolds) {
     EXPECT_TRUE(Shows(100, 50, kGreen));
     // A closed window ends the thread; the layer keeps the last picture, the source runs on.
     window.Destroy();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(WaitUntil([&] { return trace->released.load(); }));
     EXPECT_TRUE(source_->isRunning());
     EXPECT_EQ(Shown(100, 50), kGreen);
 }
@@ -269,9 +308,12 @@ TEST_F(PollingFixture, AMinimisedWindowIsNotCaptured) {
     window.SetProperty("WM_STATE", "WM_STATE", {IconicState, 0});
     window.Unmap();
     source_->setWindow(window.window());
+    const auto trace = TraceReads();
     source_->start();
     EXPECT_TRUE(source_->isRunning());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Passes that found the window minimised, and so read nothing.
+    EXPECT_TRUE(WaitUntil([&] { return trace->passes.load() >= 5; }));
+    EXPECT_FALSE(trace->released.load());
     EXPECT_FALSE(CMMFLayer::init(layer_));
 }
 
@@ -321,13 +363,15 @@ TEST_F(PollingFixture, AZeroSizeEndsTheThreadWithoutReading) {
     source_->setWindow(window.window());
     for (const platform::gfx::SizeI size : {platform::gfx::SizeI{0, 2}, platform::gfx::SizeI{4, 0}}) {
         std::atomic<int> made{0};
+        auto trace = std::make_shared<ReaderTrace>();
         source_->setWindowPixelsFactory([&] {
             ++made;
-            return std::make_unique<ScriptedPixels>(WindowReadStep::kOk, size);
+            return std::make_unique<TracedPixels>(std::make_unique<ScriptedPixels>(WindowReadStep::kOk, size), trace);
         });
         source_->start();
-        ASSERT_TRUE(WaitUntil([&] { return made.load() == 1; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(WaitUntil([&] { return trace->released.load(); }));  // the thread ended
+        EXPECT_EQ(made.load(), 1);
+        EXPECT_EQ(trace->passes.load(), 1);
         EXPECT_TRUE(source_->isRunning());
         EXPECT_FALSE(CMMFLayer::init(layer_));
         source_->stop();
