@@ -274,12 +274,12 @@ TEST_F(StreamStarterFixture, AQuitStopsTheStarterBetweenStreamsAndNothingOutlive
     streamer->onStart = [&](int32_t) {
         // A slow open: it ends only once the quit has waited its 2000 ms for the starter.
         opening = true;
-        WaitFor([&] { return quitting.load(); });
-        WaitFor([&] { return kvtest::LogCount("Stream starter thread did not stop within 2000 ms", logStart) > 0; });
+        kvtest::WaitUntil([&] { return quitting.load(); });
+        kvtest::WaitUntil([&] { return kvtest::LogCount("Stream starter thread did not stop within 2000 ms", logStart) > 0; });
         appAliveAfterStart = CApp::Instance() != nullptr;
     };
     Action(ACTION_START_STREAMS, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return opening.load(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return opening.load(); }));
     view.SetActionHandler(nullptr, nullptr);
     view.SetCommandHandler(nullptr, nullptr);
     quitting = true;
