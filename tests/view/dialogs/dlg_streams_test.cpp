@@ -473,12 +473,13 @@ TEST_P(StreamRowPictureTest, ResolutionLineLabelsAndValuesStandApart) {
     const int top = ui::ScaledByDpi(52);
     const pui::Rect line{0, top, picture.width(), picture.height() - top};
     const uint32_t background = kvtest::PixelRgb(picture, picture.width() - 1, picture.height() - 1);
-    // The letters of a word lie at most int(2 s) blank columns apart.
-    const auto words = kvtest::InkColumnRuns(picture, line, background, ui::ScaledByDpi(2));
+    // The letters of a word lie at most int(3 s) blank columns apart (wide letters of the 12-unit
+    // font, such as "O" and "N", leave three at 100 %).
+    const auto words = kvtest::InkColumnRuns(picture, line, background, ui::ScaledByDpi(3));
     ASSERT_EQ(words.size(), 4u) << "RESOLUTION, the size, FPS and the rate as four words";
     const auto gap = [&](size_t k) { return words[k + 1].first - words[k].last - 1; };
-    EXPECT_GE(gap(0), ui::ScaledByDpi(4)) << "RESOLUTION to its value";
-    EXPECT_GE(gap(2), ui::ScaledByDpi(4)) << "FPS to its value";
+    EXPECT_GE(gap(0), ui::ScaledByDpi(5)) << "RESOLUTION to its value";
+    EXPECT_GE(gap(2), ui::ScaledByDpi(5)) << "FPS to its value";
     EXPECT_GE(gap(1), ui::ScaledByDpi(12)) << "between the pairs";
 }
 

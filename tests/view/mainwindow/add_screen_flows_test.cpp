@@ -73,9 +73,8 @@ protected:
         }
         ui::SetMonitorReader([this] { return monitors_; });
         ui::SetWindowReader([this] { return windows_; });
-        RunningUi::SetUp();
-        // After the start, which takes the screen's scale.
         dpi_ = std::make_unique<kvtest::DpiOverride>(GetParam());
+        RunningUi::SetUp();
     }
     void TearDown() override {
         RunningUi::TearDown();
