@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "app/cache_cleaning.h"
@@ -33,9 +34,14 @@ namespace {
 std::atomic<CApp*> g_app{nullptr};
 std::atomic<bool> g_quitSignalled{false};
 
-constexpr char kAudioDriverQuestion[] =
-    "Kestrava Audio Mixer driver not found.\r\n\r\nYou can install it with \"kestrava /install\" (as root), then "
-    "start Kestrava again.\r\n\r\nDo you want to continue without Kestrava Audio Mixer?";
+// Names the running executable by its full path: a source build's kestrava is not on the PATH,
+// and the user can paste the command as it stands.
+std::string AudioDriverQuestion() {
+    return "Kestrava Audio Mixer driver not found.\r\n\r\nYou can install it with \"" +
+           platform::sys::ExecutablePath().string() +
+           " /install\" (as root), then start Kestrava again.\r\n\r\nDo you want to continue without Kestrava "
+           "Audio Mixer?";
+}
 
 // Runs a neighbour's step, logging what it throws under the given prefix; start-up goes on.
 void Guarded(const std::function<void()>& step, const char* prefix, const char* unknown) {
@@ -189,7 +195,7 @@ void CApp::CheckAudioDriver() {
     const uint32_t answer = acapture::CAudioDriver::Instance().query();
     if (answer == platform::audio::VirtualMicrophone::kProbeAnswer) return;
     g_logfile.PrintW("Failed to open audio driver, error 0x%08X", platform::sys::ResultFromErrno(ENOENT));
-    const int reply = platform::ui::MessageBox(platform::ui::kNoWindow, kAudioDriverQuestion, "Kestrava",
+    const int reply = platform::ui::MessageBox(platform::ui::kNoWindow, AudioDriverQuestion(), "Kestrava",
                                                platform::ui::MB_YESNO | platform::ui::MB_ICONQUESTION);
     if (reply != platform::ui::IDYES) throw CKVExcept("Kestrava Audio Mixer driver not found.");
 }

@@ -174,7 +174,7 @@ void CButton::OnPaint(WindowHandle) {
         const int pad = theme_->GetSize(kTextPadding).cx;
         const int x = (image && iconPlacement_ == kIconLeft) ? 3 * pad : pad;
         const int colorId = IsSelected() ? selectedTextColorId_ : textColorId_;
-        DrawControlText(painter, theme_->GetFont(fontId_).font.get(), ToQColor(theme_->GetColor(colorId)),
+        DrawControlText(painter, theme_->GetFont(fontId_).Font(), ToQColor(theme_->GetColor(colorId)),
                         QRect(x, 0, width - 2 * pad, height), valueText_, alignment_, true);
     }
 

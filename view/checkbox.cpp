@@ -58,7 +58,7 @@ void CCheckbox::OnPaint(WindowHandle) {
 
     const QImage* box = theme_->GetImage(checked ? "IDI_CHECKON" : "IDI_CHECKOFF");
     if (box) painter.drawImage(QRect(margin, margin, height - 2 * margin, height - 2 * margin), *box);
-    DrawControlText(painter, theme_->GetFont(fontId_).font.get(), ToQColor(theme_->GetColor(textColorId_)),
+    DrawControlText(painter, theme_->GetFont(fontId_).Font(), ToQColor(theme_->GetColor(textColorId_)),
                     QRect(height + pad, 0, paint.Width() - (height + pad), height), CaptionText(), kAlignLeft, true);
 }
 

@@ -59,7 +59,7 @@ void CMenuItem::OnPaint(WindowHandle) {
         return;
     }
     const QRect textRect(pad + iconRight, 0, width - (pad + iconRight), height);
-    DrawControlText(painter, theme_->GetFont(kMenuFont).font.get(), ToQColor(theme_->GetColor(colorId)), textRect,
+    DrawControlText(painter, theme_->GetFont(kMenuFont).Font(), ToQColor(theme_->GetColor(colorId)), textRect,
                     text_, kAlignLeft, true);
 }
 

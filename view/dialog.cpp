@@ -7,6 +7,7 @@
 #include "base/logfile.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/shell.h"
 #include "view/draw.h"
 #include "view/theme.h"
@@ -55,7 +56,6 @@ CControl* ControlAt(const CControlParent& parent, pui::Point cursor) {
 CDialog::CDialog() : closeButton_(kCmdDialogClose) {
     backgroundColorId_ = 21;
     highlightColorId_ = 21;
-    if (theme_) closeButtonSize_ = theme_->GetSize(kCloseButtonSizeId);
     closeButton_.SetBackgroundColor(21);
     closeButton_.SetIconName("IDI_WND_CLOSE");
     closeButton_.SetIconPlacement(kIconStretched);
@@ -64,6 +64,44 @@ CDialog::CDialog() : closeButton_(kCmdDialogClose) {
 
 CDialog::~CDialog() { Close(); }
 
+ThemeSize CDialog::SizeAt(int scale) const {
+    const ScopedDpiScale at(scale);
+    if (requestedWidth_ == 0 || requestedHeight_ == 0) return {Scaled(kDefaultWidth), Scaled(kDefaultHeight)};
+    return {Scaled(requestedWidth_), Scaled(requestedHeight_)};
+}
+
+int CDialog::LayoutScale() const {
+    if (flags_ & kDialogEmbedded) return g_dpiScale;  // inside the main window, which fits
+    const WindowHandle main = g_view ? g_view->GetMainWindowHandle() : pui::kNoWindow;
+    const auto screen = pui::GetNearestScreenAreas(main);
+    if (!screen) return g_dpiScale;
+    const auto fits = [&](int scale) {
+        const ThemeSize size = SizeAt(scale);
+        return size.cx <= screen->work.width && size.cy <= screen->work.height;
+    };
+    if (fits(g_dpiScale)) return g_dpiScale;
+    int chosen = g_dpiScale;
+    for (const int step : kDpiScaleSteps) {
+        if (step >= g_dpiScale) continue;
+        chosen = step;  // the smallest step when none fits
+        if (fits(step)) break;
+    }
+    g_logfile.PrintW("Dialog \"%s\" does not fit the screen at %d %%: laid out at %d %%", name_.c_str(), g_dpiScale,
+                     chosen);
+    return chosen;
+}
+
+void CDialog::KeepInWorkArea(pui::Rect& bounds) const {
+    if (flags_ & kDialogEmbedded) return;  // in the main window's client area
+    const WindowHandle main = g_view ? g_view->GetMainWindowHandle() : pui::kNoWindow;
+    const auto screen = pui::GetNearestScreenAreas(main);
+    if (!screen) return;
+    const pui::Rect& work = screen->work;
+    // Too large a dialog keeps its top-left corner (title and close button) on the screen.
+    bounds.x = std::max(work.x, std::min(bounds.x, work.x + work.width - bounds.width));
+    bounds.y = std::max(work.y, std::min(bounds.y, work.y + work.height - bounds.height));
+}
+
 bool CDialog::CreateDialogWindow() {
     const WindowHandle main = g_view ? g_view->GetMainWindowHandle() : pui::kNoWindow;
     const auto mainBounds = pui::GetWindowBounds(main);
@@ -71,12 +109,8 @@ bool CDialog::CreateDialogWindow() {
         g_logfile.PrintW("Failed to get size of the app window");
         return false;
     }
-    int width = Scaled(requestedWidth_);
-    int height = Scaled(requestedHeight_);
-    if (requestedWidth_ == 0 || requestedHeight_ == 0) {
-        width = Scaled(kDefaultWidth);
-        height = Scaled(kDefaultHeight);
-    }
+    if (theme_) closeButtonSize_ = theme_->GetSize(kCloseButtonSizeId);
+    const auto [width, height] = SizeAt(g_dpiScale);
     const bool embedded = flags_ & kDialogEmbedded;
     int left = 0;
     int top = 0;
@@ -90,6 +124,10 @@ bool CDialog::CreateDialogWindow() {
         left = Scaled(x_);
         top = Scaled(y_);
     }
+    pui::Rect placed{left, top, width, height};
+    KeepInWorkArea(placed);
+    left = placed.x;
+    top = placed.y;
     g_logfile.PrintW("Creating dialog \"%s\" at (%d, %d) of size %dx%d", name_.c_str(), left, top, width, height);
     uint32_t style = pui::WS_POPUP;
     if (embedded)
@@ -136,6 +174,7 @@ void CDialog::SetSize(int width, int height, bool centre) {
             bounds->y = (embedded ? 0 : owner->y) + (owner->height - height) / 2;
         }
     }
+    KeepInWorkArea(*bounds);
     pui::SetWindowBounds(window_, *bounds);
     if (!(flags_ & kDialogNoCloseButton)) {
         const int x = width - closeButtonSize_.cx - Scaled(16);
@@ -144,9 +183,15 @@ void CDialog::SetSize(int width, int height, bool centre) {
     }
 }
 
+bool CDialog::CreateAtFittingScale() {
+    // The window and its controls are made at that scale, and their handlers run at it.
+    const ScopedDpiScale scale(LayoutScale());
+    return CreateDialogWindow() && ShowControls();
+}
+
 int CDialog::DoModal() {
     int result = 0;
-    if (CreateDialogWindow() && ShowControls() && !pui::AreQuestionsCancelled()) {
+    if (CreateAtFittingScale() && !pui::AreQuestionsCancelled()) {
         const WindowHandle main = g_view ? g_view->GetMainWindowHandle() : pui::kNoWindow;
         Show(true);
         // An outer dialog has disabled the main window already and enables it when it ends.
@@ -246,7 +291,7 @@ void CDialog::DrawFrame(QPainter& painter, int width, int height) const {
         ui::DrawFrame(painter, 1, 1, width - 2, height - 2, Scaled(3), ToQColor(theme_->GetColor(kFrameColorId)));
     if (!(flags_ & kDialogNoTitle)) {
         const int y = static_cast<int>(0.3 * theme_->GetSize(kTitleHeightSizeId).cy);
-        if (const QFont* font = theme_->GetFont(titleFontId_).font.get()) painter.setFont(*font);
+        if (const QFont* font = theme_->GetFont(titleFontId_).Font()) painter.setFont(*font);
         painter.setPen(ToQColor(theme_->GetColor(kTitleColorId)));
         painter.drawText(QRect(Scaled(24), y, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          QString::fromStdString(name_));

@@ -56,8 +56,9 @@ public:
     // Embedded: makes the window and its controls the first time, else raises it; then shows it.
     virtual void Run();
     // Makes the window at the requested size (640 x 392 when unset) and position (centred on the
-    // main window when unset) and its close button; false, logged, without a main window or when
-    // the window cannot be made.
+    // main window when unset, and a popup moved into the work area of the main window's screen)
+    // and its close button; false, logged, without a main window or when the window cannot be
+    // made.
     virtual bool CreateDialogWindow();
     // Runs after every modal run, also when the window could not be made: derived dialogs read
     // their controls here.
@@ -71,7 +72,8 @@ public:
     int GetControlBackgroundColor() const override { return backgroundColorId_; }
 
     // The result of the nested loop: 1, 2, 0xF060, or 0 when the window could not be made or
-    // the program is quitting. The main window is disabled while it runs and enabled again
+    // the program is quitting. A dialog too large for the work area at the program's scale is
+    // made at the largest scale step that fits (LayoutScale). The main window is disabled while it runs and enabled again
     // afterwards unless an outer dialog still runs. The window stays until the object goes.
     int DoModal();
     // The dialog whose nested loop runs innermost; null when none runs.
@@ -119,6 +121,16 @@ protected:
     std::string linkAddress_;
 
 private:
+    // The window's size in pixels at the scale.
+    ThemeSize SizeAt(int scale) const;
+    // The scale in use when the dialog fits the work area at it, else the largest scale step
+    // below it that fits (the smallest when none does); embedded dialogs keep the scale in use.
+    int LayoutScale() const;
+    // Moves a popup's bounds into the work area of the main window's screen.
+    void KeepInWorkArea(platform::ui::Rect& bounds) const;
+    // CreateDialogWindow and ShowControls at LayoutScale.
+    bool CreateAtFittingScale();
+
     // A modal dialog ended while a dialog it opened still runs ends once that one has.
     std::optional<int> pendingEnd_;
 };

@@ -29,7 +29,11 @@ CPaintScope::CPaintScope(const CWindow& window)
 bool CWindow::DrawImage(QPainter& painter, const QImage* image, const WindowRect* rect) const {
     if (!image || image->isNull()) return false;
     if (rect) {
+        // An icon drawn into a box of another size is filtered, not cut to every n-th pixel.
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top), *image);
+        painter.restore();
         return true;
     }
     const auto client = platform::ui::GetClientRect(window_);

@@ -58,7 +58,7 @@ bool CDropDown::CreateCombo(WindowHandle parent, const Bounds& bounds, uint32_t 
     const Bounds opened{bounds.x, bounds.y, bounds.width, Scaled(kListHeight)};
     if (!CWindow::Create(parent, "ComboBox", style, &opened, "", static_cast<uint32_t>(commandId_))) return false;
     if (theme_) {
-        if (const QFont* font = theme_->GetFont(fontId_).font.get())
+        if (const QFont* font = theme_->GetFont(fontId_).Font())
             pui::SendMessage(window_, pui::WM_SETFONT, reinterpret_cast<WParam>(font), 1);
     }
     if (wide) pui::SendMessage(window_, pui::CB_SETDROPPEDWIDTH, static_cast<WParam>(Scaled(kDroppedWidth)), 0);

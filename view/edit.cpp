@@ -41,7 +41,7 @@ bool CEdit::Create(WindowHandle parent, const Bounds& bounds) {
 bool CEdit::CreateEditWindow(WindowHandle parent, const Bounds& bounds, uint32_t style) {
     if (!CWindow::Create(parent, "Edit", style | pui::WS_CHILD, &bounds, "", 0)) return false;
     if (theme_) {
-        if (const QFont* font = theme_->GetFont(fontId_).font.get())
+        if (const QFont* font = theme_->GetFont(fontId_).Font())
             pui::SendMessage(window_, pui::WM_SETFONT, reinterpret_cast<WParam>(font), 1);
     }
     SetBackgroundColor(kEditBackgroundColor);

@@ -46,7 +46,7 @@ void CLabel::OnPaint(WindowHandle) {
     CPaintScope paint(*this);
     if (!paint.IsValid() || !theme_) return;
     QPainter& painter = paint.Painter();
-    const QFont* font = theme_->GetFont(fontId_).font.get();
+    const QFont* font = theme_->GetFont(fontId_).Font();
     const QColor color = ToQColor(theme_->GetColor(textColorId_));
     DrawControlText(painter, font, color, QRect(0, 0, paint.Width(), paint.Height()), valueText_, alignment_,
                     (options_ & kLabelOneLine) != 0);

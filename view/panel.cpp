@@ -44,7 +44,7 @@ void CPanel::OnPaint(WindowHandle) {
     CPaintScope paint(*this);
     if (!paint.IsValid() || !theme_ || valueText_.empty()) return;
     QPainter& painter = paint.Painter();
-    if (const QFont* font = theme_->GetFont(kCaptionFont).font.get()) painter.setFont(*font);
+    if (const QFont* font = theme_->GetFont(kCaptionFont).Font()) painter.setFont(*font);
     painter.setPen(ToQColor(theme_->GetColor(kCaptionColor)));
     painter.drawText(QRect(leftMargin_, topMargin_ / 2, paint.Width(), paint.Height()),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromStdString(valueText_));

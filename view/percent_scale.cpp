@@ -16,7 +16,7 @@ void DrawScaleCaption(QPainter& painter, const CTheme* theme, uint32_t color, in
     constexpr int kCaptionFont = 68;
     if (!theme) return;
     painter.save();
-    if (const QFont* font = theme->GetFont(kCaptionFont).font.get()) painter.setFont(*font);
+    if (const QFont* font = theme->GetFont(kCaptionFont).Font()) painter.setFont(*font);
     painter.setPen(ToQColor(color));
     painter.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
                      QString::fromStdString(text));

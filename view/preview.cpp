@@ -108,7 +108,7 @@ void CPreview::OnPaint(WindowHandle) {
     if (!valueText_.empty() && alignment_ != kAlignNone) {
         const int margin = theme_->GetSize(kCaptionMargin).cx;
         const int colorId = IsSelected() ? selectedTextColorId_ : textColorId_;
-        DrawControlText(painter, theme_->GetFont(fontId_).font.get(), ToQColor(theme_->GetColor(colorId)),
+        DrawControlText(painter, theme_->GetFont(fontId_).Font(), ToQColor(theme_->GetColor(colorId)),
                         QRect(margin, pictureHeight, width - 2 * margin, height - pictureHeight), valueText_,
                         kAlignCentre, true);
     }

@@ -115,7 +115,7 @@ void CTabbedPanel::OnPaint(WindowHandle) {
     painter.fillRect(0, 0, tabAreaWidth_, tabAreaHeight_, ToQColor(theme_->GetColor(kTabAreaColor)));
     if (valueText_.empty()) return;
     const ThemeSize margin = theme_->GetSize(kMarginSize);
-    if (const QFont* font = theme_->GetFont(kCaptionFont).font.get()) painter.setFont(*font);
+    if (const QFont* font = theme_->GetFont(kCaptionFont).Font()) painter.setFont(*font);
     painter.setPen(ToQColor(theme_->GetColor(kCaptionColor)));
     painter.drawText(QRect(margin.cx, 2 * margin.cy, paint.Width(), paint.Height()),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromStdString(valueText_));

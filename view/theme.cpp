@@ -63,18 +63,30 @@ std::unique_ptr<QImage> LoadImage(const std::string& name) {
 
 ThemeFont::ThemeFont() = default;
 ThemeFont::ThemeFont(std::string faceName, int height) : face(std::move(faceName)), size(height) {}
-ThemeFont::ThemeFont(ThemeFont&&) noexcept = default;
-ThemeFont& ThemeFont::operator=(ThemeFont&&) noexcept = default;
 ThemeFont::~ThemeFont() = default;
+
+const QFont* ThemeFont::Font() const {
+    if (size <= 0) return nullptr;
+    const int scale = g_dpiScale;
+    std::lock_guard<std::mutex> guard(lock_);
+    auto& font = fonts_[scale];
+    if (!font) font = CreateThemeFont(size, face);
+    return font.get();
+}
+
+void ThemeFont::DeleteFonts() {
+    std::lock_guard<std::mutex> guard(lock_);
+    fonts_.clear();
+}
 
 CTheme::CTheme() {
     g_logfile.PrintA("Initializing default theme");
     for (int id = 0; id < static_cast<int>(std::size(kColors)); ++id) colors_[id] = ToColorRef(kColors[id]);
     for (int i = 0; i < static_cast<int>(std::size(kFontSizes)); ++i) sizes_[kFirstFontId + i] = {0, kFontSizes[i]};
     for (int i = 0; i < static_cast<int>(std::size(kSizes)); ++i) sizes_[75 + i] = kSizes[i];
+    // The fonts themselves are made at the scale they are first asked for.
     for (int i = 0; i < static_cast<int>(std::size(kFontSizes)); ++i)
-        fonts_[kFirstFontId + i] = ThemeFont("Segoe UI", sizes_[kFirstFontId + i].cy);
-    for (auto& [id, font] : fonts_) font.font = CreateThemeFont(font.size, font.face);
+        fonts_.try_emplace(kFirstFontId + i, "Segoe UI", sizes_[kFirstFontId + i].cy);
 }
 
 CTheme::~CTheme() = default;
@@ -111,17 +123,18 @@ const QBrush* CTheme::GetBrush(int colorId) {
 
 const QImage* CTheme::GetImage(const std::string& name) {
     if (name.empty()) return nullptr;
+    // Windows laid out at different scales draw the same icon at their own sizes.
+    const std::string scaledName = MakeScaledResourceName(name.c_str());
     std::lock_guard<std::mutex> guard(imagesLock_);
-    if (const auto it = images_.find(name); it != images_.end() && it->second) return it->second.get();
-    auto& image = images_[name] = LoadImage(name);
+    if (const auto it = images_.find(scaledName); it != images_.end() && it->second) return it->second.get();
+    auto& image = images_[scaledName] = LoadImage(name);
     // A family missing at this scale is said once; later requests try again quietly.
-    if (!image && loggedMissing_.insert(name).second)
-        g_logfile.PrintW("Image \"%s\" not found", MakeScaledResourceName(name.c_str()).c_str());
+    if (!image && loggedMissing_.insert(scaledName).second) g_logfile.PrintW("Image \"%s\" not found", scaledName.c_str());
     return image.get();
 }
 
 void CTheme::DeleteFonts() {
-    for (auto& [id, font] : fonts_) font.font.reset();
+    for (auto& [id, font] : fonts_) font.DeleteFonts();
 }
 
 void CTheme::Clear() {
@@ -150,7 +163,13 @@ std::unique_ptr<QFont> CreateThemeFont(int size, const std::string& face) {
 std::string MakeScaledResourceName(const char* name) {
     if (!name) return {};
     const int scale = g_dpiScale;
-    const int step = scale >= 400 ? 400 : scale >= 300 ? 300 : scale >= 250 ? 250 : scale >= 200 ? 200 : scale < 150 ? 100 : 150;
+    int step = 100;
+    for (const int candidate : kDpiScaleSteps) {
+        if (scale >= candidate) {
+            step = candidate;
+            break;
+        }
+    }
     return std::string(name) + "_" + std::to_string(step);
 }
 

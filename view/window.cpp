@@ -50,7 +50,7 @@ void RunWindowCallNow(const std::function<void()>& fn) {
 }
 }  // namespace
 
-CWindow::CWindow() : theme_(g_view ? &g_view->Theme() : nullptr) {}
+CWindow::CWindow() : theme_(g_view ? &g_view->Theme() : nullptr), dpiScale_(g_dpiScale) {}
 
 CWindow::~CWindow() {
     if (window_ == pui::kNoWindow) return;
@@ -97,6 +97,9 @@ bool CWindow::CreateEx(WindowHandle parent, const char* className, uint32_t, uin
     params.title = title;
     params.id = menu;
     params.target = subclass_ ? this : nullptr;
+    // The scale in use now is the one the window is laid out at: the program's, or that of the
+    // dialog being made.
+    dpiScale_ = g_dpiScale;
     window_ = pui::CreateWindow(params);
     if (window_ != pui::kNoWindow && hitTransparent_) pui::SetMouseTransparent(window_, true);
     return window_ != pui::kNoWindow;
@@ -176,6 +179,7 @@ void CWindow::SetHitTransparent(bool transparent) {
 
 bool CWindow::OnWindowMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam, LResult& result) {
     if (window != window_) return false;  // someone else's: default processing
+    const ScopedDpiScale scale(dpiScale_);
     result = WindowMessageDispatch(window, message, wParam, lParam);
     return result != 0 || !callDefault_;
 }

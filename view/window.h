@@ -97,6 +97,8 @@ public:
 
     WindowHandle Handle() const { return window_; }
     CTheme* Theme() const { return theme_; }
+    // The DPI percentage the window was made at: its handlers run with g_dpiScale at this value.
+    int DpiScale() const { return dpiScale_; }
     int BackgroundColorId() const { return backgroundColorId_; }
     int HighlightColorId() const { return highlightColorId_; }
     // The fill while selected; no repaint.
@@ -122,6 +124,7 @@ protected:
 
     WindowHandle window_ = platform::ui::kNoWindow;
     CTheme* theme_;
+    int dpiScale_;
     int backgroundColorId_ = 11;
     int highlightColorId_ = 11;
     bool subclass_ = true;

@@ -19,7 +19,8 @@
 namespace platform::ui {
 
 // One row of a chooser's type list: a name and its patterns separated by ';' ("*.jpg;*.png").
-// Patterns match names without regard to case.
+// The chooser shows it as "Image files (*.jpg *.png)"; "*.*" means every file, as "*". Patterns
+// match names without regard to case.
 struct FileFilter {
     std::string name;
     std::string patterns;
@@ -30,6 +31,7 @@ struct FileChooserRequest {
     WindowHandle owner = kNoWindow;
     std::string title;
     std::vector<FileFilter> filters;
+    std::string initialFolder;     // the folder the chooser opens in; empty: the working folder
     std::string initialPath;       // a file name or path shown first; may be empty
     std::string defaultExtension;  // without the dot; added to a typed name that has none
     bool many = false;             // OpenFiles: more than one file may be chosen
@@ -57,9 +59,5 @@ public:
 IChoosers& GetChoosers();
 // Installs a replacement; null restores the Qt one. The caller keeps it alive while installed.
 void SetChoosers(IChoosers* choosers);
-
-// A pattern list as Qt's dialogs take it, each letter matching either case:
-// "*.xml;" -> "*.[xX][mM][lL]".
-std::string CaseFreePatterns(const std::string& patterns);
 
 }  // namespace platform::ui

@@ -2,9 +2,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QStyleOptionComboBox>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,7 @@ public:
         // cut here, and the list scrolls.
         QWidget* popup = view()->window();
         popup->resize(std::max(popup->width(), droppedWidth_), std::min(popup->height(), std::max(row, listHeight_)));
+        PlaceBesideField(*popup);
     }
 
 protected:
@@ -73,6 +77,23 @@ protected:
     }
 
 private:
+    // The list opens right under its field, or above it where the screen has more room there,
+    // inside the screen that shows the field. Qt keeps the list to the screen of the field's
+    // window, which for a window across two monitors may be the other one, far from the field.
+    void PlaceBesideField(QWidget& popup) const {
+        const QRect field(mapToGlobal(QPoint(0, 0)), size());
+        const QScreen* screen = QGuiApplication::screenAt(field.center());
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        QRect list(field.left(), field.bottom() + 1, popup.width(), std::min(popup.height(), area.height()));
+        const int roomBelow = area.bottom() - field.bottom();
+        const int roomAbove = field.top() - area.top();
+        if (list.height() > roomBelow && roomAbove > roomBelow) list.moveBottom(field.top() - 1);
+        list.moveLeft(std::clamp(list.left(), area.left(), std::max(area.left(), area.right() + 1 - list.width())));
+        list.moveTop(std::clamp(list.top(), area.top(), std::max(area.top(), area.bottom() + 1 - list.height())));
+        popup.setGeometry(list);
+    }
+
     QPointer<HostWidget> host_;
     QPointer<HostWidget> fieldHost_;
     EditLine* field_ = nullptr;

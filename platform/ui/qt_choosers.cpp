@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QStringList>
 #include <atomic>
-#include <cctype>
 #include <memory>
 
 #include "platform/ui/choosers.h"
@@ -17,13 +16,17 @@ namespace platform::ui {
 
 namespace {
 
-// "Kestrava Project Files (*.[xX][mM][lL])" rows, in order.
+// "Image files (*.jpg *.png)" rows, in order. The dialog matches them without regard to case
+// (its file model is not case-sensitive), so the user reads the patterns as they are.
 QStringList NameFilters(const std::vector<FileFilter>& filters) {
     QStringList rows;
     for (const FileFilter& filter : filters) {
-        QString patterns = QString::fromStdString(CaseFreePatterns(filter.patterns));
-        patterns.replace(';', ' ');
-        rows << QString::fromStdString(filter.name) + " (" + patterns.trimmed() + ")";
+        QStringList patterns = QString::fromStdString(filter.patterns).split(';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == "*.*") pattern = "*";  // every file, also those without a dot
+        }
+        rows << QString::fromStdString(filter.name) + " (" + patterns.join(' ') + ")";
     }
     return rows;
 }
@@ -52,6 +55,7 @@ void PrepareFileDialog(QFileDialog& dialog, const FileChooserRequest& request) {
     dialog.setWindowTitle(QString::fromStdString(request.title));
     if (!request.filters.empty()) dialog.setNameFilters(NameFilters(request.filters));
     if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (!request.initialFolder.empty()) dialog.setDirectory(QString::fromStdString(request.initialFolder));
     if (!request.initialPath.empty()) dialog.selectFile(QString::fromStdString(request.initialPath));
 }
 
@@ -115,22 +119,6 @@ QtChoosers g_qtChoosers;
 std::atomic<IChoosers*> g_choosers{nullptr};
 
 }  // namespace
-
-std::string CaseFreePatterns(const std::string& patterns) {
-    std::string out;
-    for (const char c : patterns) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalpha(u)) {
-            out += '[';
-            out += static_cast<char>(std::tolower(u));
-            out += static_cast<char>(std::toupper(u));
-            out += ']';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 IChoosers& GetChoosers() {
     IChoosers* choosers = g_choosers.load(std::memory_order_acquire);

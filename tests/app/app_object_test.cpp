@@ -17,6 +17,7 @@
 #include "base/kv_except.h"
 #include "base/logfile.h"
 #include "base/registry.h"
+#include "platform/sys/folders.h"
 #include "platform/sys/process.h"
 #include "platform/ui/scripted_message_box.h"
 #include "tests/tools/wait_for.h"
@@ -123,6 +124,11 @@ TEST_F(AppObject, NoToTheDriverQuestionEndsTheStart) {
     }
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
     EXPECT_EQ(boxes_.Boxes()[0].caption, "Kestrava");
+    // The command names this very executable, which a source build's PATH does not hold.
+    const std::string command = "\"" + platform::sys::ExecutablePath().string() + " /install\"";
+    EXPECT_EQ(boxes_.Boxes()[0].text,
+              "Kestrava Audio Mixer driver not found.\r\n\r\nYou can install it with " + command +
+                  " (as root), then start Kestrava again.\r\n\r\nDo you want to continue without Kestrava Audio Mixer?");
     EXPECT_TRUE(calls_.empty());
 }
 

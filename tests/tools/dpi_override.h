@@ -1,9 +1,9 @@
 #pragma once
-// Sets the user interface's DPI percentage for one test and restores it afterwards. The theme
-// makes its fonts when it is built, so build the view (and its theme) after this.
+// Sets the user interface's DPI percentage for one test and restores it afterwards. Windows are
+// laid out at the scale in use when they are made, so make them after this.
 //
 //   kvtest::DpiOverride dpi(150);
-//   ui::CView view;  // fonts and sizes at 150 %
+//   ui::CView view;  // windows, fonts and sizes at 150 %
 #include "view/theme.h"
 
 namespace kvtest {

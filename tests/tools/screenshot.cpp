@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -53,6 +54,53 @@ std::filesystem::path KeepPng(const QImage& image, const std::string& name) {
 uint32_t PixelRgb(const QImage& image, int x, int y) {
     if (image.isNull() || !image.valid(x, y)) return 0xFF000000u;
     return image.pixel(x, y) & 0xFFFFFFu;
+}
+
+namespace {
+
+bool IsInk(const QImage& image, int x, int y, uint32_t background, int threshold) {
+    const uint32_t pixel = PixelRgb(image, x, y);
+    for (const int shift : {0, 8, 16}) {
+        const int difference = static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((background >> shift) & 0xFF);
+        if (std::abs(difference) > threshold) return true;
+    }
+    return false;
+}
+
+QRect CutToPicture(const QImage& image, const platform::ui::Rect& area) {
+    return QRect(area.x, area.y, area.width, area.height).intersected(image.rect());
+}
+
+}  // namespace
+
+InkSpan InkRows(const QImage& image, const platform::ui::Rect& area, uint32_t background, int threshold) {
+    const QRect cut = CutToPicture(image, area);
+    InkSpan rows;
+    for (int y = cut.top(); y <= cut.bottom(); ++y) {
+        for (int x = cut.left(); x <= cut.right(); ++x) {
+            if (!IsInk(image, x, y, background, threshold)) continue;
+            if (rows.first < 0) rows.first = y;
+            rows.last = y;
+            break;
+        }
+    }
+    return rows;
+}
+
+std::vector<InkSpan> InkColumnRuns(const QImage& image, const platform::ui::Rect& area, uint32_t background,
+                                   int joinGap, int threshold) {
+    const QRect cut = CutToPicture(image, area);
+    std::vector<InkSpan> runs;
+    for (int x = cut.left(); x <= cut.right(); ++x) {
+        bool ink = false;
+        for (int y = cut.top(); y <= cut.bottom() && !ink; ++y) ink = IsInk(image, x, y, background, threshold);
+        if (!ink) continue;
+        if (!runs.empty() && x - runs.back().last - 1 <= joinGap)
+            runs.back().last = x;
+        else
+            runs.push_back({x, x});
+    }
+    return runs;
 }
 
 }  // namespace kvtest

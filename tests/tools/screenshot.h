@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/window.h"
 
@@ -25,5 +26,19 @@ std::filesystem::path KeepPng(const QImage& image, const std::string& name);
 
 // 0xRRGGBB of a pixel (alpha dropped); 0xFF000000 outside the picture.
 uint32_t PixelRgb(const QImage& image, int x, int y);
+
+// Text and lines measured in a picture: "ink" is a pixel whose colour is more than `threshold`
+// away from `background` in any channel. Areas are cut to the picture.
+struct InkSpan {
+    int first = -1;  // -1: no ink at all
+    int last = -1;
+    int Length() const { return first < 0 ? 0 : last - first + 1; }
+};
+// The rows of the area that hold ink: from the first to the last, so the height of a text.
+InkSpan InkRows(const QImage& image, const platform::ui::Rect& area, uint32_t background, int threshold = 0x40);
+// The columns of the area that hold ink, each as a run of columns without a gap wider than
+// `joinGap` blank columns (so the letters of one word make one run), left to right.
+std::vector<InkSpan> InkColumnRuns(const QImage& image, const platform::ui::Rect& area, uint32_t background,
+                                   int joinGap, int threshold = 0x40);
 
 }  // namespace kvtest

@@ -33,13 +33,40 @@ TEST_F(ThemeTest, ScaledTablesAt100And150Percent) {
         EXPECT_EQ(theme.GetSize(112), c.icon) << c.dpi;
         EXPECT_EQ(theme.GetSize(115), c.closeButton) << c.dpi;
         EXPECT_EQ(theme.GetSize(68), (ui::ThemeSize{0, c.defaultFontPixels})) << c.dpi;
-        EXPECT_EQ(theme.GetFont(68).font->pixelSize(), c.defaultFontPixels) << c.dpi;
-        EXPECT_EQ(theme.GetFont(74).font->pixelSize(), c.titleFontPixels) << c.dpi;
-        EXPECT_EQ(theme.GetFont(71).font->pixelSize(), c.smallFontPixels) << c.dpi;
-        EXPECT_EQ(theme.GetFont(70).font->weight(), QFont::DemiBold);  // size 11: weight 600
-        EXPECT_EQ(theme.GetFont(69).font->weight(), QFont::Normal);    // size 12: default weight
+        EXPECT_EQ(theme.GetFont(68).Font()->pixelSize(), c.defaultFontPixels) << c.dpi;
+        EXPECT_EQ(theme.GetFont(74).Font()->pixelSize(), c.titleFontPixels) << c.dpi;
+        EXPECT_EQ(theme.GetFont(71).Font()->pixelSize(), c.smallFontPixels) << c.dpi;
+        EXPECT_EQ(theme.GetFont(70).Font()->weight(), QFont::DemiBold);  // size 11: weight 600
+        EXPECT_EQ(theme.GetFont(69).Font()->weight(), QFont::Normal);    // size 12: default weight
         EXPECT_EQ(theme.GetFont(72).face, "Segoe UI");
     }
+}
+
+// The theme is built with the view, before the program knows the screen's scale; a dialog may
+// also be laid out at a smaller scale than the rest. Its fonts follow the scale of the moment.
+TEST_F(ThemeTest, FontsFollowTheScaleInUseNotTheOneTheThemeWasBuiltAt) {
+    ui::CTheme theme;
+    for (const auto& [dpi, pixels] : {std::pair{150, 21}, {100, 14}, {200, 28}, {150, 21}}) {
+        ui::g_dpiScale = dpi;
+        ASSERT_NE(theme.GetFont(68).Font(), nullptr) << dpi;
+        EXPECT_EQ(theme.GetFont(68).Font()->pixelSize(), pixels) << dpi;
+        const ui::ScopedDpiScale smaller(100);
+        EXPECT_EQ(theme.GetFont(68).Font()->pixelSize(), 14) << dpi;
+    }
+    EXPECT_EQ(ui::g_dpiScale, 150);  // the scope gave back the scale before it
+}
+
+TEST_F(ThemeTest, IconsFollowTheScaleInUse) {
+    ui::CTheme theme;
+    const QImage* at100 = theme.GetImage("IDI_CHECKON");
+    ui::g_dpiScale = 150;
+    const QImage* at150 = theme.GetImage("IDI_CHECKON");
+    ASSERT_NE(at100, nullptr);
+    ASSERT_NE(at150, nullptr);
+    EXPECT_EQ(at100->width(), 16);
+    EXPECT_EQ(at150->width(), 24);
+    ui::g_dpiScale = 100;
+    EXPECT_EQ(theme.GetImage("IDI_CHECKON"), at100);  // each scale's picture kept
 }
 
 TEST_F(ThemeTest, UnknownIdsGiveTheDefaults) {

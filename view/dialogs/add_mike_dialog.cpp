@@ -88,7 +88,7 @@ void CDlgAddMike::OnPaint(WindowHandle) {
     if (!paint.IsValid() || !theme_) return;
     QPainter& painter = paint.Painter();
     DrawFrame(painter, paint.Width(), paint.Height());
-    const QFont* font = theme_->GetFont(kRowFontId).font.get();
+    const QFont* font = theme_->GetFont(kRowFontId).Font();
     const QColor textColor = ToQColor(theme_->GetColor(kRowTextColorId));
     const QColor barColor = ToQColor(theme_->GetColor(kRowColorId));
     const int x = ScaledByDpi(24);

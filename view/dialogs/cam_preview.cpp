@@ -199,7 +199,7 @@ WebcamInfo::Capability CCamPreview::Choice() const {
 void CCamPreview::OnPaint(WindowHandle) {
     CPaintScope paint(*this);
     if (!paint.IsValid() || !theme_ || name_.empty()) return;
-    DrawControlText(paint.Painter(), theme_->GetFont(kNameFontId).font.get(), ToQColor(theme_->GetColor(kNameColorId)),
+    DrawControlText(paint.Painter(), theme_->GetFont(kNameFontId).Font(), ToQColor(theme_->GetColor(kNameColorId)),
                     QRect(0, ScaledByDpi(kVideoHeight), ScaledByDpi(kTileWidth), ScaledByDpi(kStripHeight)), name_,
                     kAlignLeft, true);
 }

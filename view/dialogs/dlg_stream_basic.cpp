@@ -314,7 +314,7 @@ void CDlgStreamBasic::OnPaint(WindowHandle) {
     painter.fillRect(QRect(0, 0, paint.Width(), paint.Height()), ToQColor(theme_->GetColor(backgroundColorId_)));
     DrawFrame(painter, paint.Width(), paint.Height());
     // The service's icon and name, centred together under the title.
-    const QFont* font = theme_->GetFont(73).font.get();
+    const QFont* font = theme_->GetFont(73).Font();
     if (font) painter.setFont(*font);
     const QFontMetrics metrics(painter.font());
     const QString name = QString::fromStdString(serviceName_);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/sys/folders.h"
 #include "platform/ui/choosers.h"
 #include "view/view.h"
 
@@ -14,11 +15,20 @@ namespace {
 constexpr char kImageTitle[] = "Select an image file";
 const pui::FileFilter kAllFiles{"All Files", "*.*"};
 
-pui::FileChooserRequest Request(const char* title, pui::FileFilter filter, bool many) {
+// The user's own folder for that kind of file; its parent (the home folder) while it does not
+// exist, never the folder the program happened to start in.
+std::string StartFolder(const std::filesystem::path& preferred) {
+    std::error_code error;
+    return (std::filesystem::is_directory(preferred, error) ? preferred : preferred.parent_path()).string();
+}
+
+pui::FileChooserRequest Request(const char* title, pui::FileFilter filter, const std::filesystem::path& folder,
+                                bool many) {
     pui::FileChooserRequest request;
     request.owner = g_view ? g_view->GetMainWindowHandle() : pui::kNoWindow;
     request.title = title;
     request.filters = {std::move(filter), kAllFiles};
+    request.initialFolder = StartFolder(folder);
     request.many = many;
     return request;
 }
@@ -35,18 +45,20 @@ int ChooseOne(const pui::FileChooserRequest& request, SourceDesc& record) {
 }  // namespace
 
 int ChooseImageFile(SourceDesc& record) {
-    const int chosen = ChooseOne(Request(kImageTitle, {"Image files", "*.jpg;*.png;*.tiff;*.gif;*.webp"}, false), record);
+    const int chosen = ChooseOne(Request(kImageTitle, {"Image files", "*.jpg;*.png;*.tiff;*.gif;*.webp"},
+                                     platform::sys::PicturesFolder(), false), record);
     if (chosen == kChosen) record.kind = kSourceImages;
     return chosen;
 }
 
 int ChooseVideoFile(SourceDesc& record) {
-    return ChooseOne(Request("Select a video file", {"Video files", "*.mov;*.avi;*.mp4;*.mkv;*.webm"}, false), record);
+    return ChooseOne(Request("Select a video file", {"Video files", "*.mov;*.avi;*.mp4;*.mkv;*.webm"},
+                             platform::sys::VideosFolder(), false), record);
 }
 
 int ChooseImageFiles(std::vector<std::string>& paths) {
-    std::vector<std::string> chosen =
-        pui::GetChoosers().OpenFiles(Request(kImageTitle, {"Image files", "*.jpg;*.png;*.tiff"}, true));
+    std::vector<std::string> chosen = pui::GetChoosers().OpenFiles(
+        Request(kImageTitle, {"Image files", "*.jpg;*.png;*.tiff"}, platform::sys::PicturesFolder(), true));
     if (chosen.empty()) return kNotChosen;
     paths = std::move(chosen);
     return kChosen;

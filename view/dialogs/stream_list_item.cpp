@@ -23,6 +23,8 @@ namespace pui = platform::ui;
 namespace {
 
 constexpr int kRowLeft = 16, kRowRight = 288, kRowPitch = 84, kRowTop = 56, kRowBottom = 124;
+// Gaps of the resolution line: between a label and its value, and between the two pairs.
+constexpr int kLabelGap = 4, kPairGap = 12;
 
 WindowRect ScaledRect(int left, int top, int right, int bottom) {
     return {ScaledByDpi(left), ScaledByDpi(top), ScaledByDpi(right), ScaledByDpi(bottom)};
@@ -172,21 +174,27 @@ void CStreamListItem::OnPaint(WindowHandle) {
         }
         const QColor dim = ToQColor(theme_->GetColor(3));
         const QColor bright = ToQColor(theme_->GetColor(8));
-        const QFont* names = theme_->GetFont(68).font.get();
+        const QFont* names = theme_->GetFont(68).Font();
         DrawControlText(painter, names, bright, ScaledBox(40, 8, 108, 16), serviceName_, 2, true);
         DrawControlText(painter, names, dim, ScaledBox(40, 24, 108, 16), channelName_, 2, true);
-        // RESOLUTION 1280x720 FPS 25: each piece starts where the one before ends.
-        const QFont* line = theme_->GetFont(69).font.get();
+        // "RESOLUTION 1280x720   FPS 25": each value a small gap after its label, the second pair
+        // a wider gap after the first value, so that the four pieces read as two pairs.
+        const QFont* line = theme_->GetFont(69).Font();
         if (line) painter.setFont(*line);
         const QFontMetrics metrics(painter.font());
         int x = 0;
         const int y = ScaledByDpi(52);
         const int height = paint.Height() - y;
-        for (const auto& [text, color] : {std::pair{std::string("RESOLUTION"), dim}, {ResolutionText(), bright},
-                                          {std::string("FPS"), dim}, {FrameRateText(), bright}}) {
-            const int width = metrics.horizontalAdvance(QString::fromStdString(text)) + 1;
-            DrawControlText(painter, line, color, QRect(x, y, width, height), text, 2, true);
-            x += width;
+        const struct {
+            std::string text;
+            QColor color;
+            int gapAfter;
+        } pieces[] = {{"RESOLUTION", dim, kLabelGap}, {ResolutionText(), bright, kPairGap},
+                      {"FPS", dim, kLabelGap}, {FrameRateText(), bright, 0}};
+        for (const auto& piece : pieces) {
+            const int width = metrics.horizontalAdvance(QString::fromStdString(piece.text)) + 1;
+            DrawControlText(painter, line, piece.color, QRect(x, y, width, height), piece.text, 2, true);
+            x += width + ScaledByDpi(piece.gapAfter);
         }
     }
 }

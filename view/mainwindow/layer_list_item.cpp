@@ -68,7 +68,7 @@ void CLayerListItem::OnPaint(WindowHandle) {
     // The kind icons are drawn dark for the light add-source menu; the row is dark.
     if (*iconName) DrawResourceImage(paint.Painter(), {margin, top, margin + icon, top + icon}, iconName, true, 1.0f);
     const QRect text(margin * 2 + icon, 0, paint.Width() - margin * 3 - icon, rowHeight);
-    DrawControlText(paint.Painter(), theme_->GetFont(kNameFontId).font.get(), ToQColor(theme_->GetColor(kTextColorId)),
+    DrawControlText(paint.Painter(), theme_->GetFont(kNameFontId).Font(), ToQColor(theme_->GetColor(kTextColorId)),
                     text, record_.name, 2, true);
 }
 

@@ -67,12 +67,12 @@ void CLayersGroup::OnPaint(WindowHandle) {
     const int strip = theme_->GetSize(kTitleStripSizeId).cy;
     const ThemeSize gap = theme_->GetSize(kGapSizeId);
     const int titleRight = paint.Width() - theme_->GetSize(kAddButtonSizeId).cx - gap.cx;
-    DrawControlText(painter, theme_->GetFont(kTitleFontId).font.get(), ToQColor(theme_->GetColor(kTitleColorId)),
+    DrawControlText(painter, theme_->GetFont(kTitleFontId).Font(), ToQColor(theme_->GetColor(kTitleColorId)),
                     QRect(0, 0, titleRight, strip), title_, kAlignNear, true);
     if (!emptyHint_.empty() && list_.Rows().empty()) {
         const int bottom = 360 * g_dpiScale / 100;
         const QRect hint(gap.cx, strip + gap.cy, paint.Width() - 2 * gap.cx, bottom - strip - gap.cy);
-        DrawControlText(painter, theme_->GetFont(kHintFontId).font.get(), ToQColor(theme_->GetColor(kHintColorId)),
+        DrawControlText(painter, theme_->GetFont(kHintFontId).Font(), ToQColor(theme_->GetColor(kHintColorId)),
                         hint, emptyHint_, 0, false);
     }
     if (dotFade_) DrawDotFade(painter, paint.Width(), paint.Height());

@@ -99,10 +99,10 @@ void CScenePreview::OnPaint(WindowHandle) {
     DrawResourceImage(painter, {iconLeft, iconTop, iconLeft + scaled(96), iconTop + scaled(78)}, "IDI_MEDIA_L", false,
                       1.0f);
     const int titleTop = iconTop + scaled(78) + scaled(32);
-    DrawControlText(painter, theme_->GetFont(kTitleFontId).font.get(), ToQColor(theme_->GetColor(kTitleColorId)),
+    DrawControlText(painter, theme_->GetFont(kTitleFontId).Font(), ToQColor(theme_->GetColor(kTitleColorId)),
                     QRect(0, titleTop, width, scaled(24)), title_, 0, true);
     // The subtitle keeps its line break ("\r\n").
-    DrawControlText(painter, theme_->GetFont(kSubtitleFontId).font.get(), ToQColor(theme_->GetColor(kSubtitleColorId)),
+    DrawControlText(painter, theme_->GetFont(kSubtitleFontId).Font(), ToQColor(theme_->GetColor(kSubtitleColorId)),
                     QRect(0, titleTop + scaled(32), width, scaled(48)), subtitle_, 0, false);
 }
 

@@ -79,7 +79,7 @@ bool CTopBar::Create(WindowHandle mainWindow) {
 
     const CProject* project = CurrentProject();
     const std::string name = project ? project->name : "Empty Project";
-    const QFont* font = theme_->GetFont(kNameFontId).font.get();
+    const QFont* font = theme_->GetFont(kNameFontId).Font();
     const QFontMetrics metrics = font ? QFontMetrics(*font) : QFontMetrics(QFont());
     const int nameHeight = metrics.boundingRect(QRect(0, 0, kNameMeasureLimit, 0), Qt::TextSingleLine,
                                                 QString::fromStdString(name)).height();

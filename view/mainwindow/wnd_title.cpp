@@ -66,7 +66,7 @@ void CWndTitle::OnPaint(WindowHandle) {
     CPaintScope paint(*this);
     if (!paint.IsValid() || !theme_) return;
     QPainter& painter = paint.Painter();
-    const QFont* font = theme_->GetFont(kTitleFontId).font.get();
+    const QFont* font = theme_->GetFont(kTitleFontId).Font();
     if (font) painter.setFont(*font);
     const QString title = QString::fromStdString(ShownTitle());
     const int textWidth = QFontMetrics(painter.font()).horizontalAdvance(title);

@@ -95,15 +95,4 @@ TEST(LogViewer, BoxWithTheFullPathWhenNeitherProgramExists) {
     EXPECT_EQ(shown[0].owner, pui::kNoWindow);
 }
 
-TEST(Choosers, PatternsMatchEitherCase) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"*.xml;", "*.[xX][mM][lL];"},
-        {"*.*", "*.*"},
-        {"*.jpg;*.PNG", "*.[jJ][pP][gG];*.[pP][nN][gG]"},
-        {"", ""},
-        {"*.mp4", "*.[mM][pP]4"},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(pui::CaseFreePatterns(in), out) << in;
-}
-
 }  // namespace

@@ -2,7 +2,9 @@
 // widget, filled in and accepted (or rejected) from inside its own loop.
 #include <QApplication>
 #include <QColorDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QListView>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +49,7 @@ TEST_F(QtChoosersTest, OpenFindsFilesWhateverTheCaseOfTheirExtension) {
         Answer<QFileDialog>([](QFileDialog& dialog) {
             EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
             EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
-            EXPECT_EQ(dialog.nameFilters().front(), "Kestrava Project Files (*.[xX][mM][lL])");
+            EXPECT_EQ(dialog.nameFilters(), (QStringList{"Kestrava Project Files (*.xml)", "All Files (*)"}));
             QMetaObject::invokeMethod(&dialog, "accept");  // as the Open button does
             if (dialog.isVisible()) {
                 ADD_FAILURE() << "still open with " << dialog.selectedFiles().join("|").toStdString();
@@ -64,6 +66,50 @@ TEST_F(QtChoosersTest, OpenFindsFilesWhateverTheCaseOfTheirExtension) {
         paths = pui::GetChoosers().OpenFiles({});
     });
     EXPECT_TRUE(paths.empty());
+    fs::remove_all(folder);
+}
+
+// The names the file list shows once the dialog has read its folder.
+QStringList ListedNames(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QListView*>("listView");
+    QStringList names;
+    if (!list) return names;
+    for (int i = 0; i < list->model()->rowCount(list->rootIndex()); ++i)
+        names << list->model()->index(i, 0, list->rootIndex()).data().toString();
+    names.sort();
+    return names;
+}
+
+TEST_F(QtChoosersTest, OpensInTheInitialFolderListingEveryCaseOfThePatterns) {
+    const fs::path folder = fs::temp_directory_path() / ("kv_choosers_list_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    for (const char* name : {"a.JPG", "b.jpg", "c.Png", "d.txt", "e.WebP"}) std::ofstream(folder / name) << "x";
+    QStringList listed;
+    OnGui([&] {
+        pui::FileChooserRequest request;
+        request.filters = {{"Image files", "*.jpg;*.png;*.webp"}, {"All Files", "*.*"}};
+        request.initialFolder = folder.string();
+        QTimer::singleShot(0, [&listed, folder] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->directory().absolutePath().toStdString(), folder.string());
+            EXPECT_EQ(dialog->selectedNameFilter(), "Image files (*.jpg *.png *.webp)");
+            // The folder is read in the background: the list fills within a bound.
+            auto* poll = new QTimer(dialog);
+            auto started = std::make_shared<QElapsedTimer>();
+            started->start();
+            QObject::connect(poll, &QTimer::timeout, [dialog, poll, started, &listed] {
+                listed = ListedNames(*dialog);
+                if (listed.size() >= 4 || started->elapsed() > 10000) {
+                    poll->stop();
+                    dialog->reject();
+                }
+            });
+            poll->start(10);
+        });
+        pui::GetChoosers().OpenFiles(request);
+    });
+    EXPECT_EQ(listed, (QStringList{"a.JPG", "b.jpg", "c.Png", "e.WebP"}));
     fs::remove_all(folder);
 }
 

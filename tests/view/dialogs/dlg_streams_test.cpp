@@ -15,6 +15,8 @@
 #include "broadcast/stream_channel.h"
 #include "platform/ui/recording_shell.h"
 #include "project/app_options.h"
+#include "tests/tools/dpi_override.h"
+#include "tests/tools/screenshot.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/dialogs/dlg_stream_basic.h"
 #include "view/dialogs/dlg_stream_channel.h"
@@ -446,5 +448,59 @@ TEST_P(SiteLinksTest, HelpAndContactLinksOpenTheSitesPagesThroughTheShell) {
 
 INSTANTIATE_TEST_SUITE_P(Sites, SiteLinksTest, ::testing::Values("https://site.test", ""),
                          [](const auto& info) { return std::string(*info.param ? "Set" : "Empty"); });
+
+// A channel row as it paints at 100 % and 150 % (pictures kept).
+class StreamRowPictureTest : public StreamsPanelTest, public ::testing::WithParamInterface<int> {
+protected:
+    QImage RowPicture(int32_t serviceIndex) {
+        SetChannels({"Main"}, serviceIndex);
+        RunPanel();
+        pui::WindowHandle row = pui::kNoWindow;
+        OnGui([&] { row = Panel().Rows()[0]->Handle(); });
+        return kvtest::GrabWindow(row);
+    }
+
+private:
+    kvtest::DpiOverride dpi_{GetParam()};
+};
+
+// "RESOLUTION 1280x720   FPS 30": a label and its value apart by more than the letters of a
+// word, the two pairs further apart still; the pieces touched ("RESOLUTION1280x720FPS30").
+TEST_P(StreamRowPictureTest, ResolutionLineLabelsAndValuesStandApart) {
+    const QImage picture = RowPicture(8);
+    kvtest::KeepPng(picture, "stream_row_" + std::to_string(GetParam()));
+    ASSERT_FALSE(picture.isNull());
+    const int top = ui::ScaledByDpi(52);
+    const pui::Rect line{0, top, picture.width(), picture.height() - top};
+    const uint32_t background = kvtest::PixelRgb(picture, picture.width() - 1, picture.height() - 1);
+    // The letters of a word lie at most int(3 s) blank columns apart (wide letters of the 12-unit
+    // font, such as "O" and "N", leave three at 100 %).
+    const auto words = kvtest::InkColumnRuns(picture, line, background, ui::ScaledByDpi(3));
+    ASSERT_EQ(words.size(), 4u) << "RESOLUTION, the size, FPS and the rate as four words";
+    const auto gap = [&](size_t k) { return words[k + 1].first - words[k].last - 1; };
+    EXPECT_GE(gap(0), ui::ScaledByDpi(5)) << "RESOLUTION to its value";
+    EXPECT_GE(gap(2), ui::ScaledByDpi(5)) << "FPS to its value";
+    EXPECT_GE(gap(1), ui::ScaledByDpi(12)) << "between the pairs";
+}
+
+// The row draws the service's icon into a square: the catalogue's icons are square at every
+// scale, so a tile's text keeps its shape (the "Custom" tile was 120 x 32, squeezed to 24 x 24).
+TEST_P(StreamRowPictureTest, ServiceIconsAreSquareLikeTheBoxTheyAreDrawnInto) {
+    const QImage picture = RowPicture(8);
+    kvtest::KeepPng(picture, "stream_row_custom_" + std::to_string(GetParam()));
+    OnGui([&] { EXPECT_EQ(Panel().Rows()[0]->ServiceIcon(), "IDI_STREAM_CUSTOM"); });
+    for (int32_t index = 0; index < kServiceCount; ++index) {
+        const std::string icon = FindServiceInfo(index)->iconName;
+        OnGui([&] {
+            const QImage* image = view_.Theme().GetImage(icon);
+            ASSERT_NE(image, nullptr) << icon;
+            EXPECT_EQ(image->width(), image->height()) << icon;
+            EXPECT_EQ(image->width(), 32 * GetParam() / 100) << icon;
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, StreamRowPictureTest, ::testing::ValuesIn(kvtest::kTestedDpiScales),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 }  // namespace

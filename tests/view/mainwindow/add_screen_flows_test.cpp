@@ -4,10 +4,12 @@
 // what the media list selects afterwards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
 #include "base/protocol/codes.h"
+#include "platform/sys/folders.h"
 #include "tests/tools/dpi_override.h"
 #include "tests/view/mainwindow/running_ui.h"
 #include "view/dialogs/capture_picker.h"
@@ -71,9 +73,8 @@ protected:
         }
         ui::SetMonitorReader([this] { return monitors_; });
         ui::SetWindowReader([this] { return windows_; });
-        RunningUi::SetUp();
-        // After the start, which takes the screen's scale.
         dpi_ = std::make_unique<kvtest::DpiOverride>(GetParam());
+        RunningUi::SetUp();
     }
     void TearDown() override {
         RunningUi::TearDown();
@@ -352,6 +353,7 @@ TEST_P(AddScreenFlowsTest, FileEntriesSendTheChosenFilesAndACancelSendsNothing) 
         std::vector<std::string> chosen;  // empty: cancelled
         std::string title;
         std::vector<pui::FileFilter> filters;
+        std::string folder;  // where the chooser opens
         bool many;
         uint32_t action;  // 0: nothing sent
         SourceDesc expected;
@@ -362,22 +364,27 @@ TEST_P(AddScreenFlowsTest, FileEntriesSendTheChosenFilesAndACancelSendsNothing) 
         return r;
     };
     const std::string pictures = "/home/ana/Pictures/";
+    // The user's own folders, whatever folder the program was started in.
+    const std::string ownPictures = platform::sys::PicturesFolder().string();
+    const std::string ownVideos = platform::sys::VideosFolder().string();
+    std::filesystem::create_directories(ownPictures);
+    std::filesystem::create_directories(ownVideos);
     const std::vector<Case> cases = {
-        {"image", ui::kCmdAddImage, {pictures + "sunset.webp"}, "Select an image file", images, false, ACTION_ADD_IMAGES,
+        {"image", ui::kCmdAddImage, {pictures + "sunset.webp"}, "Select an image file", images, ownPictures, false, ACTION_ADD_IMAGES,
          record(kSourceImages, "sunset.webp", pictures + "sunset.webp")},
-        {"image cancelled", ui::kCmdAddImage, {}, "Select an image file", images, false, 0, {}},
-        {"video", ui::kCmdAddVideo, {"/srv/clips/intro take 2.MKV"}, "Select a video file", videos, false,
+        {"image cancelled", ui::kCmdAddImage, {}, "Select an image file", images, ownPictures, false, 0, {}},
+        {"video", ui::kCmdAddVideo, {"/srv/clips/intro take 2.MKV"}, "Select a video file", videos, ownVideos, false,
          ACTION_ADD_VIDEO_FILE, record(kSourceNone, "intro take 2.MKV", "/srv/clips/intro take 2.MKV")},
-        {"video cancelled", ui::kCmdAddVideo, {}, "Select a video file", videos, false, 0, {}},
-        {"slideshow of one", ui::kCmdAddSlideshow, {pictures + "a.png"}, "Select an image file", slides, true,
+        {"video cancelled", ui::kCmdAddVideo, {}, "Select a video file", videos, ownVideos, false, 0, {}},
+        {"slideshow of one", ui::kCmdAddSlideshow, {pictures + "a.png"}, "Select an image file", slides, ownPictures, true,
          ACTION_ADD_IMAGES,
          record(kSourceImages, "Slideshow", pictures + "a.png", {{"images", {pictures + "a.png"}}, {"interval", {"4000"}}})},
         {"slideshow of three, in the chosen order", ui::kCmdAddSlideshow,
-         {pictures + "c.jpg", pictures + "a.png", pictures + "b.tiff"}, "Select an image file", slides, true,
+         {pictures + "c.jpg", pictures + "a.png", pictures + "b.tiff"}, "Select an image file", slides, ownPictures, true,
          ACTION_ADD_IMAGES,
          record(kSourceImages, "Slideshow", pictures + "c.jpg",
                 {{"images", {pictures + "c.jpg", pictures + "a.png", pictures + "b.tiff"}}, {"interval", {"4000"}}})},
-        {"slideshow cancelled", ui::kCmdAddSlideshow, {}, "Select an image file", slides, true, 0, {}},
+        {"slideshow cancelled", ui::kCmdAddSlideshow, {}, "Select an image file", slides, ownPictures, true, 0, {}},
     };
     for (const Case& c : cases) {
         core_.ClearCalls();
@@ -392,6 +399,7 @@ TEST_P(AddScreenFlowsTest, FileEntriesSendTheChosenFilesAndACancelSendsNothing) 
         const pui::FileChooserRequest& request = requests.back().file;
         EXPECT_EQ(request.title, c.title) << c.what;
         EXPECT_EQ(request.filters, c.filters) << c.what;
+        EXPECT_EQ(request.initialFolder, c.folder) << c.what;
         EXPECT_EQ(request.many, c.many) << c.what;
         EXPECT_EQ(request.owner, MainHandle()) << c.what;
         if (!c.action) {

@@ -100,13 +100,15 @@ TEST_F(AppWndTest, OpensFittedToItsScreenWithItsTitle) {
         EXPECT_EQ(pui::GetWindowBounds(Handle()), (pui::Rect{expected.x, expected.y, expected.width, expected.height}));
         EXPECT_EQ(Main().MinTrackWidth(), expected.width);
         EXPECT_EQ(Main().MinTrackHeight(), expected.height);
-        // The offscreen screen is smaller than 1280 x 800: the warning, and the window all the same.
-        ASSERT_FALSE(expected.warning.empty());
+        // The warning exactly when the placement rule gives one (the test screen is 1920 x 1080;
+        // the rule's small-display cases are in MainWindowPlacement), the window all the same.
         const auto shown = boxes_.Boxes();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, expected.warning);
-        EXPECT_EQ(shown[0].caption, "Kestrava");
-        EXPECT_EQ(shown[0].type, pui::MB_ICONWARNING);
+        ASSERT_EQ(shown.size(), expected.warning.empty() ? 0u : 1u);
+        if (!shown.empty()) {
+            EXPECT_EQ(shown[0].text, expected.warning);
+            EXPECT_EQ(shown[0].caption, "Kestrava");
+            EXPECT_EQ(shown[0].type, pui::MB_ICONWARNING);
+        }
         EXPECT_EQ(pui::GetWindowText(Handle()), "Kestrava v" + FileVersionText(GetFileVersion(nullptr)) + " x64 beta");
     });
 

@@ -2,6 +2,8 @@
 // pictures are kept with the test output for review.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/scripted_message_box.h"
 #include "platform/ui/splash_window.h"
@@ -79,6 +81,31 @@ TEST(MainWindowOnScreen, BackgroundAndDotFadeAt100And150Percent) {
             EXPECT_LT(area.width, 2160);  // 150 % of 1440 does not fit the screen: fitted
         }
     }
+}
+
+// The title bar's text at 150 % is half as high again as at 100 %, like the bar itself: the
+// theme is built before the scale is known, and its fonts must follow the scale all the same.
+TEST(MainWindowOnScreen, TitleTextFollowsTheScale) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs the X server of scripts/test";
+    std::map<int, int> textHeight;
+    for (const int scale : {100, 150}) {
+        MainWindowOnScreen ui(scale);
+        const pui::Rect area = ui.Area();
+        ASSERT_GT(area.width, 0) << scale;
+        pui::Rect bar{};
+        pui::RunOnGuiThread([&] { bar = pui::GetWindowBounds(ui.Main().TitleBar().Handle()).value_or(pui::Rect{}); });
+        ASSERT_GT(bar.height, 0) << scale;
+        // Right of the logo (gap, 20 x 20 logo, gap), a stretch of the title's text (the bar is a
+        // child of the main window, whose picture this is).
+        const pui::Rect text{bar.x + 36 * scale / 100, bar.y, 240 * scale / 100, bar.height};
+        const QImage picture = kvtest::GrabScreenWhen(area, [&](const QImage& p) {
+            return kvtest::InkRows(p, text, kvtest::PixelRgb(p, text.x, text.y + 1)).Length() > 0;
+        });
+        kvtest::KeepPng(picture, "main_window_title_" + std::to_string(scale));
+        textHeight[scale] = kvtest::InkRows(picture, text, kvtest::PixelRgb(picture, text.x, text.y + 1)).Length();
+        EXPECT_GT(textHeight[scale], 8 * scale / 100) << scale;
+    }
+    EXPECT_NEAR(textHeight[150], textHeight[100] * 1.5, 2.0) << textHeight[100] << " at 100 %";
 }
 
 TEST(MainWindowOnScreen, CurtainUpAndGone) {

@@ -461,8 +461,12 @@ TEST_F(LayerBarTest, CollapseAndExpandStepTwentyPixelsAt100Percent) {
     EXPECT_EQ(icon, "IDI_SLIDE_ON");
 }
 
-TEST_F(LayerBarTest, CollapseAndExpandStepThirtyPixelsAt150Percent) {
-    kvtest::DpiOverride dpi(150);  // after the start, which reads the screen's scale
+// The whole main window at 150 %.
+class LayerBarAt150Test : public LayerBarTest {
+    kvtest::DpiOverride dpi_{150};
+};
+
+TEST_F(LayerBarAt150Test, CollapseAndExpandStepThirtyPixelsAt150Percent) {
     int expanded = 0, collapsed = 0;
     OnGui([&] {
         auto bounds = *pui::GetWindowBounds(Bar().Handle());

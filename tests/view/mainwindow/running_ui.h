@@ -21,8 +21,15 @@ namespace kvtest {
 
 class RunningUi : public ::testing::Test {
 protected:
+    // The main window is built at the scale in use when SetUp runs (a DpiOverride made before
+    // it), as the program builds it at the screen's: the start reads the screen's scale first.
     void SetUp() override {
         ui::g_view = &view_;
+        view_.SetMainWindowFactory({[scale = ui::g_dpiScale] {
+                                        ui::g_dpiScale = scale;
+                                        return std::make_unique<ui::CAppWnd>();
+                                    },
+                                    [](ui::CWindow& window) { return static_cast<ui::CAppWnd&>(window).Create(); }});
         ASSERT_TRUE(view_.StartUiThread());
         bool shown = false;
         for (int i = 0; i < 300 && !shown; ++i)
