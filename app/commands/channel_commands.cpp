@@ -4,9 +4,12 @@
 #include <utility>
 
 #include "app/app.h"
+#include "base/logfile.h"
 #include "base/text.h"
+#include "broadcast/ingest_url.h"
 #include "broadcast/service_catalogue.h"
 #include "broadcast/streamer.h"
+#include "broadcast/url_mask.h"
 
 namespace kestrava {
 
@@ -28,6 +31,11 @@ int32_t UiStateOf(int32_t streamerState) {
     for (const auto& [ui, streamer] : kUiToStreamerState)
         if (streamer == streamerState) return ui;
     return 0;
+}
+
+void LogRefusedAddress(const StreamChannel& channel, const std::string& url, const std::string& problem) {
+    g_logfile.PrintW("[%s] Stream URL refused: %s: \"%s\"", channel.displayName.c_str(), problem.c_str(),
+                     bcast::MaskStreamUrl(url).c_str());
 }
 
 uint32_t UiFlagsOf(uint32_t streamerFlags) {
@@ -69,12 +77,30 @@ bool CApp::StartChannelStream(const StreamChannel& channel) {
     if (!IsStreaming()) return false;
     CAutoLock lock(streamsLock_);
     if (!streamer_) return false;
+    // The stream was added with the address the channel had when the streams started; one the
+    // starter refused stays shut.
+    StreamSettings settings;
+    streamer_->GetStreamId(channel.streamIndex, &settings);
+    if (settings.url) {
+        if (const std::string problem = bcast::IngestUrlProblem(*settings.url); !problem.empty()) {
+            LogRefusedAddress(channel, *settings.url, problem);
+            return false;
+        }
+    }
     if (const ServiceInfo* service = FindServiceInfo(channel.serviceIndex)) {
         // Only scheme://host[:port] of a custom address is reported: its path carries the key.
         const std::string label = StreamUsageLabel(*service, channel.url);
         QueueAnalyticsEvent("stream", service->displayName, label.empty() ? nullptr : label.c_str());
     }
     return streamer_->StartStream(channel.streamIndex);
+}
+
+void CApp::RefuseChannelStream(StreamChannel& channel, const StreamSettings& settings, const std::string& problem) {
+    LogRefusedAddress(channel, settings.url.value_or(""), problem);
+    channel.streamIndex = streamer_->AddStream(settings, 0);
+    // Neither started nor restarted: the stop only clears the restart flag a new stream gets.
+    streamer_->StopStream(channel.streamIndex, false);
+    streamer_->SetStreamState(channel.streamIndex, kStreamError, problem.c_str());
 }
 
 bool CApp::RemoveChannel(int32_t index) {

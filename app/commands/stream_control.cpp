@@ -9,6 +9,7 @@
 #include "base/logfile.h"
 #include "broadcast/ff_streamer.h"
 #include "broadcast/gpu_detection.h"
+#include "broadcast/ingest_url.h"
 #include "broadcast/preset_store.h"
 #include "broadcast/service_catalogue.h"
 #include "broadcast/url_mask.h"
@@ -141,6 +142,10 @@ void CApp::StartActiveStreams() {
         std::vector<std::string> lines;
         ApplyPresetToStreamSettings(*preset, settings, lines);
         settings.url = url;
+        if (const std::string problem = bcast::IngestUrlProblem(url); !problem.empty()) {
+            RefuseChannelStream(channel, settings, problem);
+            continue;
+        }
         const std::string sample = SampleCommandLine(settings, lines, bcast::MaskStreamUrl(url));
         g_logfile.PrintW("[%s] Sample ffmpeg command line: \"%s\"", channel.displayName.c_str(), sample.c_str());
         channel.streamIndex = streamer_->AddStream(settings, channel.active ? uint32_t{kTargetStarted} : 0u);

@@ -10,6 +10,11 @@ namespace platform::camera {
 
 namespace {
 
+// A driver that never ends a list is cut off: no camera lists this many formats, sizes or
+// intervals, or this many modes in all.
+constexpr uint32_t kMaxListEntries = 256;
+constexpr size_t kMaxModes = 4096;
+
 struct Interval {
     uint32_t numerator;
     uint32_t denominator;
@@ -19,7 +24,7 @@ struct Interval {
 std::vector<Interval> ReadIntervals(v4l2::IV4l2Io& io, int fd, uint32_t pixelFormat, uint32_t width,
                                     uint32_t height) {
     std::vector<Interval> intervals;
-    for (uint32_t index = 0;; ++index) {
+    for (uint32_t index = 0; index < kMaxListEntries; ++index) {
         v4l2_frmivalenum entry{};
         entry.index = index;
         entry.pixel_format = pixelFormat;
@@ -46,7 +51,7 @@ struct FrameSize {
 
 std::vector<FrameSize> ReadSizes(v4l2::IV4l2Io& io, int fd, uint32_t pixelFormat) {
     std::vector<FrameSize> sizes;
-    for (uint32_t index = 0;; ++index) {
+    for (uint32_t index = 0; index < kMaxListEntries; ++index) {
         v4l2_frmsizeenum entry{};
         entry.index = index;
         entry.pixel_format = pixelFormat;
@@ -73,12 +78,13 @@ bool IsVideoCapture(v4l2::IV4l2Io& io, int fd, std::string& card) {
 
 int ReadCameraModes(v4l2::IV4l2Io& io, int fd, std::vector<CameraMode>& modes) {
     modes.clear();
-    for (uint32_t index = 0;; ++index) {
+    for (uint32_t index = 0; index < kMaxListEntries && modes.size() < kMaxModes; ++index) {
         v4l2_fmtdesc format{};
         format.index = index;
         format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (io.Ioctl(fd, VIDIOC_ENUM_FMT, &format) != 0) break;
         for (const FrameSize& size : ReadSizes(io, fd, format.pixelformat)) {
+            if (modes.size() >= kMaxModes) break;
             const std::vector<Interval> intervals = ReadIntervals(io, fd, format.pixelformat, size.width, size.height);
             if (intervals.empty()) return ENODATA;
             for (const Interval& interval : intervals)

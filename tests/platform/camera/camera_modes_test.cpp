@@ -99,3 +99,56 @@ TEST(CameraControls, ListsEnabledControlsWithValuesAndRefusesOutOfRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A driver that answers every enumeration with one more entry, never ending a list: each format
+// has sizes, each size one interval, without end.
+class EndlessLists final : public platform::v4l2::ScriptedRequests {
+public:
+    int Ioctl(platform::v4l2::ScriptedDevice&, unsigned long request, void* argument) override {
+        ++calls;
+        if (request == VIDIOC_QUERYCAP) {
+            auto* caps = static_cast<v4l2_capability*>(argument);
+            *caps = {};
+            caps->capabilities = V4L2_CAP_VIDEO_CAPTURE;
+            return 0;
+        }
+        if (request == VIDIOC_ENUM_FMT) {
+            static_cast<v4l2_fmtdesc*>(argument)->pixelformat = kFormatYuyv;
+            return 0;
+        }
+        if (request == VIDIOC_ENUM_FRAMESIZES) {
+            auto* size = static_cast<v4l2_frmsizeenum*>(argument);
+            size->type = V4L2_FRMSIZE_TYPE_DISCRETE;
+            size->discrete = {640, 480};
+            return 0;
+        }
+        if (request == VIDIOC_ENUM_FRAMEINTERVALS) {
+            auto* interval = static_cast<v4l2_frmivalenum*>(argument);
+            interval->type = V4L2_FRMIVAL_TYPE_DISCRETE;
+            interval->discrete = {1, 30};
+            return 0;
+        }
+        return kNotHandled;
+    }
+    int Poll(int, int) override { return 0; }
+    size_t calls = 0;
+};
+
+}  // namespace
+
+TEST(CameraModes, ListsADriverNeverEndsAreCutOff) {
+    auto io = std::make_shared<platform::v4l2::ScriptedV4l2Io>();
+    auto lists = std::make_shared<EndlessLists>();
+    platform::v4l2::ScriptedDevice device;
+    device.path = "/dev/video0";
+    device.requests = lists;
+    io->AddDevice(device);
+    const std::vector<CameraProbe> probes = ProbeCameras(*io);
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0].error, 0);
+    EXPECT_GE(probes[0].modes.size(), 256u);
+    EXPECT_LE(probes[0].modes.size(), 4096u + 256u);
+    EXPECT_LT(lists->calls, 2u * 1000 * 1000);
+}
