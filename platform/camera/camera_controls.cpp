@@ -53,14 +53,15 @@ std::vector<CameraControl> CameraControls::List() {
         control.defaultValue = query.default_value;
         if (control.kind != CameraControl::Kind::kButton && !Get(control.id, control.value))
             control.value = control.defaultValue;
+        // The range is the driver's: counted in 64 bits, so no pair of limits overflows.
         if (control.kind == CameraControl::Kind::kMenu && control.minimum <= control.maximum &&
-            control.maximum - control.minimum < 256) {
-            for (int32_t item = control.minimum; item <= control.maximum; ++item) {
+            int64_t{control.maximum} - control.minimum < 256) {
+            for (int64_t item = control.minimum; item <= control.maximum; ++item) {
                 v4l2_querymenu entry{};
                 entry.id = control.id;
                 entry.index = uint32_t(item);
                 if (io_->Ioctl(fd_, VIDIOC_QUERYMENU, &entry) == 0)
-                    control.menu.emplace_back(item, TextOf(entry.name, sizeof entry.name));
+                    control.menu.emplace_back(int32_t(item), TextOf(entry.name, sizeof entry.name));
             }
         }
         controls.push_back(std::move(control));

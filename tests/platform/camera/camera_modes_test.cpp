@@ -2,6 +2,8 @@
 
 #include <errno.h>
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "camera_test_support.h"
@@ -96,6 +98,25 @@ TEST(CameraControls, ListsEnabledControlsWithValuesAndRefusesOutOfRange) {
     CameraControls missing(rig.io);
     EXPECT_EQ(missing.Open("/dev/video9"), ENOENT);
     EXPECT_TRUE(missing.List().empty());
+}
+
+// Menus whose limits a driver sets at the ends of the 32-bit range: the size check and the walk
+// over the items neither overflow nor run away (found by the V4L2 fuzz target).
+TEST(CameraControls, MenuLimitsAtTheEndsOfTheRangeNeitherOverflowNorRunAway) {
+    CameraRig rig;
+    CameraControl wide{V4L2_CID_POWER_LINE_FREQUENCY, "Wide", CameraControl::Kind::kMenu, INT32_MIN, 0, 1, 0, 0,
+                       {{0, "Zero"}}};
+    CameraControl top{V4L2_CID_EXPOSURE_AUTO, "Top", CameraControl::Kind::kMenu, INT32_MAX - 2, INT32_MAX, 1,
+                      INT32_MAX, INT32_MAX, {{INT32_MAX, "Last"}}};
+    rig.Add("/dev/video0", "Cam", {Mode(kFormatYuyv, 640, 480)}, {wide, top});
+    CameraControls controls(rig.io);
+    ASSERT_EQ(controls.Open("/dev/video0"), 0);
+    const std::vector<CameraControl> listed = controls.List();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(listed[0].menu.empty()) << "a range this wide is not walked";
+    ASSERT_EQ(listed[1].menu.size(), 1u);
+    EXPECT_EQ(listed[1].menu[0].first, INT32_MAX);
+    EXPECT_EQ(listed[1].menu[0].second, "Last");
 }
 
 }  // namespace
