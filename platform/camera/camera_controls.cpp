@@ -30,11 +30,18 @@ std::vector<CameraControl> CameraControls::List() {
     std::vector<CameraControl> controls;
     if (fd_ < 0) return controls;
     uint32_t next = V4L2_CTRL_FLAG_NEXT_CTRL;
-    // A driver that never ends the list is cut off.
-    for (int guard = 0; guard < 1024; ++guard) {
+    // A driver that never ends the list, or lists far more controls and menu items than any
+    // camera has, is cut off: the list asks at most this many questions in all.
+    size_t questions = 8192;
+    const auto ask = [&](unsigned long request, void* argument) {
+        if (questions == 0) return false;
+        --questions;
+        return io_->Ioctl(fd_, request, argument) == 0;
+    };
+    for (;;) {
         v4l2_queryctrl query{};
         query.id = next;
-        if (io_->Ioctl(fd_, VIDIOC_QUERYCTRL, &query) != 0) break;
+        if (!ask(VIDIOC_QUERYCTRL, &query)) break;
         next = query.id | V4L2_CTRL_FLAG_NEXT_CTRL;
         if (query.flags & V4L2_CTRL_FLAG_DISABLED) continue;
         CameraControl control;
@@ -60,7 +67,7 @@ std::vector<CameraControl> CameraControls::List() {
                 v4l2_querymenu entry{};
                 entry.id = control.id;
                 entry.index = uint32_t(item);
-                if (io_->Ioctl(fd_, VIDIOC_QUERYMENU, &entry) == 0)
+                if (ask(VIDIOC_QUERYMENU, &entry))
                     control.menu.emplace_back(int32_t(item), TextOf(entry.name, sizeof entry.name));
             }
         }

@@ -169,7 +169,6 @@ TEST(CameraModes, ListsADriverNeverEndsAreCutOff) {
     const std::vector<CameraProbe> probes = ProbeCameras(*io);
     ASSERT_EQ(probes.size(), 1u);
     EXPECT_EQ(probes[0].error, 0);
-    EXPECT_GE(probes[0].modes.size(), 256u);
-    EXPECT_LE(probes[0].modes.size(), 4096u + 256u);
-    EXPECT_LT(lists->calls, 2u * 1000 * 1000);
+    EXPECT_EQ(probes[0].modes.size(), 4096u);
+    EXPECT_LE(lists->calls, 16384u + 1);
 }
