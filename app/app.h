@@ -169,7 +169,14 @@ public:
     // Stops the channel's stream (its entry stays), then removes the channel; false for an index
     // out of range.
     bool RemoveChannel(int32_t index);
+    // Refuses a stream whose address is no ingest address (bcast::IngestUrlProblem).
     bool StartChannelStream(const StreamChannel& channel);
+    // Streams lock held: adds the channel's stream as one that never opens, in the error state
+    // with the reason as its text, and logs the reason with the address masked.
+    void RefuseChannelStream(StreamChannel& channel, const StreamSettings& settings, const std::string& problem);
+    // Streams lock held: true (and logged) when the channel's stream was added with an address
+    // that is no ingest address, so it must not start.
+    bool RefusesStreamAddress(const StreamChannel& channel);
     // Both take channel indices and reach the broadcaster through the channel's stream index.
     void SetChannelState(const ChannelStateChange& change);
     void GetChannelState(ChannelState& state);

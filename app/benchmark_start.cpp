@@ -1,8 +1,6 @@
 #include "app/benchmark_start.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -53,13 +51,6 @@ void AddScreenUnlessSceneHasSources(CApp& app) {
 }
 
 }  // namespace
-
-bool WantsBenchmarkStart(const std::string& commandLine) {
-    std::string lower(commandLine);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("/benchmark") != std::string::npos;
-}
 
 void SetBenchmarkStart(bool wanted) { g_wanted = wanted; }
 

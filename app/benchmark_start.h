@@ -6,12 +6,8 @@
 // camera then runs on a backend that has 1280x720 opened by a reader and discards what it is
 // given, so its scaling and conversion cost what they cost with a real reader, on machines
 // without the kernel's loopback device.
-#include <string>
 
 namespace kestrava {
-
-// True when the command line holds "/benchmark" (any case).
-bool WantsBenchmarkStart(const std::string& commandLine);
 
 // Chosen by the entry before the application object is built.
 void SetBenchmarkStart(bool wanted);

@@ -1,7 +1,5 @@
 #include "app/driver_installer.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include "base/logfile.h"
@@ -54,9 +52,3 @@ bool InstallDrivers() {
     return ran;
 }
 
-bool WantsInstallMode(const std::string& commandLine) {
-    std::string lower(commandLine);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("/install") != std::string::npos;
-}

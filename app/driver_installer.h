@@ -20,6 +20,3 @@ bool RunCommandLine(const std::filesystem::path& program, const std::vector<std:
 // Runs the three commands; the result of the last one. When it could not be run, shows
 // "Error installing Kestrava virtual video driver".
 bool InstallDrivers();
-
-// True when the command line asks for the install mode: "/install" anywhere in it, in any case.
-bool WantsInstallMode(const std::string& commandLine);

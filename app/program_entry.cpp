@@ -38,8 +38,8 @@ void LogStartBanner() {
     g_logfile.PrintW("Kestrava starting: %s", StartBannerText(GetFileVersion(nullptr)).c_str());
 }
 
-int KestravaMain(const std::string& commandLine, const std::function<int()>& runApp) {
-    if (WantsInstallMode(commandLine)) {
+int KestravaMain(const CommandLine& commandLine, const std::function<int()>& runApp) {
+    if (commandLine.install) {
         InstallDrivers();
         StopWindowSystem();
         return 0;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "app/command_line.h"
+
 namespace kestrava {
 class CApp;
 }
@@ -15,6 +17,6 @@ std::string StartBannerText(uint64_t version);
 // "Kestrava starting: ..." with the running executable's version.
 void LogStartBanner();
 
-// Runs the program for the command line (the arguments joined by blanks) and returns the exit
-// code. `runApp` builds the application object, runs it and destroys it, returning Run's result.
-int KestravaMain(const std::string& commandLine, const std::function<int()>& runApp);
+// Runs the program for the command line and returns the exit code. `runApp` builds the
+// application object, runs it and destroys it, returning Run's result.
+int KestravaMain(const CommandLine& commandLine, const std::function<int()>& runApp);

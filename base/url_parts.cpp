@@ -117,3 +117,11 @@ std::string MaskUrlPassword(std::string_view url) {
     masked += url.substr(authorityAt + at);
     return masked;
 }
+
+bool HasUserInfo(std::string_view url) {
+    for (size_t sep = url.find("://"); sep != std::string_view::npos; sep = url.find("://", sep + 3)) {
+        const std::string_view rest = url.substr(sep + 3);
+        if (rest.substr(0, rest.find_first_of("/?#")).find('@') != std::string_view::npos) return true;
+    }
+    return false;
+}

@@ -21,3 +21,7 @@ struct CUrlParts {
 // (a fixed length, so the mask tells nothing about the password); everything else, a user
 // name included, stays as written. A URL without a password is returned unchanged.
 std::string MaskUrlPassword(std::string_view url);
+
+// True when an address in the text carries user information ("user:password@host"), also one
+// slave of a "tee:" list: every "://" in the text starts an authority that is looked at.
+bool HasUserInfo(std::string_view url);

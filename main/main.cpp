@@ -1,6 +1,4 @@
 // kestrava: the live video mixer.
-#include <string>
-
 #include "app/benchmark_start.h"
 #include "app/program_entry.h"
 #include "main/run_kestrava.h"
@@ -8,12 +6,8 @@
 #include "platform/sys/quit_signals.h"
 
 int main(int argc, char** argv) {
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
-        commandLine += argv[i];
-    }
-    kestrava::SetBenchmarkStart(kestrava::WantsBenchmarkStart(commandLine));
+    const CommandLine commandLine = ReadCommandLine(ArgumentsOf(argc, argv));
+    kestrava::SetBenchmarkStart(commandLine.benchmark);
     // The compositor is budgeted for two cores; more raster workers beside the encoders' own
     // threads only add wake-ups.
     platform::gfx::SetWorkerCap(2);

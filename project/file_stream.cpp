@@ -6,7 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "base/logfile.h"
@@ -19,15 +20,35 @@ namespace {
 
 uint32_t LastError() { return platform::sys::ResultFromErrno(errno ? errno : EIO); }
 
-// The mode a newly created file gets from open(): 0666 less the process umask, read without
-// changing it (umask() would race with other threads creating files).
-mode_t NewFileMode() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+// The temporary files being written now, which a save of the same document must leave alone.
+std::mutex g_liveTempsLock;
+std::set<fs::path> g_liveTemps;  // guarded by g_liveTempsLock
+
+// The temporary file of a save of `target`: its name with a dot before and six characters after.
+std::string TempPattern(const fs::path& target) {
+    return (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+}
+
+// A save killed before its rename leaves its temporary file behind: the next save of the same
+// document removes every one that no save of this process is writing.
+void RemoveLeftoverTemps(const fs::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".";
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    std::lock_guard<std::mutex> guard(g_liveTempsLock);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const fs::path leftover = target.parent_path() / name;
+        if (g_liveTemps.count(leftover) || !it->is_regular_file(ec)) continue;
+        g_logfile.PrintW("Removing the unfinished save \"%s\"", leftover.c_str());
+        fs::remove(leftover, ec);
     }
-    return 0644;
+}
+
+void ForgetTemp(const fs::path& temp) {
+    std::lock_guard<std::mutex> guard(g_liveTempsLock);
+    g_liveTemps.erase(temp);
 }
 
 // The program's documents are plain files: anything else is refused with a line saying so.
@@ -50,7 +71,9 @@ FileStream::FileStream(int fd, fs::path target, fs::path temp)
 
 FileStream::~FileStream() {
     if (fd_ >= 0) close(fd_);
-    if (!temp_.empty()) unlink(temp_.c_str());
+    if (temp_.empty()) return;
+    unlink(temp_.c_str());
+    ForgetTemp(temp_);
 }
 
 uint32_t FileStream::OpenFile(const fs::path& path, std::unique_ptr<FileStream>& out, bool write) {
@@ -68,12 +91,17 @@ uint32_t FileStream::OpenFile(const fs::path& path, std::unique_ptr<FileStream>&
     fs::path target = platform::sys::RegularFileTarget(path, error);
     if (error) return RefuseNotRegular("write", path, error);
     if (target.filename().empty()) return platform::sys::ResultFromErrno(EISDIR);
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    RemoveLeftoverTemps(target);
+    std::string pattern = TempPattern(target);
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return LastError();
-    struct stat st;
-    const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
-    fchmod(fd, mode);
+    // The documents hold stream keys and addresses with passwords: only their owner reads them,
+    // whatever mode an earlier version gave the file.
+    fchmod(fd, S_IRUSR | S_IWUSR);
+    {
+        std::lock_guard<std::mutex> guard(g_liveTempsLock);
+        g_liveTemps.insert(pattern);
+    }
     out.reset(new FileStream(fd, target, pattern));
     return 0;
 }
@@ -134,6 +162,7 @@ uint32_t FileStream::Commit() {
     if (lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return RefuseNotRegular("write", target_, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (rename(temp_.c_str(), target_.c_str()) != 0) return LastError();
+    ForgetTemp(temp_);
     temp_.clear();
     SyncFolder(target_.parent_path());
     return 0;

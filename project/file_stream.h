@@ -1,7 +1,9 @@
 #pragma once
 // The file under one XML document. A file opened for writing is built in a temporary file beside
 // its target and moved over the target only by Commit, so the target holds its old or its new
-// content at every moment, also when the process dies or the disk fills during a save.
+// content at every moment, also when the process dies or the disk fills during a save. The
+// temporary files a killed save left beside the target are removed by its next save. Written
+// documents are readable by their owner only (0600).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -45,6 +45,20 @@ bool Exists(const std::string& file) {
     return !file.empty() && fs::exists(file, ec);
 }
 
+// True when the file reads as a document whose root is "project" (of any version).
+bool ReadsAsProject(const std::string& file) {
+    try {
+        CXmlNode root;
+        CXmlFile xml(CXmlFile::kRead);
+        xml.Open(file);
+        CXmlNode::ReadTree(xml, root);
+        const CXmlNode* top = root.FirstChild();
+        return top && top->Name() == "project";
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 CProject::CProject(platform::sys::IClock& clock) : clock_(clock) {
@@ -142,10 +156,16 @@ bool CProject::ReadFile(const std::string& file) {
     g_logfile.PrintW("Loading project file \"%s\"", file.c_str());
     const std::string backup = BackupName(file);
     if (Exists(backup)) {
-        g_logfile.PrintW("The project file was saved with errors. Restoring from from backup \"%s\"", backup.c_str());
-        if (CopyOver(backup, file)) {
-            std::error_code ec;
+        std::error_code ec;
+        if (Exists(file) && ReadsAsProject(file)) {
+            // A save that was killed after its file was put in place, before its backup was
+            // removed: the file is the newer one.
+            g_logfile.PrintW("Removing stale project backup \"%s\"", backup.c_str());
             fs::remove(backup, ec);
+        } else {
+            g_logfile.PrintW("The project file was saved with errors. Restoring from from backup \"%s\"",
+                             backup.c_str());
+            if (CopyOver(backup, file)) fs::remove(backup, ec);
         }
     }
     if (!Exists(file)) {

@@ -50,7 +50,9 @@ public:
     void Reset();
     void Clear();
     // Exceptions of the reader reset the project and reach the caller. A file that is refused
-    // (another root or version) is never made the project's file.
+    // (another root or version) is never made the project's file. A "~.backup" left by a killed
+    // save replaces the file only when the file is missing or does not read as a project;
+    // otherwise the backup is the older one and is removed.
     bool Load(const std::optional<std::string>& file);
     // Without a file: to the project's own file under the "~.backup" rule. Never throws.
     bool Save(bool autosave, const std::optional<std::string>& file);

@@ -1,5 +1,6 @@
 #include "project/stream_elements.h"
 
+#include "base/url_parts.h"
 #include "project/number_text.h"
 #include "project/protected_text.h"
 #include "project/xml_file.h"
@@ -18,7 +19,8 @@ CXmlFile& CXmlFile::WriteStream(const StreamChannel& channel) {
     OpenTag("stream");
     WriteAttribute("channel", FormatInt32(channel.serviceIndex));
     WriteAttribute("name", channel.displayName);
-    WriteAttribute("url", channel.url);
+    // A password in the address is sealed like the key; other addresses stay readable.
+    WriteAttribute("url", HasUserInfo(channel.url) ? ProtectText(channel.url, "url") : channel.url);
     WriteAttribute("key", ProtectText(channel.streamKey, "key"));
     WriteAttribute("user", channel.user);
     WriteAttribute("pass", ProtectText(channel.password, "pass"));
@@ -44,7 +46,7 @@ void ReadStreamElement(const CXmlNode& node, StreamChannel& channel) {
     for (const auto& [name, value] : node.Attributes()) {
         if (name == "channel") channel.serviceIndex = static_cast<int32_t>(ParseUInt32Wrapping(value));
         else if (name == "name") channel.displayName = value;
-        else if (name == "url") channel.url = value;
+        else if (name == "url") channel.url = UnprotectText(value, name);
         else if (name == "key") channel.streamKey = UnprotectText(value, name);
         else if (name == "user") channel.user = value;
         else if (name == "pass") channel.password = UnprotectText(value, name);

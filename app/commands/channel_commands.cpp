@@ -4,8 +4,11 @@
 #include <utility>
 
 #include "app/app.h"
+#include "base/logfile.h"
 #include "base/text.h"
+#include "broadcast/ingest_url.h"
 #include "broadcast/streamer.h"
+#include "broadcast/url_mask.h"
 
 namespace kestrava {
 
@@ -27,6 +30,11 @@ int32_t UiStateOf(int32_t streamerState) {
     for (const auto& [ui, streamer] : kUiToStreamerState)
         if (streamer == streamerState) return ui;
     return 0;
+}
+
+void LogRefusedAddress(const StreamChannel& channel, const std::string& url, const std::string& problem) {
+    g_logfile.PrintW("[%s] Stream URL refused: %s: \"%s\"", channel.displayName.c_str(), problem.c_str(),
+                     bcast::MaskStreamUrl(url).c_str());
 }
 
 uint32_t UiFlagsOf(uint32_t streamerFlags) {
@@ -68,8 +76,29 @@ bool CApp::StartChannelStream(const StreamChannel& channel) {
     if (!IsStreaming()) return false;
     CAutoLock lock(streamsLock_);
     if (!streamer_) return false;
+    if (RefusesStreamAddress(channel)) return false;
     QueueStreamUsage(channel);
     return streamer_->StartStream(channel.streamIndex);
+}
+
+bool CApp::RefusesStreamAddress(const StreamChannel& channel) {
+    // The stream was added with the address the channel had when the streams started; one the
+    // starter refused stays shut.
+    StreamSettings settings;
+    streamer_->GetStreamId(channel.streamIndex, &settings);
+    if (!settings.url) return false;
+    const std::string problem = bcast::IngestUrlProblem(*settings.url);
+    if (problem.empty()) return false;
+    LogRefusedAddress(channel, *settings.url, problem);
+    return true;
+}
+
+void CApp::RefuseChannelStream(StreamChannel& channel, const StreamSettings& settings, const std::string& problem) {
+    LogRefusedAddress(channel, settings.url.value_or(""), problem);
+    channel.streamIndex = streamer_->AddStream(settings, 0);
+    // Neither started nor restarted: the stop only clears the restart flag a new stream gets.
+    streamer_->StopStream(channel.streamIndex, false);
+    streamer_->SetStreamState(channel.streamIndex, kStreamError, problem.c_str());
 }
 
 bool CApp::RemoveChannel(int32_t index) {

@@ -10,6 +10,7 @@
 #include "base/logfile.h"
 #include "broadcast/ff_streamer.h"
 #include "broadcast/gpu_detection.h"
+#include "broadcast/ingest_url.h"
 #include "broadcast/preset_store.h"
 #include "broadcast/service_catalogue.h"
 #include "broadcast/url_mask.h"
@@ -138,6 +139,10 @@ bool CApp::AddChannelStream(StreamChannel& channel) {
     std::vector<std::string> lines;
     ApplyPresetToStreamSettings(*preset, settings, lines);
     settings.url = url;
+    if (const std::string problem = bcast::IngestUrlProblem(url); !problem.empty()) {
+        RefuseChannelStream(channel, settings, problem);
+        return false;
+    }
     const std::string sample = SampleCommandLine(settings, lines, bcast::MaskStreamUrl(url));
     g_logfile.PrintW("[%s] Sample ffmpeg command line: \"%s\"", channel.displayName.c_str(), sample.c_str());
     channel.streamIndex = streamer_->AddStream(settings, channel.active ? uint32_t{kTargetStarted} : 0u);
@@ -157,7 +162,8 @@ void CApp::StartActiveStreams(const platform::sys::StopToken& stop) {
         if (stop.StopRequested()) return;
         const bool hasStream = channel.streamIndex >= 0 && channel.streamIndex < streamer_->GetStreamCount();
         if (!hasStream && !AddChannelStream(channel)) continue;
-        if (channel.active && streamer_->GetStreamId(channel.streamIndex, nullptr) == kNoEngineOutput) {
+        if (channel.active && streamer_->GetStreamId(channel.streamIndex, nullptr) == kNoEngineOutput &&
+            !RefusesStreamAddress(channel)) {
             // Usage of a stream added now was counted as it was added.
             if (hasStream) QueueStreamUsage(channel);
             toStart.push_back(channel.streamIndex);

@@ -99,7 +99,8 @@ void PutEncoderOptions(const std::vector<EncoderOption>& options, StreamSettings
 
 std::string JoinStreamUrl(const std::string& url, const std::string& key) {
     if (key.empty()) return url;
-    if (!url.empty() && url.back() == '/') return url + key;
+    // "rtmp://" alone: the key goes after a slash of its own, never where the host belongs.
+    if (!url.empty() && url.back() == '/' && !url.ends_with("://")) return url + key;
     // An empty URL takes the slash too, so a key alone never passes for an address.
     return url + "/" + key;
 }

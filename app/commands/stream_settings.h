@@ -23,7 +23,8 @@ void PutEncoderOptions(const std::vector<EncoderOption>& options, StreamSettings
                        std::vector<std::string>& lines);
 
 // The channel's address with its key: "/" between them unless the URL already ends with one
-// (an empty URL gets it too); an empty key leaves the URL as it is.
+// (an empty URL gets it too, and so does one that ends with "://", so the key is never taken for
+// a host name and its masking finds it); an empty key leaves the URL as it is.
 std::string JoinStreamUrl(const std::string& url, const std::string& key);
 
 // The streamer's frame rate: the highest preset rate among active channels with a URL, never

@@ -10,7 +10,9 @@ namespace platform::audio {
 
 class SlotRing : public IPlaybackStream {
 public:
-    SlotRing() : data_(std::make_unique<uint8_t[]>(kSlotCount * kSlotBytes)) {}
+    // Left unset: a slot is written before it is queued, and pages nobody writes cost nothing,
+    // which matters as every scene's speaker output has a ring it may never use.
+    SlotRing() : data_(std::make_unique_for_overwrite<uint8_t[]>(kSlotCount * kSlotBytes)) {}
     uint8_t* SlotData(size_t slot) override { return data_.get() + slot * kSlotBytes; }
     bool IsQueued(size_t slot) const override { return queued_[slot].load(std::memory_order_acquire); }
     void Queue(size_t slot) override {

@@ -30,11 +30,18 @@ std::vector<CameraControl> CameraControls::List() {
     std::vector<CameraControl> controls;
     if (fd_ < 0) return controls;
     uint32_t next = V4L2_CTRL_FLAG_NEXT_CTRL;
-    // A driver that never ends the list is cut off.
-    for (int guard = 0; guard < 1024; ++guard) {
+    // A driver that never ends the list, or lists far more controls and menu items than any
+    // camera has, is cut off: the list asks at most this many questions in all.
+    size_t questions = 8192;
+    const auto ask = [&](unsigned long request, void* argument) {
+        if (questions == 0) return false;
+        --questions;
+        return io_->Ioctl(fd_, request, argument) == 0;
+    };
+    for (;;) {
         v4l2_queryctrl query{};
         query.id = next;
-        if (io_->Ioctl(fd_, VIDIOC_QUERYCTRL, &query) != 0) break;
+        if (!ask(VIDIOC_QUERYCTRL, &query)) break;
         next = query.id | V4L2_CTRL_FLAG_NEXT_CTRL;
         if (query.flags & V4L2_CTRL_FLAG_DISABLED) continue;
         CameraControl control;
@@ -53,14 +60,15 @@ std::vector<CameraControl> CameraControls::List() {
         control.defaultValue = query.default_value;
         if (control.kind != CameraControl::Kind::kButton && !Get(control.id, control.value))
             control.value = control.defaultValue;
+        // The range is the driver's: counted in 64 bits, so no pair of limits overflows.
         if (control.kind == CameraControl::Kind::kMenu && control.minimum <= control.maximum &&
-            control.maximum - control.minimum < 256) {
-            for (int32_t item = control.minimum; item <= control.maximum; ++item) {
+            int64_t{control.maximum} - control.minimum < 256) {
+            for (int64_t item = control.minimum; item <= control.maximum; ++item) {
                 v4l2_querymenu entry{};
                 entry.id = control.id;
                 entry.index = uint32_t(item);
-                if (io_->Ioctl(fd_, VIDIOC_QUERYMENU, &entry) == 0)
-                    control.menu.emplace_back(item, TextOf(entry.name, sizeof entry.name));
+                if (ask(VIDIOC_QUERYMENU, &entry))
+                    control.menu.emplace_back(int32_t(item), TextOf(entry.name, sizeof entry.name));
             }
         }
         controls.push_back(std::move(control));

@@ -10,22 +10,45 @@ namespace platform::camera {
 
 namespace {
 
+// A driver that never ends a list, or lists more than any camera has, is cut off: no list is
+// read past 256 entries, no more than 4096 modes are kept, and the whole walk asks at most 16384
+// questions.
+constexpr uint32_t kMaxListEntries = 256;
+constexpr size_t kMaxModes = 4096;
+constexpr size_t kMaxQuestions = 16384;
+
+// The device's answers, counted: once they are spent every question fails.
+class Questions {
+public:
+    Questions(v4l2::IV4l2Io& io, int fd) : io_(io), fd_(fd) {}
+    bool Ask(unsigned long request, void* argument) {
+        if (Spent()) return false;
+        ++asked_;
+        return io_.Ioctl(fd_, request, argument) == 0;
+    }
+    bool Spent() const { return asked_ == kMaxQuestions; }
+
+private:
+    v4l2::IV4l2Io& io_;
+    int fd_;
+    size_t asked_ = 0;
+};
+
 struct Interval {
     uint32_t numerator;
     uint32_t denominator;
 };
 
 // The device's intervals for one size; empty when it lists none.
-std::vector<Interval> ReadIntervals(v4l2::IV4l2Io& io, int fd, uint32_t pixelFormat, uint32_t width,
-                                    uint32_t height) {
+std::vector<Interval> ReadIntervals(Questions& questions, uint32_t pixelFormat, uint32_t width, uint32_t height) {
     std::vector<Interval> intervals;
-    for (uint32_t index = 0;; ++index) {
+    for (uint32_t index = 0; index < kMaxListEntries; ++index) {
         v4l2_frmivalenum entry{};
         entry.index = index;
         entry.pixel_format = pixelFormat;
         entry.width = width;
         entry.height = height;
-        if (io.Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &entry) != 0) break;
+        if (!questions.Ask(VIDIOC_ENUM_FRAMEINTERVALS, &entry)) break;
         if (entry.type == V4L2_FRMIVAL_TYPE_DISCRETE) {
             intervals.push_back({entry.discrete.numerator, entry.discrete.denominator});
             continue;
@@ -44,13 +67,13 @@ struct FrameSize {
     uint32_t height;
 };
 
-std::vector<FrameSize> ReadSizes(v4l2::IV4l2Io& io, int fd, uint32_t pixelFormat) {
+std::vector<FrameSize> ReadSizes(Questions& questions, uint32_t pixelFormat) {
     std::vector<FrameSize> sizes;
-    for (uint32_t index = 0;; ++index) {
+    for (uint32_t index = 0; index < kMaxListEntries; ++index) {
         v4l2_frmsizeenum entry{};
         entry.index = index;
         entry.pixel_format = pixelFormat;
-        if (io.Ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &entry) != 0) break;
+        if (!questions.Ask(VIDIOC_ENUM_FRAMESIZES, &entry)) break;
         if (entry.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
             sizes.push_back({entry.discrete.width, entry.discrete.height});
             continue;
@@ -73,16 +96,20 @@ bool IsVideoCapture(v4l2::IV4l2Io& io, int fd, std::string& card) {
 
 int ReadCameraModes(v4l2::IV4l2Io& io, int fd, std::vector<CameraMode>& modes) {
     modes.clear();
-    for (uint32_t index = 0;; ++index) {
+    Questions questions(io, fd);
+    for (uint32_t index = 0; index < kMaxListEntries && modes.size() < kMaxModes; ++index) {
         v4l2_fmtdesc format{};
         format.index = index;
         format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (io.Ioctl(fd, VIDIOC_ENUM_FMT, &format) != 0) break;
-        for (const FrameSize& size : ReadSizes(io, fd, format.pixelformat)) {
-            const std::vector<Interval> intervals = ReadIntervals(io, fd, format.pixelformat, size.width, size.height);
-            if (intervals.empty()) return ENODATA;
+        if (!questions.Ask(VIDIOC_ENUM_FMT, &format)) break;
+        for (const FrameSize& size : ReadSizes(questions, format.pixelformat)) {
+            if (modes.size() >= kMaxModes) break;
+            const std::vector<Interval> intervals = ReadIntervals(questions, format.pixelformat, size.width, size.height);
+            // Once the questions are spent, what was read stands.
+            if (intervals.empty()) return questions.Spent() && !modes.empty() ? 0 : ENODATA;
             for (const Interval& interval : intervals)
                 modes.push_back({format.pixelformat, size.width, size.height, interval.numerator, interval.denominator});
+            if (questions.Spent()) return 0;
         }
     }
     return modes.empty() ? ENODATA : 0;

@@ -39,6 +39,8 @@ struct CameraMode {
 // Reads the modes of an open device. 0, or an errno: ENODATA when a size offers no frame
 // interval (the device cannot be paced), another when an enumeration fails or nothing is listed.
 // Stepwise and continuous ranges give their largest size and their fastest and slowest intervals.
+// Lists a driver never ends are cut off (256 entries each, 4096 modes, 16384 questions in all);
+// what was read until then stands.
 int ReadCameraModes(v4l2::IV4l2Io& io, int fd, std::vector<CameraMode>& modes);
 
 struct CameraProbe {

@@ -7,13 +7,6 @@
 #include "platform/vcam/virtual_camera.h"
 #include "platform/vcam/virtual_camera_formats.h"
 
-TEST(BenchmarkStart, SwitchAnywhereInAnyCase) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"/benchmark", true}, {"/BENCHMARK", true}, {"x /Benchmark y", true},
-        {"", false}, {"benchmark", false}, {"/bench", false}, {"/install", false}};
-    for (const auto& [line, expected] : cases) EXPECT_EQ(kestrava::WantsBenchmarkStart(line), expected) << line;
-}
-
 // The camera a benchmark run feeds: found only by Kestrava's name, 1280x720 open, every frame
 // and the control value taken.
 TEST(BenchmarkStart, CameraHas720pOpenAndTakesEveryFrame) {

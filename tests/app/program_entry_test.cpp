@@ -6,13 +6,6 @@
 #include "app/libs_loader.h"
 #include "base/system_helpers.h"
 
-TEST(ProgramEntry, InstallSwitchAnywhereInAnyCase) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"/install", true}, {"/INSTALL", true}, {"/InStAlL", true}, {"--x /Install now", true},
-        {"", false}, {"install", false}, {"/instal", false}};
-    for (const auto& [line, expected] : cases) EXPECT_EQ(WantsInstallMode(line), expected) << line;
-}
-
 TEST(ProgramEntry, BannerShowsMajorMinorBuild) {
     EXPECT_EQ(StartBannerText(PackFileVersion(1, 0, 0, 0)), "v1.0.0 x64 beta");
     EXPECT_EQ(StartBannerText(PackFileVersion(3, 2, 17, 9)), "v3.2.17 x64 beta");

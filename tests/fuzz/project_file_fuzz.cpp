@@ -1,11 +1,13 @@
 // The project file's whole load path: the XML reader, then every element the project reads.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
 #include "base/kv_except.h"
 #include "broadcast/preset_store.h"
+#include "platform/audio/fake_backend.h"
 #include "project/project.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -30,6 +32,10 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     kvfuzz::UseScratchHome();
+    // Every scene of a load makes an audio context and a speaker output, which with the sound
+    // server's client meant connection attempts and a playback buffer per scene: most of a run's
+    // cost, and none of it reading the file. The in-memory backend answers at once.
+    platform::audio::SetBackend(std::make_shared<platform::audio::FakeAudioBackend>());
     return 0;
 }
 

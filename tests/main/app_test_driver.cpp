@@ -20,10 +20,8 @@ int main(int argc, char** argv) {
         boxes->SetFallbackAnswer(answer ? std::atoi(answer) : platform::ui::IDYES);
     }
 
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
     const platform::sys::QuitSignals quitSignals(QuitFromSignal);
-    const int code = KestravaMain(commandLine, RunKestrava);
+    const int code = KestravaMain(ReadCommandLine(ArgumentsOf(argc, argv)), RunKestrava);
 
     if (const char* file = std::getenv("KV_TEST_BOXES"); file && boxes) {
         std::ofstream out(file);

@@ -89,6 +89,41 @@ TEST_F(StreamElementsTest, ChannelsRoundTripWithSecretsAbsentFromTheText) {
     }
 }
 
+// An address with user information is sealed like a key, bound to "url"; one without stays
+// plain, and a plain one with a password, as older files hold it, still reads.
+TEST_F(StreamElementsTest, AddressesWithUserInformationAreSealed) {
+    struct Case {
+        const char* url;
+        bool sealed;
+    } cases[] = {
+        {"rtmp://alice:HuntEr2Pass@live.example.net/app", true},
+        {"rtmps://alice@live.example.net:443/app", true},
+        {"tee:[f=flv]rtmp://a.example.net/app|[f=flv]rtmp://bob:Secret9@b.example.net/app", true},
+        {"rtmp://live.example.net/app", false},
+        {"rtmp://live.example.net/app/user@example.net", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        StreamChannel channel = Channel("C", 1, "", "", "", true);
+        channel.url = c.url;
+        const std::string text = WriteChannels({channel});
+        const std::string sealedAttribute = std::string("url=\"") + std::string(kestrava::kProtectedMark);
+        EXPECT_EQ(text.find(sealedAttribute) != std::string::npos, c.sealed);
+        for (const char* secret : {"HuntEr2Pass", "Secret9", "alice"}) EXPECT_EQ(text.find(secret), std::string::npos);
+        const auto back = ReadChannels(text);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].url, c.url);
+    }
+    const auto plain = ReadChannels("<project><streams><stream url=\"rtmp://bob:pw@h/app\"/></streams></project>");
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].url, "rtmp://bob:pw@h/app");
+    const std::string sealedKey = kestrava::ProtectText("rtmp://bob:pw@h/app", "key");
+    const auto moved = ReadChannels("<project><streams><stream url=\"" + sealedKey + "\"/></streams></project>");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].url, "") << "a value sealed for the key does not open as the address";
+}
+
 TEST_F(StreamElementsTest, NoChannelsWriteNoElement) {
     EXPECT_EQ(WriteChannels({}), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project></project>\n");
     EXPECT_TRUE(ReadChannels("<project></project>").empty());

@@ -150,18 +150,23 @@ TEST_F(XmlWriterTest, OpeningReportsTheSystemError) {
               "kestrava::CXmlFile::OpenForReading: 0x80070002");
 }
 
-TEST_F(XmlWriterTest, CloseCompletesOpenElementsAndKeepsTheFileMode) {
+// The documents hold sealed keys and addresses: a save leaves them readable by their owner only,
+// a new file and one an older version left open to others alike.
+TEST_F(XmlWriterTest, CloseCompletesOpenElementsAndLeavesTheFileToItsOwner) {
     const fs::path path = dir_ / "doc.xml";
+    const fs::path fresh = dir_ / "new.xml";
     kvtest::WriteFile(path, "x");
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    {
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    for (const fs::path& target : {path, fresh}) {
         CXmlFile file(CXmlFile::kWrite);
-        file.Open(path);
+        file.Open(target);
         file.OpenTag("a").OpenTag("b").WriteString("t");
     }
     EXPECT_EQ(kvtest::ReadFile(path), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\n  <b>t</b>\n</a>\n");
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const fs::path& target : {path, fresh})
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << target;
 }
 
 TEST_F(XmlWriterTest, ALinkedFileIsReplacedBehindItsLink) {

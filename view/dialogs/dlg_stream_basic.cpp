@@ -8,6 +8,7 @@
 #include "base/auto_lock.h"
 #include "broadcast/encoder_schemas.h"
 #include "broadcast/gpu_detection.h"
+#include "broadcast/ingest_url.h"
 #include "broadcast/preset_store.h"
 #include "platform/ui/control_messages.h"
 #include "platform/ui/message_box.h"
@@ -268,7 +269,7 @@ void CDlgStreamBasic::RefreshPresetName() {
     }
 }
 
-bool CDlgStreamBasic::Refuse(int id, const char* text) {
+bool CDlgStreamBasic::Refuse(int id, const std::string& text) {
     pui::MessageBox(window_, text, "Kestrava", pui::MB_ICONWARNING);
     if (CControl* control = FindControl(id); control && control->Handle() != pui::kNoWindow)
         pui::SetFocus(control->Handle());
@@ -283,6 +284,11 @@ void CDlgStreamBasic::EndDialog(int code) {
         GetControlText(kBasicKey, key);
         if (name.empty()) return void(Refuse(kBasicName, "Stream name cannot be empty"));
         if (url.empty()) return void(Refuse(kBasicUrl, "Stream url cannot be empty"));
+        if (const std::string problem = bcast::IngestUrlProblem(url); !problem.empty()) {
+            const std::string text = "Stream url must be the address of an ingest server: rtmp://, rtmps://, ws:// or "
+                                     "wss:// followed by the server's name.\n\nThis one has " + problem + ".";
+            return void(Refuse(kBasicUrl, text));
+        }
         if (!custom_ && key.empty()) return void(Refuse(kBasicKey, "Please specify a valid stream key"));
     }
     CDialog::EndDialog(code);

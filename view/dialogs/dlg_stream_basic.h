@@ -43,7 +43,8 @@ public:
     bool ShowControls() override;
     void OnPaint(WindowHandle window) override;
     void OnCommand(WindowHandle window, int id, WindowHandle control, int notifyCode) override;
-    // OK only with a name, a URL and (unless custom) a key; else warns and stays open.
+    // OK only with a name, an ingest URL (bcast::IngestUrlProblem) and (unless custom) a key;
+    // else warns and stays open.
     void EndDialog(int code) override;
 
     void SetService(const std::string& iconName, const std::string& serviceName, bool custom) {
@@ -63,7 +64,7 @@ private:
     void CreatePreset();
     void RefreshPresetName();
     void ShowPresetSummary(int labelId, const StreamPreset& preset);
-    bool Refuse(int id, const char* text);
+    bool Refuse(int id, const std::string& text);
 
     std::string iconName_ = "IDI_SET_TWITCH";
     std::string serviceName_ = "Twitch";

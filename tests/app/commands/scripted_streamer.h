@@ -19,10 +19,11 @@ public:
         int32_t state = kStreamClosed;
         uint32_t flags = 0;
         std::string text;
+        StreamSettings settings;  // as added
     };
 
     int32_t Add(int32_t outputId, int32_t state, bool autoRestart = false) {
-        targets.push_back({outputId, state, kTargetStarted | (autoRestart ? kTargetAutoRestart : 0u), ""});
+        targets.push_back({outputId, state, kTargetStarted | (autoRestart ? kTargetAutoRestart : 0u), "", {}});
         return static_cast<int32_t>(targets.size()) - 1;
     }
 
@@ -37,7 +38,7 @@ public:
     int PushAudio(const uint8_t*, size_t, int64_t) override { return 0; }
     int32_t AddStream(const StreamSettings& s, uint32_t flags) override {
         added.emplace_back(s, flags);
-        targets.push_back({kNoEngineOutput, kStreamClosed, flags, ""});
+        targets.push_back({kNoEngineOutput, kStreamClosed, flags, "", s});
         return static_cast<int32_t>(targets.size()) - 1;
     }
     bool StartStream(int32_t index) override {
@@ -64,8 +65,9 @@ public:
     }
     bool StopAllStreams() override { return true; }
     int32_t GetStreamCount() const override { return static_cast<int32_t>(targets.size()); }
-    int32_t GetStreamId(int32_t index, StreamSettings*) const override {
+    int32_t GetStreamId(int32_t index, StreamSettings* settings) const override {
         const Target* t = Find(index);
+        if (t && settings) *settings = t->settings;
         return t ? t->outputId : kNoEngineOutput;
     }
     bool GetStreamStats(int32_t, StreamStats&) override { return false; }
@@ -76,8 +78,9 @@ public:
         if (text) t->text = text;
         if (state == kStreamClosed || state == kStreamRestartPending) t->outputId = kNoEngineOutput;
     }
-    int32_t GetStreamState(int32_t index, char*, size_t) const override {
+    int32_t GetStreamState(int32_t index, char* buffer, size_t length) const override {
         const Target* t = Find(index);
+        if (t && buffer && length) buffer[t->text.copy(buffer, length - 1)] = '\0';
         return t ? t->state : 0;
     }
     uint32_t GetStreamFlags(int32_t index) const override {

@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "base/protocol/codes.h"
 #include "broadcast/preset_store.h"
+#include "broadcast/url_mask.h"
 #include "scripted_streamer.h"
 #include "tests/tools/wait_for.h"
 
@@ -24,6 +25,9 @@ TEST(StreamSettings, UrlAndKeyAreJoinedWithOneSlash) {
         {"rtmp://host/app/", "key", "rtmp://host/app/key"},
         {"rtmp://host/app", "", "rtmp://host/app"},
         {"", "key", "/key"},  // an empty URL does not end with a slash
+        // No host: the key stays behind a slash of its own, where the mask finds it.
+        {"rtmp://", "LeakedStreamKey42", "rtmp:///LeakedStreamKey42"},
+        {"rtmp:///", "key", "rtmp:///key"},
         {"", "", ""},
     };
     for (const auto& [url, key, joined] : rows) EXPECT_EQ(JoinStreamUrl(url, key), joined) << url << " + " << key;
@@ -288,6 +292,63 @@ TEST_F(StreamStarterFixture, AQuitStopsTheStarterBetweenStreamsAndNothingOutlive
     EXPECT_EQ(streamer->calls, (std::vector<std::string>{"restream off", "format", "start 0"}));
     EXPECT_EQ(kvtest::LogCount("Stream starter thread did not stop within 2000 ms", logStart), 1);
     app = std::make_unique<CKestrava>(appView, AppServices{}, clock);
+}
+
+// A channel whose address is no ingest address never reaches the engine: its stream is added
+// shut, in the error state with the reason as its text, and the log names the scheme with the
+// address masked. Switched on later, it stays shut.
+TEST_F(StreamStarterFixture, ChannelsWithoutAnIngestAddressAreRefusedBeforeTheEngine) {
+    struct Row {
+        const char* url;
+        const char* key;
+        const char* problem;
+    } rows[] = {
+        {"/path/holiday-video.mp4", "", "no scheme (rtmp, rtmps, ws or wss)"},
+        {"file:/home/ann/holiday-video.mp4", "", "the scheme \"file\" is not rtmp, rtmps, ws or wss"},
+        {"http://host/up.flv", "", "the scheme \"http\" is not rtmp, rtmps, ws or wss"},
+        {"rtmp://", "LeakedStreamKey42", "no host in \"rtmp://\""},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        Project().channels[i].url = rows[i].url;
+        Project().channels[i].streamKey = rows[i].key;
+        Project().channels[i].active = i == 3 ? 0 : 1;
+    }
+    const size_t logStart = kvtest::LogText().size();
+    ASSERT_TRUE(StartAndWait());
+    ASSERT_EQ(streamer->added.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].url);
+        const std::string url = *streamer->added[i].first.url;
+        EXPECT_EQ(streamer->added[i].second, 0u);
+        EXPECT_EQ(streamer->targets[i].flags & (kTargetStarted | kTargetAutoRestart), 0u);
+        EXPECT_EQ(streamer->targets[i].state, kStreamError);
+        ChannelState state;
+        state.index = static_cast<int32_t>(i);
+        Command(CMD_GET_CHANNEL_STATE, &state);
+        EXPECT_EQ(state.state, ChannelState::kError);
+        EXPECT_EQ(state.message, rows[i].problem);
+        EXPECT_EQ(kvtest::LogCount("[C" + std::to_string(i) + "] Stream URL refused: " + rows[i].problem + ": \"" +
+                                       bcast::MaskStreamUrl(url) + "\"",
+                                   logStart),
+                  1);
+    }
+    EXPECT_EQ(*streamer->added[3].first.url, "rtmp:///LeakedStreamKey42");
+    EXPECT_EQ(kvtest::LogText().find("LeakedStreamKey42", logStart), std::string::npos);
+    EXPECT_EQ(kvtest::LogText().find("Sample ffmpeg command line", logStart), std::string::npos);
+
+    // While another stream is live, the refused channel is switched on: it stays shut.
+    const int32_t live = streamer->Add(7, kStreamLive);
+    ASSERT_GE(live, 0);
+    ChannelQuery query;
+    query.index = 3;
+    query.channel = Project().channels[3];
+    query.channel.active = 1;
+    ASSERT_EQ(Command(CMD_SET_CHANNEL, &query), 1);
+    for (const std::string& call : streamer->calls) EXPECT_NE(call, "start 3");
+    EXPECT_EQ(kvtest::LogCount("[C3] Stream URL refused: no host in \"rtmp://\": \"" +
+                                   bcast::MaskStreamUrl("rtmp:///LeakedStreamKey42") + "\"",
+                               logStart),
+              2);
 }
 
 TEST_F(StreamStarterFixture, WithRestreamOnTheSummaryIsLoggedAndTheModeSetBeforeTheFormat) {

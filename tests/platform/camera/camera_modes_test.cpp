@@ -2,6 +2,8 @@
 
 #include <errno.h>
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "camera_test_support.h"
@@ -98,4 +100,75 @@ TEST(CameraControls, ListsEnabledControlsWithValuesAndRefusesOutOfRange) {
     EXPECT_TRUE(missing.List().empty());
 }
 
+// Menus whose limits a driver sets at the ends of the 32-bit range: the size check and the walk
+// over the items neither overflow nor run away (found by the V4L2 fuzz target).
+TEST(CameraControls, MenuLimitsAtTheEndsOfTheRangeNeitherOverflowNorRunAway) {
+    CameraRig rig;
+    CameraControl wide{V4L2_CID_POWER_LINE_FREQUENCY, "Wide", CameraControl::Kind::kMenu, INT32_MIN, 0, 1, 0, 0,
+                       {{0, "Zero"}}};
+    CameraControl top{V4L2_CID_EXPOSURE_AUTO, "Top", CameraControl::Kind::kMenu, INT32_MAX - 2, INT32_MAX, 1,
+                      INT32_MAX, INT32_MAX, {{INT32_MAX, "Last"}}};
+    rig.Add("/dev/video0", "Cam", {Mode(kFormatYuyv, 640, 480)}, {wide, top});
+    CameraControls controls(rig.io);
+    ASSERT_EQ(controls.Open("/dev/video0"), 0);
+    const std::vector<CameraControl> listed = controls.List();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(listed[0].menu.empty()) << "a range this wide is not walked";
+    ASSERT_EQ(listed[1].menu.size(), 1u);
+    EXPECT_EQ(listed[1].menu[0].first, INT32_MAX);
+    EXPECT_EQ(listed[1].menu[0].second, "Last");
+}
+
 }  // namespace
+
+namespace {
+
+// A driver that answers every enumeration with one more entry, never ending a list: each format
+// has sizes, each size one interval, without end.
+class EndlessLists final : public platform::v4l2::ScriptedRequests {
+public:
+    int Ioctl(platform::v4l2::ScriptedDevice&, unsigned long request, void* argument) override {
+        ++calls;
+        if (request == VIDIOC_QUERYCAP) {
+            auto* caps = static_cast<v4l2_capability*>(argument);
+            *caps = {};
+            caps->capabilities = V4L2_CAP_VIDEO_CAPTURE;
+            return 0;
+        }
+        if (request == VIDIOC_ENUM_FMT) {
+            static_cast<v4l2_fmtdesc*>(argument)->pixelformat = kFormatYuyv;
+            return 0;
+        }
+        if (request == VIDIOC_ENUM_FRAMESIZES) {
+            auto* size = static_cast<v4l2_frmsizeenum*>(argument);
+            size->type = V4L2_FRMSIZE_TYPE_DISCRETE;
+            size->discrete = {640, 480};
+            return 0;
+        }
+        if (request == VIDIOC_ENUM_FRAMEINTERVALS) {
+            auto* interval = static_cast<v4l2_frmivalenum*>(argument);
+            interval->type = V4L2_FRMIVAL_TYPE_DISCRETE;
+            interval->discrete = {1, 30};
+            return 0;
+        }
+        return kNotHandled;
+    }
+    int Poll(int, int) override { return 0; }
+    size_t calls = 0;
+};
+
+}  // namespace
+
+TEST(CameraModes, ListsADriverNeverEndsAreCutOff) {
+    auto io = std::make_shared<platform::v4l2::ScriptedV4l2Io>();
+    auto lists = std::make_shared<EndlessLists>();
+    platform::v4l2::ScriptedDevice device;
+    device.path = "/dev/video0";
+    device.requests = lists;
+    io->AddDevice(device);
+    const std::vector<CameraProbe> probes = ProbeCameras(*io);
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0].error, 0);
+    EXPECT_EQ(probes[0].modes.size(), 4096u);
+    EXPECT_LE(lists->calls, 16384u + 1);
+}

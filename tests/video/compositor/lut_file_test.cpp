@@ -109,6 +109,24 @@ TEST(LutParser, StatusTable) {
     for (const Case& c : cases) EXPECT_EQ(StatusOf(c.text), c.status) << c.what;
 }
 
+// The table is refused before it is allocated whenever the file cannot hold it, also when the
+// first row is the file's last line and has no line break (the stream is then at its end).
+TEST(LutParser, ATableTheFileCannotHoldIsNeverAllocated) {
+    const char* texts[] = {
+        "LUT_3D_SIZE 256\n0 0 0",
+        "LUT_3D_SIZE 256\n0 0 0\n",
+        "LUT_3D_SIZE 256\n0 0 0\n1 1 1\n",
+        "LUT_3D_SIZE 2\n0 0 0",
+        "LUT_3D_SIZE 256\r0 0 0",
+    };
+    for (const char* text : texts) {
+        int32_t status = -1;
+        const LutFile lut = Parse(text, &status);
+        EXPECT_EQ(status, kLutUnexpectedEnd) << text;
+        EXPECT_EQ(lut.table.capacity(), 0u) << text;
+    }
+}
+
 TEST(LutParser, TitleDomainTableOrderAndValues) {
     std::string rows = IdentityRows(3);
     // Line k holds r = k % 3, g = k / 3 % 3, b = k / 9: line 5 is (2, 1, 0).

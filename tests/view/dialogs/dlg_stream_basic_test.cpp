@@ -30,6 +30,10 @@ protected:
     }
 };
 
+#define kNotIngest                                                                                        \
+    "Stream url must be the address of an ingest server: rtmp://, rtmps://, ws:// or wss:// followed by the " \
+    "server's name.\n\nThis one has "
+
 TEST_F(StreamBasicDialogTest, ChecksRunInOrderMoveTheFocusAndOnlyCustomTakesAnEmptyKey) {
     const struct {
         bool custom;
@@ -42,6 +46,15 @@ TEST_F(StreamBasicDialogTest, ChecksRunInOrderMoveTheFocusAndOnlyCustomTakesAnEm
         {false, "Main", "rtmp://a/b", "", "Please specify a valid stream key", ui::kBasicKey},
         {true, "Main", "rtmp://a/b", "", nullptr, 0},
         {false, "Main", "rtmp://a/b", "k3y", nullptr, 0},
+        // Only ingest addresses: a file, a web upload or an address without a server would take
+        // the broadcast elsewhere.
+        {true, "Main", "/path/holiday-video.mp4", "", kNotIngest "no scheme (rtmp, rtmps, ws or wss).", ui::kBasicUrl},
+        {true, "Main", "file:/home/ann/v.mp4", "", kNotIngest "the scheme \"file\" is not rtmp, rtmps, ws or wss.",
+         ui::kBasicUrl},
+        {true, "Main", "http://host/up.flv", "", kNotIngest "the scheme \"http\" is not rtmp, rtmps, ws or wss.",
+         ui::kBasicUrl},
+        {false, "Main", "rtmp://", "LeakedStreamKey42", kNotIngest "no host in \"rtmp://\".", ui::kBasicUrl},
+        {true, "Main", "wss://ingest.example.net/stream", "", nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + std::string("|") + c.url + "|" + c.key + (c.custom ? " custom" : ""));

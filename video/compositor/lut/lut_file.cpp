@@ -72,8 +72,10 @@ bool DetectSeparator(LutFile& lut, std::istream& in, char& separator) {
     }
 }
 
-// Bytes left between the stream's position and its end.
+// Bytes left between the stream's position and its end; -1 when the stream cannot tell. A stream
+// that has met its end has none left (tellg() would answer -1 there).
 std::streamoff Remaining(std::istream& in) {
+    if (in.eof()) return 0;
     const std::streampos here = in.tellg();
     if (here < 0) return -1;
     in.seekg(0, std::ios::end);
