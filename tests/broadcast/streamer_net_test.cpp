@@ -241,10 +241,12 @@ TEST_F(StreamerNet, ARecordingCutByAFullDiskDecodesUpToWhereTheDiskFilled) {
     const auto feedStart = Clock::now();
     StartFeeding();
     // The media time fed when the file reached the limit (the feeder keeps real time).
-    ASSERT_TRUE(kvtest::WaitFor(60000, [&] {
-        std::error_code error;
-        return std::filesystem::file_size(recording, error) >= limit;
-    }));
+    ASSERT_TRUE(kvtest::WaitUntil(
+        [&] {
+            std::error_code error;
+            return std::filesystem::file_size(recording, error) >= limit;
+        },
+        std::chrono::seconds(60)));
     const double filledAt = std::chrono::duration<double>(Clock::now() - feedStart).count();
     EXPECT_TRUE(WaitState(recorderId, kOutputClosed));
     feeder_.StopAndJoin(1000);
