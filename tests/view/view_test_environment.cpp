@@ -1,6 +1,7 @@
-// Qt runs without a display in these tests, on one 1920 x 1080 screen at 96 DPI (the size of the
+// Qt runs without a display in these tests, on one screen at 96 DPI: 1920 x 1080 (the size of the
 // test run's X server; Qt's offscreen default of 800 x 600 would leave no room for a dialog at
-// 150 %), and the GUI thread stops before the process exits.
+// 150 %) unless a test program names another with KV_TEST_SCREEN_WIDTH and _HEIGHT; and the GUI
+// thread stops before the process exits.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,11 @@
 #include <string>
 
 #include "platform/ui/gui_thread.h"
+
+#ifndef KV_TEST_SCREEN_WIDTH
+#define KV_TEST_SCREEN_WIDTH 1920
+#define KV_TEST_SCREEN_HEIGHT 1080
+#endif
 
 namespace {
 
@@ -28,8 +34,9 @@ public:
 };
 
 bool UseOffscreenScreen() {
-    std::ofstream(kScreenConfig) << R"({"screens": [{"name": "Test screen", "x": 0, "y": 0, "width": 1920, )"
-                                 << R"("height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    std::ofstream(kScreenConfig) << R"({"screens": [{"name": "Test screen", "x": 0, "y": 0, "width": )"
+                                 << KV_TEST_SCREEN_WIDTH << R"(, "height": )" << KV_TEST_SCREEN_HEIGHT
+                                 << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
     return setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + kScreenConfig.string()).c_str(), 1) == 0;
 }
 
