@@ -153,8 +153,9 @@ TEST_F(InterruptedProjectSaveTest, KilledAtEachStepTheNextLoadTakesTheNewestComp
         ASSERT_TRUE(loaded.Load(file));
         EXPECT_EQ(loaded.name, point.loaded);
         EXPECT_FALSE(std::filesystem::exists(file + "~.backup"));
-        if (std::string(point.loaded) == "New")
+        if (std::string(point.loaded) == "New") {
             EXPECT_TRUE(Logged("Removing stale project backup \"" + file + "~.backup\""));
+        }
         ASSERT_TRUE(loaded.Save(false, std::nullopt));
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"show.xml"});
     }
