@@ -129,7 +129,9 @@ TEST(RunScript, AStopReachesKestravaAndTheScriptWaitsForIt) {
         const bool reached = kvtest::WaitUntil(
             [&] { return tree.EventText().find("kestrava got TERM") != std::string::npos; }, std::chrono::seconds(5));
         EXPECT_TRUE(reached) << label;
-        if (reached) EXPECT_EQ(ExitStatusWithin(script, std::chrono::milliseconds(200)), -1) << label << ": did not wait";
+        if (reached) {
+            EXPECT_EQ(ExitStatusWithin(script, std::chrono::milliseconds(200)), -1) << label << ": did not wait";
+        }
         tree.ReleaseKestrava();
         const int status = ExitStatusWithin(script, std::chrono::seconds(10));
         if (status == -1) {
