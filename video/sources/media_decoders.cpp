@@ -70,7 +70,6 @@ bool BackPressure(MediaPlayback& p, DecoderSide& side, bool& skipCycle) {
 }
 
 void Decode(MediaPlayback& p, DecoderSide& side, AVPacket& packet, AVFrame* frame) {
-    std::lock_guard decoding(side.codecLock);
     const auto drain = [&] {
         int received;
         while ((received = avcodec_receive_frame(side.decoder, frame)) == 0) {
@@ -104,6 +103,9 @@ void RunDecoder(MediaPlayback& p, DecoderSide side) {
         bool skipCycle = false;
         if (!BackPressure(p, side, skipCycle)) break;
         if (skipCycle) continue;
+        // Held from taking the packet until its frames are in the ring: a seek never flushes in
+        // between, and a queue seen empty under it means nothing is on its way to the ring.
+        std::lock_guard decoding(side.codecLock);
         AVPacket* packet = side.packets.pop();
         if (!packet) {
             side.packetAvailable.Reset();

@@ -124,8 +124,12 @@ private:
     // which never comes; false when playback is stopped meanwhile.
     bool waitUntilPlayedOut() {
         MediaPlayback& p = *playback_;
-        while (!p.videoPackets.empty() || !p.audioPackets.empty() || p.videoFrames.size() > 1 ||
-               p.audioFrames.size() > 1)
+        const auto playedOut = [&] {
+            std::scoped_lock decoders(p.videoCodecLock, p.audioCodecLock);
+            return p.videoPackets.empty() && p.audioPackets.empty() && p.videoFrames.size() <= 1 &&
+                   p.audioFrames.size() <= 1;
+        };
+        while (!playedOut())
             if (p.control->stop.Wait(kPlayOutPollMs)) return false;
         return true;
     }

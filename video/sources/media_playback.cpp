@@ -1,6 +1,5 @@
 #include "video/sources/media_playback.h"
 
-#include <cmath>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,17 +16,8 @@ namespace vcapture {
 
 namespace {
 
-constexpr double kFallbackFrameRate = 25.0;
-
-bool Usable(double rate) { return std::isfinite(rate) && rate > 0.0; }
-
-// The guessed rate; a file that gives none plays at its average rate, else at 25.
-double FrameRateOf(AVFormatContext* input, AVStream* stream) {
-    const AVRational guessed = av_guess_frame_rate(input, stream, nullptr);
-    if (guessed.den && Usable(av_q2d(guessed))) return av_q2d(guessed);
-    if (stream->avg_frame_rate.den && Usable(av_q2d(stream->avg_frame_rate))) return av_q2d(stream->avg_frame_rate);
-    return kFallbackFrameRate;
-}
+// A rate of n/0 counts as none.
+double RateOf(AVRational rate) { return rate.den ? av_q2d(rate) : 0.0; }
 
 // The first stream of the type that some decoder reads; -1 when none.
 int FirstDecodable(AVFormatContext* input, AVMediaType type) {
@@ -77,7 +67,7 @@ void MediaPlayback::open() {
     audioStream = FirstDecodable(input, AVMEDIA_TYPE_AUDIO);
     if (videoStream < 0) throw CKVExcept("No decoder found for video stream");
     AVStream* video = input->streams[videoStream];
-    frameRate = FrameRateOf(input, video);
+    frameRate = PlaybackFrameRate(RateOf(av_guess_frame_rate(input, video, nullptr)), RateOf(video->avg_frame_rate));
     videoTimeBase = av_q2d(video->time_base);
     control->frameRate.store(frameRate);
 

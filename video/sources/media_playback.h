@@ -69,7 +69,8 @@ struct MediaPlayback {
     PacketQueue audioPackets{100};
     FrameRing videoFrames;
     FrameRing audioFrames;
-    // A decoder holds its lock while it decodes; a seek takes it to flush.
+    // A decoder holds its lock from taking a packet until its frames are in the ring; a seek
+    // takes it to flush, the end of the file to see that nothing is on its way.
     std::mutex videoCodecLock;
     std::mutex audioCodecLock;
 

@@ -10,8 +10,17 @@ namespace {
 constexpr double kLongestDelay = 1.0;
 constexpr double kFarFromSound = 10.0;
 constexpr double kSmallestThreshold = 0.01;
+constexpr double kFallbackFrameRate = 25.0;
+
+bool Usable(double rate) { return std::isfinite(rate) && rate > 0.0; }
 
 }  // namespace
+
+double PlaybackFrameRate(double guessed, double average) {
+    if (Usable(guessed)) return guessed;
+    if (Usable(average)) return average;
+    return kFallbackFrameRate;
+}
 
 double PictureDelay(PictureTiming& timing, double timestamp) {
     double delay = timestamp - timing.lastTimestamp;

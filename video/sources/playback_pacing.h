@@ -6,6 +6,10 @@
 
 namespace vcapture {
 
+// The rate a file plays at: the guessed rate, else (0 or not finite) the stream's average rate,
+// else 25 frames per second. The waits divided by it are then always bounded.
+double PlaybackFrameRate(double guessed, double average);
+
 // The last picture's timestamp and wait (seconds), both 0 at the start of a playback.
 struct PictureTiming {
     double lastTimestamp = 0.0;

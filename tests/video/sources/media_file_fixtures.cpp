@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,15 @@ bool RunFfmpeg(Arguments arguments, const std::string& output) {
     return ffmpeg.Start(argv) && ffmpeg.Wait(kMakeTimeoutMs) == 0;
 }
 
+// Writes `to` with the bytes of `from` as `change` leaves them; false when it refuses.
+bool Rewrite(const std::string& from, const std::string& to, bool (*change)(std::string& bytes)) {
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!change(bytes)) return false;
+    std::ofstream(to, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return true;
+}
+
 bool Make(MediaFile file, const std::string& path) {
     switch (file) {
         case MediaFile::kPatternWithSine: return RunFfmpeg(Pattern(5, true), path);
@@ -60,17 +70,30 @@ bool Make(MediaFile file, const std::string& path) {
             arguments.insert(arguments.end(), {"-frames:v", "1"});
             return RunFfmpeg(arguments, path);
         }
-        case MediaFile::kTruncated: {
-            const std::string whole = MediaFilePath(MediaFile::kPatternWithSine);
-            std::ifstream in(whole, std::ios::binary);
-            std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            bytes.resize(bytes.size() * 2 / 5);
-            std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-            return !bytes.empty();
-        }
+        case MediaFile::kTruncated:
+            return Rewrite(MediaFilePath(MediaFile::kPatternWithSine), path, [](std::string& bytes) {
+                bytes.resize(bytes.size() * 2 / 5);
+                return !bytes.empty();
+            });
         case MediaFile::kNotMedia:
             std::ofstream(path) << "This is a note, not a film.\n";
             return true;
+        case MediaFile::kUnknownCodec: {
+            Arguments arguments = Pattern(1, false);
+            if (!RunFfmpeg(arguments, path + ".mkv")) return false;
+            return Rewrite(path + ".mkv", path, [](std::string& bytes) {
+                const std::string known = "V_MPEG4/ISO/AVC";
+                const size_t at = bytes.find(known);
+                if (at == std::string::npos) return false;
+                bytes.replace(at, known.size(), "V_KESTRAVA/NONE");
+                return true;
+            });
+        }
+        case MediaFile::kCorrupt:
+            return Rewrite(MediaFilePath(MediaFile::kNoSound), path, [](std::string& bytes) {
+                for (size_t i = bytes.size() * 2 / 5; i < bytes.size() * 3 / 5; ++i) bytes[i] = char(0x5A);
+                return !bytes.empty();
+            });
         case MediaFile::kUnicodeName: {
             std::error_code error;
             return std::filesystem::copy_file(MediaFilePath(MediaFile::kShortClip), path,
@@ -92,6 +115,8 @@ const char* NameOf(MediaFile file) {
         case MediaFile::kTruncated: return "truncated.mp4";
         case MediaFile::kSingleFrame: return "single.mp4";
         case MediaFile::kNotMedia: return "note.mp4";
+        case MediaFile::kUnknownCodec: return "unknown_codec.mkv";
+        case MediaFile::kCorrupt: return "corrupt.mp4";
         case MediaFile::kUnicodeName: return "Fïlm «été» 映画 🎬.mp4";
     }
     return "unknown";

@@ -16,6 +16,8 @@ enum class MediaFile {
     kTruncated,        // the first 40 % of kPatternWithSine's bytes
     kSingleFrame,      // one picture
     kNotMedia,         // text in a file named .mp4
+    kUnknownCodec,     // 1 s of Matroska whose video codec no decoder knows
+    kCorrupt,          // kNoSound with a fifth of its middle bytes overwritten
     kUnicodeName,      // kShortClip copied under a name with non-ASCII letters
 };
 

@@ -1,5 +1,7 @@
 #include "video/sources/playback_pacing.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using vcapture::BlockSleepMs;
@@ -12,6 +14,22 @@ namespace {
 
 constexpr double kTolerance = 1e-9;
 constexpr int64_t kMs = 1000000;
+
+TEST(PlaybackPacing, AFileWithoutAUsableRatePlaysAtItsAverageElseAt25) {
+    const double nan = std::nan("");
+    const double infinity = HUGE_VAL;
+    struct Case {
+        double guessed, average, expected;
+    };
+    const Case cases[] = {
+        {30.0, 25.0, 30.0}, {29.97, 0.0, 29.97}, {0.0, 24.0, 24.0}, {nan, 50.0, 50.0}, {infinity, 0.0, 25.0},
+        {-5.0, nan, 25.0},  {0.0, 0.0, 25.0},    {0.0, -infinity, 25.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.guessed << " " << c.average);
+        EXPECT_DOUBLE_EQ(vcapture::PlaybackFrameRate(c.guessed, c.average), c.expected);
+    }
+}
 
 TEST(PlaybackPacing, PicturesOfAFileWithoutSoundWaitTheirOwnDistance) {
     // Each row: the next picture's timestamp and the wait it gets (seconds).

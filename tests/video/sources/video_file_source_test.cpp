@@ -139,6 +139,7 @@ TEST_F(VideoFileFixture, FilesThatCannotPlayEndWithABox) {
     };
     const Case cases[] = {
         {MediaFile::kSoundOnly, "No decoder found for video stream"},
+        {MediaFile::kUnknownCodec, "No decoder found for video stream"},
         {MediaFile::kTruncated, "Could not open file '" + MediaFilePath(MediaFile::kTruncated) + "'"},
         {MediaFile::kNotMedia, "Could not open file '" + MediaFilePath(MediaFile::kNotMedia) + "'"},
     };
@@ -249,6 +250,14 @@ TEST_F(VideoFileFixture, PausingHoldsEverythingAndResumingGoesOn) {
         const int resumedAt = layer.pictures();
         EXPECT_TRUE(WaitUntil([&] { return layer.pictures() > resumedAt; }, 5s));
     }
+}
+
+TEST_F(VideoFileFixture, ACorruptFilePlaysWhatItCanAndEnds) {
+    source->setLoop(false);
+    play(MediaFile::kCorrupt);
+    ASSERT_TRUE(endsByItself());
+    EXPECT_GT(layer.pictures(), 10);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(VideoFileFixture, ASingleFrameFileShowsNothing) {
