@@ -13,6 +13,7 @@
 #include "video/sources/packet_queue.h"
 #include "video/sources/playback_control.h"
 #include "video/sources/playback_pacing.h"
+#include "video/sources/yuv420_to_bgra.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -64,6 +65,7 @@ struct MediaPlayback {
     std::vector<uint8_t> scaled;  // the scaler's BGRA picture
     SwrContext* resampler = nullptr;
     std::vector<uint8_t> bgra;    // the direct conversions' picture
+    Yuv420ToBgra directConversion;
 
     PacketQueue videoPackets{40};
     PacketQueue audioPackets{100};

@@ -16,7 +16,6 @@ extern "C" {
 #include "platform/sys/clock.h"
 #include "video/compositor/layer.h"
 #include "video/sources/media_playback.h"
-#include "video/sources/yuv420_to_bgra.h"
 
 namespace vcapture {
 
@@ -55,8 +54,8 @@ void Present(MediaPlayback& p, AVFrame& frame) {
     const bool eightBit = format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
     if (eightBit || format == AV_PIX_FMT_YUV420P10LE) {
         p.bgra.resize(size_t(width) * size_t(height) * 4);
-        Yuv420ToBgra(frame.data, frame.linesize, width, height, eightBit ? SampleDepth::k8Bit : SampleDepth::k10Bit,
-                     p.bgra.data());
+        p.directConversion.Convert(frame.data, frame.linesize, width, height,
+                                   eightBit ? SampleDepth::k8Bit : SampleDepth::k10Bit, p.bgra.data());
         p.control->withLayer(
             [&](CMMFLayer& layer) { layer.sendFrame(p.bgra.data(), width, height, kPixelBgra32, nullptr); });
         return;

@@ -75,6 +75,10 @@ bool Make(MediaFile file, const std::string& path) {
                 bytes.resize(bytes.size() * 2 / 5);
                 return !bytes.empty();
             });
+        case MediaFile::kRedPicture:
+            return RunFfmpeg({"-f", "lavfi", "-i", "color=c=0xC02020:size=320x240:rate=25:duration=2", "-c:v",
+                              "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"},
+                             path);
         case MediaFile::kNotMedia:
             std::ofstream(path) << "This is a note, not a film.\n";
             return true;
@@ -115,6 +119,7 @@ const char* NameOf(MediaFile file) {
         case MediaFile::kTruncated: return "truncated.mp4";
         case MediaFile::kSingleFrame: return "single.mp4";
         case MediaFile::kNotMedia: return "note.mp4";
+        case MediaFile::kRedPicture: return "red.mp4";
         case MediaFile::kUnknownCodec: return "unknown_codec.mkv";
         case MediaFile::kCorrupt: return "corrupt.mp4";
         case MediaFile::kUnicodeName: return "Fïlm «été» 映画 🎬.mp4";

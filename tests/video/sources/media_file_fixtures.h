@@ -19,6 +19,7 @@ enum class MediaFile {
     kUnknownCodec,     // 1 s of Matroska whose video codec no decoder knows
     kCorrupt,          // kNoSound with a fifth of its middle bytes overwritten
     kUnicodeName,      // kShortClip copied under a name with non-ASCII letters
+    kRedPicture,       // 2 s of one colour: R 0xC0, G 0x20, B 0x20
 };
 
 // The file's path; empty (and a test failure) when it could not be made.

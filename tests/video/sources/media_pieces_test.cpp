@@ -110,7 +110,7 @@ TEST(Yuv420ToBgra, MatchesTheScalerForEightAndTenBitSamples) {
                 }
         }
         std::vector<uint8_t> ours(kWidth * kHeight * 4);
-        vcapture::Yuv420ToBgra(frame->data, frame->linesize, kWidth, kHeight, c.depth, ours.data());
+        vcapture::Yuv420ToBgra().Convert(frame->data, frame->linesize, kWidth, kHeight, c.depth, ours.data());
 
         std::vector<uint8_t> theirs(kWidth * kHeight * 4);
         SwsContext* scaler = sws_getContext(kWidth, kHeight, c.format, kWidth, kHeight, AV_PIX_FMT_BGRA,
