@@ -116,6 +116,16 @@ TEST_F(VideoFileFixture, PlaysPicturesAndSoundInRealTime) {
     EXPECT_GT(source->getPosition(), 3000);
     EXPECT_TRUE(source->isRunning());
     EXPECT_TRUE(boxes.Boxes().empty());
+
+    source->stop();
+    const std::string path = MediaFilePath(MediaFile::kLongPattern);
+    const std::string log = kvtest::LogText();
+    for (const char* line : {"Video decoder thread started [%s]", "Audio decoder thread started [%s]",
+                             "Video decoder thread finished [%s]", "Audio decoder thread finished [%s]"}) {
+        std::string expected = line;
+        expected.replace(expected.find("%s"), 2, path);
+        EXPECT_NE(log.find(expected), std::string::npos) << expected;
+    }
 }
 
 TEST_F(VideoFileFixture, KnowsTheFileOnceItIsOpen) {
