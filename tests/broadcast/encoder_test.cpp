@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "broadcast/engine/audio_encoder.h"
@@ -170,6 +172,53 @@ TEST(VideoEncoder, ScalesTheInputToTheOutputSizeAndSkipsShortBlocks) {
     ASSERT_EQ(input.packets.size(), 2u);
     EXPECT_EQ(input.packets[1].mediaStamp, 66);
     EXPECT_EQ(input.holder_->Codec()->width, 320);
+}
+
+// Encoders of several sizes, two of one size, take the same blocks at the same time: each
+// encodes every block's own picture at its own size.
+TEST(VideoEncoder, EncodersSharingBlocksEachGetTheirPicture) {
+    constexpr int kFrames = 6;
+    const std::vector<std::pair<int, int>> sizes = {{640, 480}, {320, 240}, {640, 480}, {320, 240}};
+    std::vector<kvtest::FakeEncoderInput> inputs(sizes.size());
+    for (int i = 0; i < kFrames; ++i) {
+        const std::vector<uint8_t> frame = kvtest::MakeFrame(640, 480, i + 1);
+        auto* bytes = static_cast<uint8_t*>(std::malloc(frame.size()));
+        std::memcpy(bytes, frame.data(), frame.size());
+        auto block = std::make_shared<bcast::endata_t>(bytes, frame.size(), i * 33);
+        for (auto& input : inputs) input.Queue(block);
+    }
+    for (auto& input : inputs) input.SetStop();
+    std::vector<bcast::VideoEncoderJob> jobs(sizes.size());
+    std::vector<std::thread> encoders;
+    for (size_t e = 0; e < sizes.size(); ++e) {
+        bcast::VideoEncoderJob& job = jobs[e];
+        job.output = {sizes[e].first, sizes[e].second, 3000, 100, "libx264", {{"preset", "ultrafast"}}};
+        job.inputWidth = 640;
+        job.inputHeight = 480;
+        job.inputRateNum = 3000;
+        job.inputRateDen = 100;
+        job.idleEndMs = 20;
+        encoders.emplace_back([&inputs, &job, e] { EXPECT_EQ(bcast::RunVideoEncoder(inputs[e], job), 0); });
+    }
+    for (std::thread& encoder : encoders) encoder.join();
+    for (size_t e = 0; e < sizes.size(); ++e) {
+        kvtest::FakeEncoderInput& input = inputs[e];
+        kvtest::Decoded decoded;
+        ASSERT_EQ(input.packets.size(), size_t(kFrames)) << e;
+        ASSERT_TRUE(kvtest::DecodePackets(*input.holder_->Stream()->codecpar, input.RawPackets(), decoded));
+        ASSERT_EQ(decoded.pictures.size(), size_t(kFrames)) << e;
+        for (int i = 0; i < kFrames; ++i) {
+            const AVFrame& picture = *decoded.pictures[size_t(i)];
+            EXPECT_EQ(picture.width, sizes[e].first);
+            EXPECT_EQ(picture.height, sizes[e].second);
+            // The counter squares shrink with the picture: read them at its scale.
+            const int square = kvtest::kCounterSquare * picture.width / 640;
+            int number = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (picture.data[0][(square / 2) * picture.linesize[0] + bit * square + square / 2] > 128) number |= 1 << bit;
+            EXPECT_EQ(number, i + 1) << "encoder " << e << " picture " << i;
+        }
+    }
 }
 
 TEST(VideoEncoder, UnknownEncoderEndsWithOneErrorAndClosed) {
