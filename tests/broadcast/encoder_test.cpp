@@ -10,6 +10,7 @@
 #include "broadcast/engine/frame_rate_keeper.h"
 #include "broadcast/engine/h264_encoder.h"
 #include "broadcast/engine/video_encoder.h"
+#include "broadcast/engine/x264_threads.h"
 #include "tests/broadcast/fake_encoder_input.h"
 #include "tests/broadcast/media_fixtures.h"
 
@@ -255,6 +256,34 @@ TEST(H264Encoder, TuneRuleOfTheSoftwareEncoder) {
     EXPECT_EQ(tuneOf({{"tune", "film"}}), "zerolatency");
     // Some option already asks for zero latency: nothing is added.
     EXPECT_EQ(tuneOf({{"tune", "film"}, {"unused_marker", "zerolatency"}}), "film");
+}
+
+// A thread per share of work (1280x720 at twice the cost of "veryfast"), at least one, at most
+// one per two processors.
+TEST(H264Encoder, ThreadCountFollowsPictureSizePresetAndMachine) {
+    struct Case {
+        int64_t width, height;
+        const char* preset;
+        unsigned processors;
+        int threads;
+    };
+    for (const Case& c : {Case{1280, 720, "veryfast", 8, 1}, Case{1280, 720, "fast", 8, 1}, Case{1280, 720, "medium", 8, 2},
+                          Case{1280, 720, "", 8, 2}, Case{1280, 720, "nonsense", 8, 2}, Case{1920, 1080, "veryfast", 8, 2},
+                          Case{1920, 1080, "fast", 8, 3}, Case{3840, 2160, "veryfast", 8, 4}, Case{3840, 2160, "veryfast", 64, 5},
+                          Case{1920, 1080, "placebo", 1, 1}, Case{1920, 1080, "veryfast", 0, 1}, Case{16, 16, "ultrafast", 8, 1},
+                          Case{0, -5, "veryfast", 8, 1}})
+        EXPECT_EQ(bcast::X264ThreadCount(c.width, c.height, c.preset, c.processors), c.threads)
+            << c.width << "x" << c.height << " " << c.preset << " on " << c.processors;
+    // The opened encoder has them, unless the options name a count of their own.
+    const auto threadsOf = [](const bcast::EncoderOptionList& options) {
+        bcast::VideoEncoderParams params{1280, 720, 3000, 100, "libx264", options};
+        bcast::OpenedH264Encoder opened = bcast::OpenH264EncoderInHolder(params, true);
+        EXPECT_GE(opened.openResult, 0);
+        return opened.holder->Codec()->thread_count;
+    };
+    EXPECT_EQ(threadsOf({{"preset", "veryfast"}}),
+              bcast::X264ThreadCount(1280, 720, "veryfast", std::thread::hardware_concurrency()));
+    EXPECT_EQ(threadsOf({{"preset", "veryfast"}, {"threads", "3"}}), 3);
 }
 
 TEST(H264Encoder, ProbeFindsOnlyWhatOpensHere) {
