@@ -18,8 +18,8 @@ double PresetCost(const std::string& preset) {
     return 2.5;
 }
 
-// What one thread carries: a 1280x720 picture at twice the cost of "veryfast".
-constexpr double kThreadShare = 2.0 * 1280.0 * 720.0;
+// What one thread carries: a 1280x720 picture at the cost of "veryfast".
+constexpr double kThreadShare = 1280.0 * 720.0;
 
 }  // namespace
 

@@ -258,8 +258,8 @@ TEST(H264Encoder, TuneRuleOfTheSoftwareEncoder) {
     EXPECT_EQ(tuneOf({{"tune", "film"}, {"unused_marker", "zerolatency"}}), "film");
 }
 
-// A thread per share of work (1280x720 at twice the cost of "veryfast"), at least one, at most
-// one per two processors.
+// A thread per share of work (1280x720 at the cost of "veryfast"), at least one, at most one
+// per two processors.
 TEST(H264Encoder, ThreadCountFollowsPictureSizePresetAndMachine) {
     struct Case {
         int64_t width, height;
@@ -267,11 +267,11 @@ TEST(H264Encoder, ThreadCountFollowsPictureSizePresetAndMachine) {
         unsigned processors;
         int threads;
     };
-    for (const Case& c : {Case{1280, 720, "veryfast", 8, 1}, Case{1280, 720, "fast", 8, 1}, Case{1280, 720, "medium", 8, 2},
-                          Case{1280, 720, "", 8, 2}, Case{1280, 720, "nonsense", 8, 2}, Case{1920, 1080, "veryfast", 8, 2},
-                          Case{1920, 1080, "fast", 8, 3}, Case{3840, 2160, "veryfast", 8, 4}, Case{3840, 2160, "veryfast", 64, 5},
-                          Case{1920, 1080, "placebo", 1, 1}, Case{1920, 1080, "veryfast", 0, 1}, Case{16, 16, "ultrafast", 8, 1},
-                          Case{0, -5, "veryfast", 8, 1}})
+    for (const Case& c : {Case{1280, 720, "veryfast", 8, 1}, Case{1280, 720, "superfast", 8, 1}, Case{1280, 720, "fast", 8, 2},
+                          Case{1280, 720, "medium", 8, 3}, Case{1280, 720, "", 8, 3}, Case{1280, 720, "nonsense", 8, 3},
+                          Case{1920, 1080, "veryfast", 8, 3}, Case{1920, 1080, "fast", 8, 4}, Case{1920, 1080, "fast", 16, 5},
+                          Case{3840, 2160, "veryfast", 64, 9}, Case{1920, 1080, "placebo", 1, 1}, Case{1920, 1080, "veryfast", 0, 1},
+                          Case{16, 16, "ultrafast", 8, 1}, Case{0, -5, "veryfast", 8, 1}})
         EXPECT_EQ(bcast::X264ThreadCount(c.width, c.height, c.preset, c.processors), c.threads)
             << c.width << "x" << c.height << " " << c.preset << " on " << c.processors;
     // The opened encoder has them, unless the options name a count of their own.
