@@ -20,21 +20,26 @@ namespace kestrava {
 namespace {
 
 std::atomic<bool> g_wanted{false};
+std::atomic<bool> g_liveOnly{false};
 
 class DiscardingCamera final : public platform::vcam::ControlValueCamera {
 public:
+    explicit DiscardingCamera(bool read) : read_(read) {}
     bool GetOpenedFormats(uint32_t& mask) override {
-        mask = platform::vcam::VirtualCameraFormats[platform::vcam::FormatRowOfSize(1280, 720)].bit;
+        mask = read_ ? platform::vcam::VirtualCameraFormats[platform::vcam::FormatRowOfSize(1280, 720)].bit : 0;
         return true;
     }
     bool SetFrame(uint32_t, const uint8_t*, size_t) override { return true; }
+
+private:
+    const bool read_;
 };
 
 class DiscardingCameraDriver final : public platform::vcam::IVirtualCameraDriver {
 public:
     std::shared_ptr<platform::vcam::IVirtualCamera> FindByName(const std::string& name) override {
         if (name != platform::vcam::kDriverName) return nullptr;
-        return std::make_shared<DiscardingCamera>();
+        return std::make_shared<DiscardingCamera>(!g_liveOnly);
     }
 };
 
@@ -52,7 +57,10 @@ void AddScreenUnlessSceneHasSources(CApp& app) {
 
 }  // namespace
 
-void SetBenchmarkStart(bool wanted) { g_wanted = wanted; }
+void SetBenchmarkStart(bool wanted, bool liveOnly) {
+    g_wanted = wanted;
+    g_liveOnly = liveOnly;
+}
 
 bool BenchmarkStartWanted() { return g_wanted; }
 
@@ -61,7 +69,8 @@ void InstallBenchmarkCamera() { platform::vcam::SetDriver(std::make_shared<Disca
 void StartBenchmarkOutputs() {
     CApp* app = CApp::Instance();
     if (!app) return;
-    g_logfile.PrintW("Benchmark start: channels and recording");
+    const bool recording = !g_liveOnly;
+    g_logfile.PrintW(recording ? "Benchmark start: channels and recording" : "Benchmark start: channels");
     // The handlers belong to the user interface's thread, as when the buttons are pressed.
     const auto onUi = [](const std::function<void()>& fn) { return platform::ui::RunOnGuiThread(fn); };
     if (!onUi([app] {
@@ -69,6 +78,7 @@ void StartBenchmarkOutputs() {
             CApp::OnAction(ACTION_START_STREAMS, app, nullptr);
         }))
         return;
+    if (!recording) return;
     // Then the recording joins the broadcaster the starter has made.
     uint8_t starting = 1;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -7,6 +7,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (text::EqualsIgnoreCase(argument, "/install")) commandLine.install = true;
         if (text::EqualsIgnoreCase(argument, "/benchmark")) commandLine.benchmark = true;
+        if (text::EqualsIgnoreCase(argument, "/benchmark-live-only"))
+            commandLine.benchmark = commandLine.benchmarkLiveOnly = true;
     }
     return commandLine;
 }

@@ -11,6 +11,9 @@
 struct CommandLine {
     bool install = false;    // "/install": put the virtual devices in place, then end
     bool benchmark = false;  // "/benchmark": the start-up that bench/e2e measures
+    // "/benchmark-live-only": the same start-up with the channels alone (no recording, no reader
+    // of the virtual camera); sets `benchmark` too.
+    bool benchmarkLiveOnly = false;
 };
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments);

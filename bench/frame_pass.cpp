@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/core/utility.hpp>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -282,9 +281,8 @@ BENCHMARK(Ours_FourLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The whole raster, OpenCV's own loops included, on the worker budget.
+    // The raster on the worker budget, as kestrava sets it.
     platform::gfx::SetWorkerCap(kWorkers);
-    cv::setNumThreads(kWorkers);
     char heading[96];
     std::snprintf(heading, sizeof heading, "ms per %dx%d frame pass (ours on %d workers, FFmpeg on one thread)", kW, kH,
                   kWorkers);

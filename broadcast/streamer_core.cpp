@@ -1,5 +1,6 @@
 #include "broadcast/streamer_core.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "broadcast/engine/engine.h"
@@ -10,7 +11,7 @@ namespace {
 
 void Push(const StreamerCore& core, int64_t stampMs) {
     if (core.lastFrameStamp) *core.lastFrameStamp = core.clock.Ns();
-    EnginePushVideo(core.frame->data(), core.frame->size(), stampMs);
+    EnginePushSharedVideo(core.frame, stampMs);
 }
 
 }  // namespace
@@ -38,8 +39,19 @@ bool StreamerCore::AnyStreamActive() const {
 
 void StreamerCore::KeepFrame(const uint8_t* pixels, size_t byteCount) {
     std::lock_guard<std::mutex> guard(frameLock);
-    if (!frame || frame->size() != byteCount) frame.emplace(byteCount, 0);
-    if (pixels && byteCount) std::memcpy(frame->data(), pixels, byteCount);
+    const bool sameSize = frame && frame->size() == byteCount;
+    if (!pixels || !byteCount) {
+        if (!sameSize) frame = std::make_shared<std::vector<uint8_t>>(byteCount, 0);
+        return;
+    }
+    // Only this object hands references out (under the lock): a count of one stays one. The
+    // fence orders the last reader's release of the bytes before this write.
+    if (sameSize && frame.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        std::memcpy(frame->data(), pixels, byteCount);
+        return;
+    }
+    frame = std::make_shared<std::vector<uint8_t>>(pixels, pixels + byteCount);
 }
 
 void StreamerCore::HandOff(const PacingDecision& decision) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "broadcast/pacing_rule.h"
@@ -23,7 +22,9 @@ struct StreamerCore {
     std::atomic<int64_t>* lastFrameStamp;
 
     mutable std::mutex frameLock;  // frame and format
-    std::optional<std::vector<uint8_t>> frame;  // the latest packed BGR frame
+    // The latest packed BGR frame. The encoders share it once handed off: it is then replaced,
+    // never written.
+    std::shared_ptr<std::vector<uint8_t>> frame;
     StreamFormat format;
 
     std::atomic<int64_t> videoClockMs{0};
@@ -42,7 +43,8 @@ struct StreamerCore {
     bool AnyStreamActive() const;
     bool Recording() const { return recorder.outputId != kNoEngineOutput; }
 
-    // Copies a frame into the latest-frame buffer, replacing the buffer when its size differs.
+    // Copies a frame into the latest-frame buffer, replacing the buffer when its size differs or
+    // an encoder still holds it.
     void KeepFrame(const uint8_t* pixels, size_t byteCount);
     // Hands the latest frame to the engine as the pacing decision says (nothing for a skip),
     // storing the application's last-frame stamp before each send.

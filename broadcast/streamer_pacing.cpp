@@ -41,7 +41,7 @@ bool PrepareFrame(StreamerCore& core) {
     const int64_t width = core.format.width, height = core.format.height;
     if (width <= 0 || height <= 0) return false;
     try {
-        core.frame.emplace(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
+        core.frame = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
     } catch (const std::exception&) {
         return false;  // an impossible size fails like a missing one
     }

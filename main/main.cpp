@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = ReadCommandLine(ArgumentsOf(argc, argv));
-    kestrava::SetBenchmarkStart(commandLine.benchmark);
+    kestrava::SetBenchmarkStart(commandLine.benchmark, commandLine.benchmarkLiveOnly);
     // The compositor is budgeted for two cores; more raster workers beside the encoders' own
     // threads only add wake-ups.
     platform::gfx::SetWorkerCap(2);

@@ -250,6 +250,16 @@ int EnginePushVideo(const uint8_t* pixels, size_t byteCount, int64_t stampMs) {
     return EngineQueueData('v', copy, byteCount, stampMs);
 }
 
+int EnginePushSharedVideo(std::shared_ptr<const std::vector<uint8_t>> frame, int64_t stampMs) {
+    EngineTrace("(V) Got %d bytes", static_cast<int>(frame->size()));
+    if (EngineGetActiveOutputs() == 0) return 100;
+    if (stampMs < 0) stampMs = EngineClockMs();
+    auto shared = std::make_shared<endata_t>(std::move(frame), stampMs);
+    std::lock_guard<std::mutex> guard(E().lock);
+    EngineQueueToServers('v', shared);
+    return -1;
+}
+
 int EngineQueueData(char kind, uint8_t* block, size_t byteCount, int64_t stampMs) {
     // The block belongs to the shared record from here on, even when no configuration takes it.
     auto shared = std::make_shared<endata_t>(block, byteCount, stampMs);

@@ -4,6 +4,8 @@
 // Callable from any thread.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "broadcast/stream_records.h"
 
@@ -26,6 +28,9 @@ void EngineRemoveOutput(int32_t id);
 bool EngineSetOutputWriting(int32_t id, bool on);
 // 100 when no output writes yet (the frame is dropped), 0 when the copy failed, else -1.
 int EnginePushVideo(const uint8_t* pixels, size_t byteCount, int64_t stampMs);
+// As EnginePushVideo, without a copy: the frame is shared with the encoders, so its owner must
+// replace it rather than change it while it is held elsewhere.
+int EnginePushSharedVideo(std::shared_ptr<const std::vector<uint8_t>> frame, int64_t stampMs);
 // Takes ownership of `block` (allocated with malloc); always -1.
 int EngineQueueData(char kind, uint8_t* block, size_t byteCount, int64_t stampMs);
 int EngineGetActiveOutputs();

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "base/text.h"
 #include "broadcast/engine/engine_logger.h"
+#include "broadcast/engine/x264_threads.h"
 
 namespace bcast {
 namespace {
@@ -18,6 +20,12 @@ void ReportLeftovers(AVDictionary* leftovers) {
                     console ? "\033[33m" : "", entry->key, entry->value, console ? "\033[0m" : "");
     }
     std::fflush(stdout);
+}
+
+std::string PresetOf(const EncoderOptionList& options) {
+    for (const auto& [name, value] : options)
+        if (name == "preset" && value) return *value;
+    return std::string();
 }
 
 bool HasZeroLatencyValue(const EncoderOptionList& options) {
@@ -72,6 +80,9 @@ OpenedH264Encoder OpenH264EncoderInHolder(const VideoEncoderParams& params, bool
     context->framerate = AVRational{static_cast<int>(params.rateNum), static_cast<int>(params.rateDen)};
     context->sample_aspect_ratio = AVRational{1, 1};
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (text::EqualsIgnoreCase(params.codecName, "libx264"))
+        context->thread_count = X264ThreadCount(params.width, params.height, PresetOf(params.options),
+                                                std::thread::hardware_concurrency());
     holder->UpdateStreamParameters();
 
     AVDictionary* options = nullptr;

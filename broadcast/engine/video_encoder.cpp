@@ -38,8 +38,11 @@ public:
     int Encoded() const { return encoded_; }
 
 private:
+    // The block converted to the encoder's picture format, shared by every encoder of that
+    // format and size; null when it could not be made.
+    std::shared_ptr<const AVFrame> Converted(endata_t& frame);
     // Sends the frame to the encoder and delivers what comes out; false on a failure.
-    bool Encode(const endata_t& frame, int64_t mediaStamp);
+    bool Encode(endata_t& frame, int64_t mediaStamp);
     void Deliver(PacketPtr packet, int64_t mediaStamp);
 
     IEncoderInput& input_;
@@ -66,13 +69,6 @@ bool VideoEncoder::SetUp() {
     picture_.reset(av_frame_alloc());
     if (!picture_) {
         EngineError("Video encoder : Could not allocate video frame");
-        return false;
-    }
-    picture_->format = context->pix_fmt;
-    picture_->width = context->width;
-    picture_->height = context->height;
-    if (av_frame_get_buffer(picture_.get(), 32) < 0) {
-        EngineError("Video encoder : Could not allocate raw picture buffer");
         return false;
     }
     // A requested key frame must be one a decoder can start at (an IDR picture), not only an
@@ -125,14 +121,38 @@ void VideoEncoder::Loop() {
     }
 }
 
-bool VideoEncoder::Encode(const endata_t& frame, int64_t mediaStamp) {
+std::shared_ptr<const AVFrame> VideoEncoder::Converted(endata_t& frame) {
+    const AVCodecContext* context = holder_->Codec();
+    const int64_t key = (int64_t(context->pix_fmt) << 40) | (int64_t(context->width) << 20) | context->height;
+    auto made = frame.Derived(key, [&]() -> std::shared_ptr<const void> {
+        FramePtr picture(av_frame_alloc());
+        if (!picture) return nullptr;
+        picture->format = context->pix_fmt;
+        picture->width = context->width;
+        picture->height = context->height;
+        if (av_frame_get_buffer(picture.get(), 32) < 0) {
+            EngineError("Video encoder : Could not allocate raw picture buffer");
+            return nullptr;
+        }
+        const uint8_t* sourcePlanes[1] = {frame.data};
+        const int sourceStrides[1] = {static_cast<int>(job_.inputWidth * 3)};
+        sws_scale(scaler_.get(), sourcePlanes, sourceStrides, 0, static_cast<int>(job_.inputHeight),
+                  picture->data, picture->linesize);
+        return std::shared_ptr<const AVFrame>(picture.release(), [](const AVFrame* f) {
+            AVFrame* owned = const_cast<AVFrame*>(f);
+            av_frame_free(&owned);
+        });
+    });
+    return std::static_pointer_cast<const AVFrame>(made);
+}
+
+bool VideoEncoder::Encode(endata_t& frame, int64_t mediaStamp) {
     AVCodecContext* context = holder_->Codec();
-    if (av_frame_make_writable(picture_.get()) < 0) return false;
+    const std::shared_ptr<const AVFrame> converted = Converted(frame);
+    // The encoder gets its own reference to the shared, never written picture.
+    av_frame_unref(picture_.get());
+    if (!converted || av_frame_ref(picture_.get(), converted.get()) < 0) return false;
     picture_->pts = frameCounter_++;
-    const uint8_t* sourcePlanes[1] = {frame.data};
-    const int sourceStrides[1] = {static_cast<int>(job_.inputWidth * 3)};
-    sws_scale(scaler_.get(), sourcePlanes, sourceStrides, 0, static_cast<int>(job_.inputHeight),
-              picture_->data, picture_->linesize);
     keyFrameWanted_ = keyFrameWanted_ || input_.TakeKeyFrameRequest();
     picture_->pict_type = keyFrameWanted_ ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (avcodec_send_frame(context, picture_.get()) < 0) return false;

@@ -296,7 +296,7 @@ bool DrawScaled(ImageView dst, const RectI& vis, const RectI& d, ConstImageView 
     const bool copy = o.composite == Composite::Copy;
     const cv::Size size(d.width, d.height);
     // The alpha scan is needed to blend, and to know whether bicubic results need clamping.
-    const bool opaque = (!copy || o.interpolation == Interpolation::Cubic) && SourceOpaque(src);
+    const bool opaque = o.sourceOpaque || ((!copy || o.interpolation == Interpolation::Cubic) && SourceOpaque(src));
     if (vis == d && (copy || opaque)) {
         cv::Mat out = dst.Sub(d).Mat();
         cv::resize(src.Mat(), out, size, 0, 0, CvInterpolation(o.interpolation));
@@ -310,9 +310,10 @@ bool DrawScaled(ImageView dst, const RectI& vis, const RectI& d, ConstImageView 
     scratch.Resize(d.width, d.height);
     cv::Mat tmp = scratch.View().Mat();
     cv::resize(src.Mat(), tmp, size, 0, 0, CvInterpolation(o.interpolation));
-    if (o.interpolation == Interpolation::Cubic) ClampToAlpha(scratch.View());
+    if (o.interpolation == Interpolation::Cubic && !opaque) ClampToAlpha(scratch.View());
     const ConstImageView sv = scratch.View();
-    DrawUnscaled(dst, vis, sv, -d.x, -d.y, copy);
+    // Scaling keeps an opaque picture opaque: over what is below it is a copy.
+    DrawUnscaled(dst, vis, sv, -d.x, -d.y, copy || opaque);
     return true;
 }
 
@@ -347,7 +348,7 @@ void DrawImage(ImageView dst, const RectF& dr, ConstImageView src, const RectF& 
             const int dy = s.y - d.y;
             const RectI mapped{image.x - dx, image.y - dy, image.width, image.height};
             const RectI v = vis.Intersect(mapped);
-            if (!v.Empty()) DrawUnscaled(dst, v, src, dx, dy, copy);
+            if (!v.Empty()) DrawUnscaled(dst, v, src, dx, dy, copy || o.sourceOpaque);
             return;
         }
         if (inside && DrawScaled(dst, vis, d, src.Sub(s), o)) return;

@@ -28,6 +28,9 @@ struct DrawOptions {
     // Coverage over the destination rectangle, stretched to it (nearest); null = fully covered.
     const MaskView* mask = nullptr;
     std::optional<RectI> clip;
+    // The caller knows every source pixel has alpha 255 (a captured picture): no pass looks for
+    // transparency, and drawing it over what is below is a plain copy.
+    bool sourceOpaque = false;
 };
 
 void DrawImage(ImageView dst, const RectF& dstRect, ConstImageView src, const RectF& srcRect,

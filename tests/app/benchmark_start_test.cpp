@@ -26,3 +26,16 @@ TEST(BenchmarkStart, CameraHas720pOpenAndTakesEveryFrame) {
     EXPECT_EQ(control, 42u);
     platform::vcam::SetDriver(nullptr);
 }
+
+// Live only, nobody reads the camera, so nothing is scaled or converted for it.
+TEST(BenchmarkStart, LiveOnlyCameraHasNoReader) {
+    kestrava::SetBenchmarkStart(true, true);
+    kestrava::InstallBenchmarkCamera();
+    const auto camera = platform::vcam::Driver()->FindByName(platform::vcam::kDriverName);
+    ASSERT_NE(camera, nullptr);
+    uint32_t mask = 1;
+    ASSERT_TRUE(camera->GetOpenedFormats(mask));
+    EXPECT_EQ(mask, 0u);
+    kestrava::SetBenchmarkStart(false);
+    platform::vcam::SetDriver(nullptr);
+}

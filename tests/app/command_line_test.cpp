@@ -11,6 +11,7 @@ struct Case {
     std::vector<std::string> arguments;
     bool install;
     bool benchmark;
+    bool liveOnly = false;
 };
 
 }  // namespace
@@ -40,6 +41,10 @@ TEST(CommandLine, SwitchesAreWholeArgumentsInAnyCase) {
         {{"/install "}, false, false},
         {{"--x /Install now"}, false, false},
         {{"/benchmark.xml"}, false, false},
+        {{"/benchmark-live-only"}, false, true, true},
+        {{"x", "/BENCHMARK-Live-Only"}, false, true, true},
+        {{"/benchmark-live"}, false, false},
+        {{"/benchmark-live-only.xml"}, false, false},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -47,6 +52,7 @@ TEST(CommandLine, SwitchesAreWholeArgumentsInAnyCase) {
         const CommandLine commandLine = ReadCommandLine(c.arguments);
         EXPECT_EQ(commandLine.install, c.install) << shown;
         EXPECT_EQ(commandLine.benchmark, c.benchmark) << shown;
+        EXPECT_EQ(commandLine.benchmarkLiveOnly, c.liveOnly) << shown;
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "broadcast/engine/audio_encoder.h"
@@ -8,6 +10,7 @@
 #include "broadcast/engine/frame_rate_keeper.h"
 #include "broadcast/engine/h264_encoder.h"
 #include "broadcast/engine/video_encoder.h"
+#include "broadcast/engine/x264_threads.h"
 #include "tests/broadcast/fake_encoder_input.h"
 #include "tests/broadcast/media_fixtures.h"
 
@@ -172,6 +175,53 @@ TEST(VideoEncoder, ScalesTheInputToTheOutputSizeAndSkipsShortBlocks) {
     EXPECT_EQ(input.holder_->Codec()->width, 320);
 }
 
+// Encoders of several sizes, two of one size, take the same blocks at the same time: each
+// encodes every block's own picture at its own size.
+TEST(VideoEncoder, EncodersSharingBlocksEachGetTheirPicture) {
+    constexpr int kFrames = 6;
+    const std::vector<std::pair<int, int>> sizes = {{640, 480}, {320, 240}, {640, 480}, {320, 240}};
+    std::vector<kvtest::FakeEncoderInput> inputs(sizes.size());
+    for (int i = 0; i < kFrames; ++i) {
+        const std::vector<uint8_t> frame = kvtest::MakeFrame(640, 480, i + 1);
+        auto* bytes = static_cast<uint8_t*>(std::malloc(frame.size()));
+        std::memcpy(bytes, frame.data(), frame.size());
+        auto block = std::make_shared<bcast::endata_t>(bytes, frame.size(), i * 33);
+        for (auto& input : inputs) input.Queue(block);
+    }
+    for (auto& input : inputs) input.SetStop();
+    std::vector<bcast::VideoEncoderJob> jobs(sizes.size());
+    std::vector<std::thread> encoders;
+    for (size_t e = 0; e < sizes.size(); ++e) {
+        bcast::VideoEncoderJob& job = jobs[e];
+        job.output = {sizes[e].first, sizes[e].second, 3000, 100, "libx264", {{"preset", "ultrafast"}}};
+        job.inputWidth = 640;
+        job.inputHeight = 480;
+        job.inputRateNum = 3000;
+        job.inputRateDen = 100;
+        job.idleEndMs = 20;
+        encoders.emplace_back([&inputs, &job, e] { EXPECT_EQ(bcast::RunVideoEncoder(inputs[e], job), 0); });
+    }
+    for (std::thread& encoder : encoders) encoder.join();
+    for (size_t e = 0; e < sizes.size(); ++e) {
+        kvtest::FakeEncoderInput& input = inputs[e];
+        kvtest::Decoded decoded;
+        ASSERT_EQ(input.packets.size(), size_t(kFrames)) << e;
+        ASSERT_TRUE(kvtest::DecodePackets(*input.holder_->Stream()->codecpar, input.RawPackets(), decoded));
+        ASSERT_EQ(decoded.pictures.size(), size_t(kFrames)) << e;
+        for (int i = 0; i < kFrames; ++i) {
+            const AVFrame& picture = *decoded.pictures[size_t(i)];
+            EXPECT_EQ(picture.width, sizes[e].first);
+            EXPECT_EQ(picture.height, sizes[e].second);
+            // The counter squares shrink with the picture: read them at its scale.
+            const int square = kvtest::kCounterSquare * picture.width / 640;
+            int number = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (picture.data[0][(square / 2) * picture.linesize[0] + bit * square + square / 2] > 128) number |= 1 << bit;
+            EXPECT_EQ(number, i + 1) << "encoder " << e << " picture " << i;
+        }
+    }
+}
+
 TEST(VideoEncoder, UnknownEncoderEndsWithOneErrorAndClosed) {
     kvtest::FakeEncoderInput input;
     input.SetStop();
@@ -206,6 +256,34 @@ TEST(H264Encoder, TuneRuleOfTheSoftwareEncoder) {
     EXPECT_EQ(tuneOf({{"tune", "film"}}), "zerolatency");
     // Some option already asks for zero latency: nothing is added.
     EXPECT_EQ(tuneOf({{"tune", "film"}, {"unused_marker", "zerolatency"}}), "film");
+}
+
+// A thread per share of work (1280x720 at the cost of "veryfast"), at least one, at most one
+// per two processors.
+TEST(H264Encoder, ThreadCountFollowsPictureSizePresetAndMachine) {
+    struct Case {
+        int64_t width, height;
+        const char* preset;
+        unsigned processors;
+        int threads;
+    };
+    for (const Case& c : {Case{1280, 720, "veryfast", 8, 1}, Case{1280, 720, "superfast", 8, 1}, Case{1280, 720, "fast", 8, 2},
+                          Case{1280, 720, "medium", 8, 3}, Case{1280, 720, "", 8, 3}, Case{1280, 720, "nonsense", 8, 3},
+                          Case{1920, 1080, "veryfast", 8, 3}, Case{1920, 1080, "fast", 8, 4}, Case{1920, 1080, "fast", 16, 5},
+                          Case{3840, 2160, "veryfast", 64, 9}, Case{1920, 1080, "placebo", 1, 1}, Case{1920, 1080, "veryfast", 0, 1},
+                          Case{16, 16, "ultrafast", 8, 1}, Case{0, -5, "veryfast", 8, 1}})
+        EXPECT_EQ(bcast::X264ThreadCount(c.width, c.height, c.preset, c.processors), c.threads)
+            << c.width << "x" << c.height << " " << c.preset << " on " << c.processors;
+    // The opened encoder has them, unless the options name a count of their own.
+    const auto threadsOf = [](const bcast::EncoderOptionList& options) {
+        bcast::VideoEncoderParams params{1280, 720, 3000, 100, "libx264", options};
+        bcast::OpenedH264Encoder opened = bcast::OpenH264EncoderInHolder(params, true);
+        EXPECT_GE(opened.openResult, 0);
+        return opened.holder->Codec()->thread_count;
+    };
+    EXPECT_EQ(threadsOf({{"preset", "veryfast"}}),
+              bcast::X264ThreadCount(1280, 720, "veryfast", std::thread::hardware_concurrency()));
+    EXPECT_EQ(threadsOf({{"preset", "veryfast"}, {"threads", "3"}}), 3);
 }
 
 TEST(H264Encoder, ProbeFindsOnlyWhatOpensHere) {

@@ -23,9 +23,13 @@ public:
     void Queue(const std::vector<uint8_t>& bytes, int64_t stamp) {
         auto* copy = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
         std::memcpy(copy, bytes.data(), bytes.size());
+        Queue(std::make_shared<bcast::endata_t>(copy, bytes.size(), stamp));
+    }
+    // A block other configurations receive too.
+    void Queue(std::shared_ptr<bcast::endata_t> block) {
         {
             std::lock_guard<std::mutex> guard(lock_);
-            input_.push_back(std::make_shared<bcast::endata_t>(copy, bytes.size(), stamp));
+            input_.push_back(std::move(block));
         }
         queued_.Set();
     }

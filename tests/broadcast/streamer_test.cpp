@@ -327,6 +327,32 @@ TEST(StreamerFrame, SameSizeFramesReuseTheBufferAndAnotherSizeReplacesIt) {
     EXPECT_EQ(*core.frame, std::vector<uint8_t>(9, 0));
 }
 
+// The encoders read a handed-off frame without a copy of their own: while one holds it, the next
+// frame goes to a new buffer and the held bytes stay as they were.
+TEST(StreamerFrame, FrameHeldByAnEncoderIsReplacedNeverWritten) {
+    bcast::StreamerCore core(platform::sys::SystemClock::Instance(), nullptr, kvtest::Format());
+    const std::vector<uint8_t> first(12, 1), second(12, 2), third(12, 3);
+    core.KeepFrame(first.data(), first.size());
+    std::shared_ptr<const std::vector<uint8_t>> held = core.frame;
+    core.KeepFrame(second.data(), second.size());
+    EXPECT_EQ(*held, first);
+    EXPECT_EQ(*core.frame, second);
+    EXPECT_NE(core.frame.get(), held.get());
+    // Let go, the buffer is the streamer's own again.
+    held.reset();
+    const uint8_t* buffer = core.frame->data();
+    core.KeepFrame(third.data(), third.size());
+    EXPECT_EQ(core.frame->data(), buffer);
+    EXPECT_EQ(*core.frame, third);
+    // A frame without pixels keeps the held bytes too.
+    held = core.frame;
+    core.KeepFrame(nullptr, 12);
+    EXPECT_EQ(*held, third);
+    core.KeepFrame(nullptr, 6);
+    EXPECT_EQ(*held, third);
+    EXPECT_EQ(*core.frame, std::vector<uint8_t>(6, 0));
+}
+
 TEST(StreamerRestream, FormatHandsTheRestreamSettingsOnlyInRestreamMode) {
     bcast::CFFStreamer streamer;
     StreamSettings restream = kvtest::Settings("https://backend.test/get_api_url?user=");

@@ -141,9 +141,20 @@ void FramePass::composeCanvas(CMMFCanvas& canvas) {
     platform::gfx::Surface* target = canvas.target();
     if (!target) return;
     const ImageView view = target->View();
-    platform::gfx::Clear(view, kOpaqueBlack);
-    for (ILayer* layer : capture::CollectionRange(*canvas.getLayers()))
-        if (layer->isVisible()) InitAndDraw(static_cast<CMMFLayer*>(layer), view);
+    // The lowest layer drawn clears the target below it, unless it covers it opaquely.
+    bool below = true;
+    for (ILayer* layer : capture::CollectionRange(*canvas.getLayers())) {
+        auto* own = static_cast<CMMFLayer*>(layer);
+        if (!own->isVisible()) continue;
+        if (!own->isInitialised()) CMMFLayer::init(own);
+        if (!own->isInitialised()) continue;
+        if (below)
+            CMMFLayer::drawOnBackground(own, view, kOpaqueBlack);
+        else
+            CMMFLayer::draw(own, view);
+        below = false;
+    }
+    if (below) platform::gfx::Clear(view, kOpaqueBlack);
     if (CMMFLayer* notifier = GetNotifierLayer(); notifier && NotifierPlaying()) InitAndDraw(notifier, view);
     applyPostEffects(canvas);
     postPass(canvas);

@@ -1,13 +1,17 @@
 #include "video/compositor/layer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "base/logfile.h"
 #include "platform/gfx/convert.h"
 #include "platform/gfx/draw.h"
 #include "platform/gfx/parallel.h"
+#include "platform/gfx/pixel_ops.h"
 #include "platform/sys/result_code.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/effects/layer_effects.h"
@@ -222,7 +226,11 @@ void CMMFLayer::upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, i
     const bool flip = effectEnabled(0);
     const bool mirror = effectEnabled(1);
     const size_t rowBytes = size_t(width) * 4;
+    // Each row is checked for transparency while it is still in the cache, so that drawing an
+    // opaque frame needs no pass of its own.
+    std::atomic<bool> opaque{true};
     platform::gfx::ParallelRows(height, [&](int y0, int y1) {
+        bool bandOpaque = true;
         for (int y = y0; y < y1; ++y) {
             const int sy = flip ? height - 1 - y : y;
             const uint32_t* src = reinterpret_cast<const uint32_t*>(pixels + stride * sy);
@@ -230,14 +238,17 @@ void CMMFLayer::upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, i
             const uint8_t* m = cornerMask ? cornerMask->ptr<uint8_t>(sy) : nullptr;
             if (!mirror && !m) {
                 std::memcpy(dst, src, rowBytes);
-                continue;
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    const int sx = mirror ? width - 1 - x : x;
+                    dst[x] = (m && m[3 * sx] == 0) ? 0u : src[sx];
+                }
             }
-            for (int x = 0; x < width; ++x) {
-                const int sx = mirror ? width - 1 - x : x;
-                dst[x] = (m && m[3 * sx] == 0) ? 0u : src[sx];
-            }
+            bandOpaque = bandOpaque && platform::gfx::detail::RowOpaque(slot.frame.Row(y), width);
         }
+        if (!bandOpaque) opaque.store(false, std::memory_order_relaxed);
     });
+    slot.opaque = opaque.load();
     slot.state = 1;
 }
 
@@ -297,16 +308,41 @@ void CMMFLayer::deInit(CMMFLayer* layer) {
 
 void CMMFLayer::draw(CMMFLayer* layer, ImageView target) {
     CAutoLock lock(layer->lock_);
-    layer->drawLocked(target);
+    layer->drawLocked(target, nullptr);
 }
 
-void CMMFLayer::drawLocked(ImageView target) {
+void CMMFLayer::drawOnBackground(CMMFLayer* layer, ImageView target, uint32_t background) {
+    CAutoLock lock(layer->lock_);
+    layer->drawLocked(target, &background);
+}
+
+bool CMMFLayer::coversOpaquely(const Slot& slot, const LayerPoint& position, ImageView target) const {
+    if (textSource_.load() || slot.state != 1 || (anyCorner() && gpuMasking_.load())) return false;
+    const Surface& picture = sharedPicture_ ? sharedPicture_->picture : slot.frame;
+    if (!(sharedPicture_ ? sharedPicture_->opaque : slot.opaque) || picture.Empty()) return false;
+    // Whole pixels of the picture onto a rectangle holding the target: every target pixel maps
+    // into the picture.
+    const float* s = sourceRect_;
+    for (int i = 0; i < 4; ++i)
+        if (std::floor(s[i]) != s[i]) return false;
+    const bool inside = s[0] >= 0 && s[1] >= 0 && s[2] > 0 && s[3] > 0 && s[0] + s[2] <= float(picture.Width()) &&
+                        s[1] + s[3] <= float(picture.Height());
+    return inside && position.x <= 0 && position.y <= 0 && int64_t(position.x) + size_.width >= target.width &&
+           int64_t(position.y) + size_.height >= target.height;
+}
+
+void CMMFLayer::drawLocked(ImageView target, const uint32_t* background) {
     if (!customSourceRect_ && (sourceRect_[2] != float(nativeSize_.width) || sourceRect_[3] != float(nativeSize_.height))) {
         sourceRect_[2] = float(nativeSize_.width);
         sourceRect_[3] = float(nativeSize_.height);
     }
     if (writeCount_ - readCount_ >= 2) ++readCount_;
     const Slot& slot = slots_[readCount_ % kSlots];
+    const LayerPoint pos = getPosition();
+    // The capture source replaces the shared pixels only between whole draws.
+    std::unique_lock<std::mutex> pictureLock;
+    if (sharedPicture_) pictureLock = std::unique_lock<std::mutex>(sharedPicture_->lock);
+    if (background && !coversOpaquely(slot, pos, target)) platform::gfx::Clear(target, *background);
 
     if (ILayerText* text = textSource_.load()) {
         if (textShown_.load() && visible_.load()) text->drawText(*this, target);
@@ -314,7 +350,6 @@ void CMMFLayer::drawLocked(ImageView target) {
     }
     if (slot.state != 1) return;
 
-    const LayerPoint pos = getPosition();
     const platform::gfx::RectF dst{float(pos.x), float(pos.y), float(pos.x) + float(size_.width),
                                    float(pos.y) + float(size_.height)};
     const platform::gfx::RectF src{sourceRect_[0], sourceRect_[1], sourceRect_[0] + sourceRect_[2],
@@ -332,8 +367,8 @@ void CMMFLayer::drawLocked(ImageView target) {
     }
     // Where the source rectangle reaches past the picture the raster draws nothing: that part
     // of the layer stays transparent.
+    options.sourceOpaque = sharedPicture_ ? sharedPicture_->opaque : slot.opaque;
     if (sharedPicture_) {
-        std::lock_guard<std::mutex> pictureLock(sharedPicture_->lock);
         platform::gfx::DrawImage(target, dst, sharedPicture_->picture.View(), src, options);
     } else if (!slot.frame.Empty()) {
         platform::gfx::DrawImage(target, dst, slot.frame.View(), src, options);

@@ -153,15 +153,23 @@ public:
     static void deInit(CMMFLayer* layer);
     // Canvas thread: draws the next slot into the canvas picture.
     static void draw(CMMFLayer* layer, platform::gfx::ImageView target);
+    // Canvas thread: draws the next slot as the lowest layer, first filling the canvas picture
+    // with the premultiplied colour 0xAARRGGBB unless the slot paints every pixel opaquely.
+    static void drawOnBackground(CMMFLayer* layer, platform::gfx::ImageView target, uint32_t background);
 
 private:
     struct Slot {
         platform::gfx::Surface frame;
         int32_t state = -1;
+        bool opaque = false;  // every pixel of the frame has alpha 255
     };
 
     void upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, int32_t height, const cv::Mat* cornerMask);
-    void drawLocked(platform::gfx::ImageView target);
+    // background: fill colour of the canvas below the lowest layer; null for the layers above.
+    void drawLocked(platform::gfx::ImageView target, const uint32_t* background);
+    // Whether drawing the slot at this place paints every pixel of the target opaquely; with the
+    // shared picture's lock held when there is one.
+    bool coversOpaquely(const Slot& slot, const LayerPoint& position, platform::gfx::ImageView target) const;
     bool anyCorner() const;
     bool effectEnabled(int32_t index) const;
     // The rounded-corner coverage of the layer size, rebuilt when the corners or size change.

@@ -11,6 +11,9 @@ namespace vcapture {
 struct SharedPicture {
     std::mutex lock;
     platform::gfx::Surface picture;
+    // Every pixel has alpha 255 (captured pixels are): the compositor then looks for no
+    // transparency. Written with the pixels, under the lock.
+    bool opaque = false;
 };
 
 }  // namespace vcapture

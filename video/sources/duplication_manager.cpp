@@ -135,7 +135,7 @@ bool CDuplicationManager::CopyFrame() {
         std::lock_guard<std::mutex> guard(picture_->lock);
         const platform::gfx::ImageView picture = picture_->picture.View();
         platform::x11::CopyOpaque(grab, picture);
-        if (showPointer_.load()) DrawPointer(picture);
+        picture_->opaque = !showPointer_.load() || DrawPointer(picture);
     }
     if (!first) return true;
     // Handed over once it holds the first image, so the layer never shows an empty picture.
@@ -146,8 +146,8 @@ bool CDuplicationManager::CopyFrame() {
     return true;
 }
 
-void CDuplicationManager::DrawPointer(platform::gfx::ImageView picture) {
-    if (pointer_.shape.empty()) return;
+bool CDuplicationManager::DrawPointer(platform::gfx::ImageView picture) {
+    if (pointer_.shape.empty()) return true;
     switch (pointer_.info.type) {
     case kPointerMonochrome:
     case kPointerMaskedColor:
@@ -157,11 +157,13 @@ void CDuplicationManager::DrawPointer(platform::gfx::ImageView picture) {
     case kPointerColor: {
         const PointerClip clip = ClipPointer(pointer_.x, pointer_.y, int(pointer_.info.width),
                                              int(pointer_.info.height), picture.width, picture.height);
-        if (!clip.Empty()) ComposeColor(picture, pointer_, clip);
+        // Only a colour shape brings its own alpha along.
+        if (!clip.Empty() && ComposeColor(picture, pointer_, clip)) return ClipOpaque(picture, clip);
         break;
     }
     default: break;
     }
+    return true;
 }
 
 bool CDuplicationManager::ProcessMonoMask(platform::gfx::ImageView picture, bool monochrome) {

@@ -55,7 +55,8 @@ private:
     // Copies the grab into the shared picture (made, and handed to the layer, at the first
     // image) and draws the pointer over it when asked.
     bool CopyFrame();
-    void DrawPointer(platform::gfx::ImageView picture);
+    // True when the picture is still opaque afterwards.
+    bool DrawPointer(platform::gfx::ImageView picture);
     bool ProcessMonoMask(platform::gfx::ImageView picture, bool monochrome);
 
     const platform::gfx::RectI rectangle_;

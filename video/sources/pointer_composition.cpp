@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gfx/pixel_ops.h"
+
 namespace vcapture {
 namespace {
 
@@ -91,6 +93,12 @@ bool ComposeColor(platform::gfx::ImageView picture, const PointerState& pointer,
         for (int i = 0; i < 4 * clip.width; ++i)
             if (shape[i] != 0) out[i] = shape[i];
     }
+    return true;
+}
+
+bool ClipOpaque(platform::gfx::ConstImageView picture, const PointerClip& clip) {
+    for (int row = 0; row < clip.height; ++row)
+        if (!platform::gfx::detail::RowOpaque(picture.Row(clip.top + row) + 4 * clip.left, clip.width)) return false;
     return true;
 }
 

@@ -58,6 +58,10 @@ bool ComposeMonochrome(platform::gfx::ImageView picture, const PointerState& poi
 bool ComposeMaskedColor(platform::gfx::ImageView picture, const PointerState& pointer, const PointerClip& clip);
 bool ComposeColor(platform::gfx::ImageView picture, const PointerState& pointer, const PointerClip& clip);
 
+// True when every picture pixel inside the clip has alpha 255 (a colour shape copies its alpha
+// into the picture; the other two keep the picture's).
+bool ClipOpaque(platform::gfx::ConstImageView picture, const PointerClip& clip);
+
 // True when the shape's memory holds every row its information claims.
 bool ShapeIsComplete(const PointerState& pointer);
 

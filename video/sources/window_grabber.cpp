@@ -194,6 +194,7 @@ void CWindowGrabber::OnFrameArrived(Run& run) {
     if (picture_) {
         std::lock_guard<std::mutex> pictureLock(picture_->lock);
         platform::x11::CopyOpaque(pixels, picture_->picture.View());
+        picture_->opaque = true;
         return;
     }
     CMMFLayer::deInit(layer_);
@@ -205,6 +206,7 @@ void CWindowGrabber::OnFrameArrived(Run& run) {
         return;
     }
     platform::x11::CopyOpaque(pixels, picture->picture.View());
+    picture->opaque = true;
     picture_ = picture;
     layer_->setNativeSize({content.width, content.height});
     layer_->setSharedPicture(picture_);

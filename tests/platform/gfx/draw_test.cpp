@@ -183,6 +183,44 @@ TEST(GfxDraw, ScaledFastPathAgreesWithGeneralPath) {
     }
 }
 
+// A picture its caller marks opaque is drawn as the same picture found opaque by looking: placed
+// whole, offset, scaled into the target, scaled past its edges, enlarged beyond the scratch
+// picture's limit, cut out, and in each interpolation.
+TEST(GfxDraw, PictureMarkedOpaqueDrawsAsTheScannedOne) {
+    const gfx::Surface src = Numbered(24, 16);
+    struct Case {
+        gfx::RectF dst;
+        gfx::RectF cut;
+    };
+    const Case cases[] = {
+        {{0, 0, 24, 16}, {0, 0, 24, 16}},    {{-5, 3, 19, 19}, {0, 0, 24, 16}},  {{0, 0, 20, 12}, {0, 0, 24, 16}},
+        {{-7, -2, 40, 30}, {0, 0, 24, 16}},  {{-300, -300, 400, 400}, {0, 0, 24, 16}},
+        {{2, 2, 14, 10}, {4, 2, 16, 10}},    {{0.5f, 0.25f, 19.5f, 11.0f}, {0, 0, 24, 16}},
+    };
+    for (const Case& c : cases) {
+        for (auto interp : {gfx::Interpolation::Nearest, gfx::Interpolation::Linear, gfx::Interpolation::Cubic}) {
+            gfx::Surface scanned(20, 12), marked(20, 12);
+            gfx::Clear(scanned.View(), 0x80402010);
+            gfx::Clear(marked.View(), 0x80402010);
+            gfx::DrawOptions o;
+            o.interpolation = interp;
+            gfx::DrawImage(scanned.View(), c.dst, src.View(), c.cut, o);
+            o.sourceOpaque = true;
+            gfx::DrawImage(marked.View(), c.dst, src.View(), c.cut, o);
+            int different = 0, translucent = 0;
+            for (int y = 0; y < 12; ++y) {
+                different += std::memcmp(scanned.Row(y), marked.Row(y), 20 * 4) != 0;
+                for (int x = 0; x < 20; ++x) translucent += Channel(marked, x, y, 3) != 255;
+            }
+            EXPECT_EQ(different, 0) << c.dst.left << "," << c.dst.top << " interpolation " << int(interp);
+            // Where the picture covers the whole target, scaling has kept it opaque.
+            if (c.dst.left <= 0 && c.dst.top <= 0 && c.dst.right >= 20 && c.dst.bottom >= 12) {
+                EXPECT_EQ(translucent, 0) << c.dst.left << "," << c.dst.top << " interpolation " << int(interp);
+            }
+        }
+    }
+}
+
 TEST(GfxDraw, FractionalLinearDrawMatchesGeneralPathOnEveryPixel) {
     // Premultiplied noise with varied alpha: every edge row and column tells.
     std::mt19937 rng(5);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 #include "compositor_test_support.h"
 #include "platform/gfx/draw.h"
 
@@ -265,6 +269,67 @@ TEST_F(LayerFixture, SharedPictureIsDrawnInPlaceOfTheRing) {
     CMMFLayer::deInit(&layer);
     pass();
     EXPECT_FALSE(layer.isInitialised());
+}
+
+// The lowest layer fills the canvas with the background itself only where its frame does not
+// cover it opaquely; drawn over a stale canvas it gives exactly the frame over a cleared one.
+TEST(LowestLayer, DrawsAsOverAClearedCanvasWhateverTheCanvasHeld) {
+    constexpr int kW = 16, kH = 12;
+    using Setup = std::function<void(CMMFLayer&)>;
+    const auto frame = [](std::array<uint8_t, 4> pixel, int hole = -1) {
+        return [pixel, hole](CMMFLayer& layer) {
+            auto pixels = Solid(kW, kH, pixel);
+            if (hole >= 0) std::fill_n(pixels.begin() + 4 * hole, 4, uint8_t(0));
+            layer.sendFrame(pixels.data(), kW, kH, vcapture::kPixelBgra32, nullptr);
+        };
+    };
+    const auto shared = [](bool opaque, int hole) {
+        return [opaque, hole](CMMFLayer& layer) {
+            layer.setKind(5);
+            auto picture = std::make_shared<vcapture::SharedPicture>();
+            picture->picture.Resize(kW, kH);
+            platform::gfx::Clear(picture->picture.View(), 0xFF0000FF);
+            if (hole >= 0) std::memset(picture->picture.Row(0) + 4 * hole, 0, 4);
+            picture->opaque = opaque;
+            layer.setSharedPicture(picture);
+        };
+    };
+    const std::array<uint8_t, 4> opaque{10, 20, 30, 255};
+    struct Case {
+        const char* name;
+        Setup frame;
+        Setup place;
+    };
+    const Case cases[] = {
+        {"opaque, covering", frame(opaque), [](CMMFLayer&) {}},
+        {"opaque, scaled past every edge", frame(opaque), [](CMMFLayer& l) { l.setPosition({-2, -3}); l.setSize({kW + 5, kH + 4}); }},
+        {"opaque, a cut-out scaled up", frame(opaque), [](CMMFLayer& l) { l.setSourceRect(2, 2, kW / 2, kH / 2); }},
+        {"translucent", frame({40, 40, 40, 128}), [](CMMFLayer&) {}},
+        {"one transparent pixel", frame(opaque, 5), [](CMMFLayer&) {}},
+        {"moved right", frame(opaque), [](CMMFLayer& l) { l.setPosition({2, 0}); }},
+        {"moved up", frame(opaque), [](CMMFLayer& l) { l.setPosition({0, -1}); }},
+        {"narrower", frame(opaque), [](CMMFLayer& l) { l.setSize({kW - 1, kH}); }},
+        {"cut-out past the picture", frame(opaque), [](CMMFLayer& l) { l.setSourceRect(0, 0, kW + 4, kH); }},
+        {"rounded corners", frame(opaque), [](CMMFLayer& l) { l.setCornerRadii({4, 4, 4, 4}); }},
+        {"shared, marked opaque", shared(true, -1), [](CMMFLayer&) {}},
+        {"shared, unmarked with a hole", shared(false, 3), [](CMMFLayer&) {}},
+    };
+    for (const Case& c : cases) {
+        CMMFLayer layer{nullptr};
+        layer.setSize({kW, kH});
+        c.frame(layer);
+        ASSERT_TRUE(CMMFLayer::init(&layer)) << c.name;
+        c.frame(layer);
+        c.place(layer);
+        platform::gfx::Surface cleared{kW, kH}, stale{kW, kH};
+        platform::gfx::Clear(cleared.View(), kBackground);
+        CMMFLayer::draw(&layer, cleared.View());
+        platform::gfx::Clear(stale.View(), 0xFF00FF00);
+        CMMFLayer::drawOnBackground(&layer, stale.View(), kBackground);
+        int different = 0;
+        for (int y = 0; y < kH; ++y) different += std::memcmp(cleared.Row(y), stale.Row(y), size_t(kW) * 4) != 0;
+        EXPECT_EQ(different, 0) << c.name;
+    }
 }
 
 struct CountingText : vcapture::ILayerText {

@@ -151,6 +151,31 @@ TEST(ComposePointer, RulesOnKnownPixels) {
     EXPECT_EQ(At(picture, 0, 0), 0xFFFF5060u);
 }
 
+// The capture marks its picture opaque by looking at the pointer's pixels alone: a colour shape
+// with translucent alpha leaves them translucent, one whose alpha is 0 or 255 does not.
+TEST(ComposePointer, ClipOpaqueSeesTheAlphaAColourShapeLeaves) {
+    struct Case {
+        uint32_t alpha;  // top byte of every shape pixel
+        int x, y;        // the pointer's place; partly outside at the edges
+        bool opaque;
+    };
+    for (const Case& c : {Case{0x80, 0, 0, false}, Case{0x80, kW - 2, kH - 2, false}, Case{0x80, -3, -3, false},
+                          Case{0xFF, 2, 1, true}, Case{0x00, 2, 1, true}, Case{0x01, kW - 1, 0, false}}) {
+        PointerState colour = ColourShape(vcapture::kPointerColor);
+        for (size_t i = 3; i < colour.shape.size(); i += 4) colour.shape[i] = uint8_t(c.alpha);
+        platform::gfx::Surface picture = Desktop();
+        const PointerClip clip = ClipPointer(c.x, c.y, kShape, kShape, kW, kH);
+        ASSERT_TRUE(vcapture::ComposeColor(picture.View(), colour, clip));
+        EXPECT_EQ(vcapture::ClipOpaque(picture.View(), clip), c.opaque) << c.alpha << " at " << c.x << "," << c.y;
+    }
+    // The other rules keep the desktop's alpha.
+    platform::gfx::Surface picture = Desktop();
+    const PointerClip clip = ClipPointer(0, 0, kShape, kShape, kW, kH);
+    vcapture::ComposeMonochrome(picture.View(), MonoShape(), clip);
+    vcapture::ComposeMaskedColor(picture.View(), ColourShape(vcapture::kPointerMaskedColor), clip);
+    EXPECT_TRUE(vcapture::ClipOpaque(picture.View(), clip));
+}
+
 TEST(ComposePointer, ShapeSmallerThanItsInformationDrawsNothing) {
     for (PointerState p : {MonoShape(), ColourShape(vcapture::kPointerColor), ColourShape(vcapture::kPointerMaskedColor)}) {
         p.shape.resize(p.shape.size() - 1);
