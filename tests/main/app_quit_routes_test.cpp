@@ -114,8 +114,8 @@ TEST(QuitWhileConnecting, EndsInOrderWithinFiveSeconds) {
     std::ofstream(home.Root() / ".config/Kestrava/registry")
         << "Kestrava registry 1\nsz Last%20Project " << project.string() << "\n";
 
-    // "/benchmark" goes live with the project's channels as soon as the program has started.
-    const pid_t pid = app_process::StartDriver({"/benchmark"}, home.Root() / "boxes");
+    // "/benchmark-live-only" goes live with the project's channels as soon as the program started.
+    const pid_t pid = app_process::StartDriver({"/benchmark-live-only"}, home.Root() / "boxes");
     ASSERT_TRUE(server.AcceptWithin(60s)) << ReadFile(home.DataFolder() / "kestrava.log");
     const auto quit = std::chrono::steady_clock::now();
     kill(pid, SIGTERM);

@@ -2,7 +2,7 @@
 // message box answered from a script (KV_TEST_BOX_ANSWER, default Yes) and written to the file
 // KV_TEST_BOXES as "caption|text" lines when the program ends. With KV_TEST_REAL_BOXES set the
 // real boxes are shown instead and wait for an answer (the quit tests leave one open).
-// "/benchmark" starts the program's channels as it does for kestrava itself.
+// "/benchmark" and "/benchmark-live-only" start the program's channels as they do for kestrava itself.
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     }
 
     const CommandLine commandLine = ReadCommandLine(ArgumentsOf(argc, argv));
-    kestrava::SetBenchmarkStart(commandLine.benchmark);
+    kestrava::SetBenchmarkStart(commandLine.benchmark, commandLine.benchmarkLiveOnly);
     const platform::sys::QuitSignals quitSignals(QuitFromSignal);
     const int code = KestravaMain(commandLine, RunKestrava);
 
