@@ -39,7 +39,7 @@ struct Receiver {
     }
 };
 
-// Times the event-to-callback part of each record manually; counts the whole way per second.
+// Times the whole way per record (real time) and reports the event-to-callback part beside it.
 template <typename Send>
 void Measure(benchmark::State& state, Receiver& receiver, Send send) {
     const std::vector<uint8_t> picture(kPictureBytes, 0x80);
@@ -51,9 +51,7 @@ void Measure(benchmark::State& state, Receiver& receiver, Send send) {
             state.SkipWithError("no delivery");
             return;
         }
-        const double seconds = receiver.latencyNs.load() / 1e9;
-        latencySum += seconds;
-        state.SetIterationTime(seconds);
+        latencySum += receiver.latencyNs.load() / 1e9;
     }
     const double wall = (platform::sys::MonotonicNs() - start) / 1e9;
     state.counters["us_event_to_callback"] = latencySum / state.iterations() * 1e6;
@@ -96,8 +94,8 @@ void Eventfd_picture_720p(benchmark::State& state) {
     reader.StopAndJoin(2000);
 }
 
-BENCHMARK(Ours_picture_720p)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(Eventfd_picture_720p)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(Ours_picture_720p)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Eventfd_picture_720p)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

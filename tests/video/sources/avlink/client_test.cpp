@@ -156,6 +156,17 @@ TEST_F(LinkFixture, OpenTwiceStartsOnePeer) {
     EXPECT_EQ(Lines("args ").size(), 1u);
 }
 
+TEST_F(LinkFixture, ACommandSectionLeftByAnEarlierRunIsNotTakenForThePeers) {
+    for (const char* name : {"VORNQ_FileMappingObject_COMMAND1", "VORNQ_Event_COMMAND1"}) {
+        std::ofstream(LinkFile(name)) << std::string(1028, '\0');
+        ::chmod(LinkFile(name).c_str(), 0600);
+    }
+    i_client link(Fake());
+    ASSERT_TRUE(link.source().open());
+    link.source().Update();
+    EXPECT_TRUE(WaitForLines("command Update", 1)) << "the command went to the peer's section";
+}
+
 TEST_F(LinkFixture, CommandsBeforeOpenAreDroppedAndCloseBeforeOpenDoesNothing) {
     i_client link(Fake());
     vcapture::IAVSource& source = link.source();
