@@ -3,34 +3,22 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "platform/sys/folders.h"
+#include "platform/sys/runtime_file.h"
 
 namespace platform::sys {
 
 namespace {
 
 std::filesystem::path LockPath(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return {};
-    const std::filesystem::path folder = RuntimeFolder();
-    if (folder.empty()) return {};
-    return folder / (name + ".lock");
+    return name.empty() ? std::filesystem::path() : RuntimeFilePath(name + ".lock");
 }
 
 int OpenLockFile(const std::filesystem::path& path, int flags) {
-    if (path.empty()) return -1;
-    const int fd = ::open(path.c_str(), flags | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return OpenRuntimeFile(path, flags, RuntimeFileAccess::kOwned).fd;
 }
 
 bool FlockRetrying(int fd, int operation) {

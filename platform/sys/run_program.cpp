@@ -1,6 +1,7 @@
 #include "platform/sys/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,45 @@ bool StartDetachedProgram(const std::filesystem::path& program, const std::vecto
     } while (got < 0 && errno == EINTR);
     close(report[0]);
     return forked && got == 0;
+}
+
+bool PeerProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    if (pid_ > 0 || program.empty() || !program.is_absolute()) return false;
+    std::string path = program.string();
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv = MakeArgv(path, copies);
+
+    posix_spawn_file_actions_t files;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&files);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
+    // A group of its own (pgid = its pid); signals we block or ignore are not passed on.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, path.c_str(), &files, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    if (failed != 0) return false;
+    pid_ = pid;
+    return true;
+}
+
+void PeerProcess::KillGroup() {
+    if (pid_ <= 0) return;
+    // The leader is ours to reap, so its id (and the group's) cannot be reused before this kill.
+    kill(-pid_, SIGKILL);
+    int status = 0;
+    WaitForExit(pid_, status);
+    pid_ = -1;
 }
 
 std::filesystem::path FindProgramOnPath(const std::string& name) {

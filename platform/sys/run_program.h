@@ -1,6 +1,8 @@
 #pragma once
 // Runs another program: an absolute path and an argument vector, never a shell, so no text of
 // an argument is ever read as a command.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +20,29 @@ bool RunProgramAndWait(const std::filesystem::path& program, const std::vector<s
 // descriptor of ours inherited, never a child we must wait for (viewers and browsers outlive us).
 // True once it is running; false when it could not be started (missing, not executable).
 bool StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// A helper program this process starts, owns and ends: started by absolute path and argument
+// vector as the leader of a process group of its own (so ending it also ends whatever it
+// started), stdin and stdout on /dev/null, stderr shared with ours (its notices reach our
+// terminal), no other descriptor of ours. Ending it kills the whole group and reaps the leader.
+// Used from one thread at a time.
+class PeerProcess {
+public:
+    PeerProcess() = default;
+    ~PeerProcess() { KillGroup(); }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    // False when one is already started, or the program could not be started.
+    bool Start(const std::filesystem::path& program, const std::vector<std::string>& args);
+    // Kills the process group (SIGKILL) and waits for the leader; nothing when none was started.
+    void KillGroup();
+    bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
 
 // The absolute path of the first executable file of that name in the folders of $PATH, as a
 // shell would find it; empty when none has it (or the name holds a '/').

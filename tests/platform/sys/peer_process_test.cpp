@@ -1,0 +1,90 @@
+#include "platform/sys/run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/tools/wait_for.h"
+
+using platform::sys::PeerProcess;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::stringstream s;
+    s << std::ifstream(path).rdbuf();
+    return s.str();
+}
+
+struct PeerFixture : testing::Test {
+    fs::path folder = fs::temp_directory_path() / ("kv_peer_" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override { fs::remove_all(folder); }
+};
+
+TEST_F(PeerFixture, KillingTheGroupEndsWhatThePeerStartedToo) {
+    const fs::path pids = folder / "pids";
+    PeerProcess peer;
+    // The shell starts a grandchild in its group, writes both ids, then waits.
+    ASSERT_TRUE(peer.Start("/bin/sh", {"-c", "sleep 60 & echo $$ $! > " + pids.string() + ".tmp; mv " +
+                                                 pids.string() + ".tmp " + pids.string() + "; wait"}));
+    EXPECT_FALSE(peer.Start("/bin/true", {})) << "one peer per object";
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return fs::exists(pids); }));
+    pid_t leader = 0, grandchild = 0;
+    std::istringstream(ReadFile(pids)) >> leader >> grandchild;
+    EXPECT_EQ(leader, peer.Pid());
+    EXPECT_EQ(::getpgid(leader), leader) << "the peer leads a group of its own";
+    EXPECT_EQ(::getpgid(grandchild), leader);
+    peer.KillGroup();
+    EXPECT_FALSE(peer.Started());
+    EXPECT_EQ(::kill(leader, 0), -1) << "the leader is reaped";
+    // The grandchild is not ours to reap; it is gone once it is no longer running.
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
+        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    }));
+    peer.KillGroup();  // twice: nothing left to do
+}
+
+TEST_F(PeerFixture, InheritsOnlyStderrAndReadsNothingFromOurStdin) {
+    const int leaked = ::open("/dev/null", O_RDONLY);  // not close-on-exec, as a careless library leaves one
+    ASSERT_GE(leaked, 0);
+    const fs::path out = folder / "fds";
+    PeerProcess peer;
+    // The listing first, so that only its own descriptor is added to what the peer got.
+    const std::string script = "import os\nfds = os.listdir('/proc/self/fd')\nstdin = os.readlink('/proc/self/fd/0')\n"
+                               "open('" + out.string() + ".tmp', 'w').write('\\n'.join(fds + [stdin]) + '\\n')\n"
+                               "os.rename('" + out.string() + ".tmp', '" + out.string() + "')\n";
+    ASSERT_TRUE(peer.Start("/usr/bin/python3", {"-c", script}));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return fs::exists(out); }));
+    peer.KillGroup();
+    ::close(leaked);
+    std::istringstream lines(ReadFile(out));
+    std::string line, last;
+    int highest = -1;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) highest = std::max(highest, std::stoi(line));
+        last = line;
+    }
+    // 0-2, plus the one the listing itself opens; never ours.
+    EXPECT_LE(highest, 3);
+    EXPECT_EQ(last, "/dev/null");
+}
+
+TEST_F(PeerFixture, RefusesRelativeOrMissingPrograms) {
+    PeerProcess peer;
+    EXPECT_FALSE(peer.Start("sh", {}));
+    EXPECT_FALSE(peer.Start(folder / "missing", {}));
+    EXPECT_FALSE(peer.Started());
+}
+
+}  // namespace
