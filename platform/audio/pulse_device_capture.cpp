@@ -50,8 +50,11 @@ bool PulseDeviceCapture::Open(const std::string& source, uint32_t readPeriodMs, 
     attr.fragsize = BytesFor(readPeriodMs, spec);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
     // The device found above, by its own name: a default that changes meanwhile cannot bring a
-    // format other than the one the stream was made for.
-    if (pa_stream_connect_record(stream_, device.name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) return false;
+    // format other than the one the stream was made for. Nor may the server move the stream to
+    // another device when this one goes away: the stream ends, and its reader learns of it.
+    if (pa_stream_connect_record(stream_, device.name.c_str(), &attr,
+                                 static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) < 0)
+        return false;
     if (!connection_.AwaitReady(stream_)) return false;
     const pa_sample_spec* actual = pa_stream_get_sample_spec(stream_);
     format_ = {actual->channels, static_cast<int>(actual->rate)};
