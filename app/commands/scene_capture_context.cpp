@@ -1,5 +1,7 @@
 #include "app/commands/scene_capture_context.h"
 
+#include "base/auto_lock.h"
+#include "video/compositor/canvas.h"
 #include "video/compositor/video_context.h"
 
 namespace kestrava {
@@ -18,10 +20,14 @@ void CSceneCaptureContext::clearSources() {
     vcapture::CVideoSources* sources = context_->getSources();
     if (!sources) return;
     sources->stopAll();
+    // A pass that began while the scene was active may still be drawing its layers and serving its
+    // renderers; it holds the canvas lock until it ends. The capture threads have stopped already.
+    CAutoLock lock(vcapture::CanvasLock());
     sources->clear();
 }
 
 void CSceneCaptureContext::clearRenderers() {
+    CAutoLock lock(vcapture::CanvasLock());
     if (vcapture::IVideoRenderers* renderers = context_->getRenderers()) renderers->clear();
 }
 

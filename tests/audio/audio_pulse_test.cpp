@@ -18,6 +18,7 @@
 #include "audio_test_support.h"
 #include "platform/sys/clock.h"
 #include "pulse_test_support.h"
+#include "tests/tools/wait_for.h"
 
 using namespace acapture;
 using namespace std::chrono_literals;
@@ -129,7 +130,11 @@ TEST_F(PulseAudioTest, RampFromAPipeMicrophoneArrivesIntactThroughTheMixer) {
         close(fd);
         ASSERT_TRUE(written) << "the microphone stopped reading";
     }
-    std::this_thread::sleep_for(300ms);
+    // Until all but what the microphone and the mixer may still hold back has come out.
+    kvtest::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(seen.lock);
+        return WithoutZeros(seen.mixed).size() >= ramp.size() - 3 * 2048 && seen.pushes >= total / kBlockBytes;
+    }, 5s, 20ms);
     context.setActive(false);
 
     std::lock_guard<std::mutex> lock(seen.lock);
@@ -164,13 +169,10 @@ TEST_F(PulseAudioTest, SpeakerOutputIsHeardOnTheSinkMonitor) {
             recorded.insert(recorded.end(), s, s + n / 2);
         });
     ASSERT_NE(monitor, nullptr);
-    for (int i = 0; i < 300; ++i) {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            if (!recorded.empty()) break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
+    kvtest::WaitUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return !recorded.empty();
+    }, 3s, 10ms);
     std::vector<int16_t> ramp = audiotest::NonZeroRamp(43 * 1024);  // whole blocks, about one second
     {
         CAudioOutput speaker(nullptr, noDriver);
@@ -180,7 +182,7 @@ TEST_F(PulseAudioTest, SpeakerOutputIsHeardOnTheSinkMonitor) {
             pacer.WaitFor(n);
             speaker.Write(ramp.data() + n * 2048, static_cast<int32_t>(kBlockBytes));
         }
-        for (int i = 0; i < 500 && heardCount() < ramp.size() - 2 * 2048; ++i) std::this_thread::sleep_for(10ms);
+        kvtest::WaitUntil([&] { return heardCount() >= ramp.size() - 2 * 2048; }, 5s, 10ms);
         speaker.Close();
         EXPECT_EQ(speaker.DroppedBlocks(), 0u);
     }

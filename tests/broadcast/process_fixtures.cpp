@@ -14,16 +14,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
+
+#include "tests/tools/wait_for.h"
 
 extern char** environ;
 
 namespace kvtest {
 namespace {
-
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 sockaddr_in Loopback(int port) {
     sockaddr_in address{};
@@ -57,15 +56,12 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
 
 int ChildProcess::Wait(int timeoutMs) {
     if (pid_ <= 0) return -1;
-    for (int waited = 0; waited <= timeoutMs; waited += 10) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        SleepMs(10);
-    }
-    return -1;
+    int status = 0;
+    if (!WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::milliseconds(timeoutMs),
+                   std::chrono::milliseconds(10)))
+        return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 bool ChildProcess::Signal(int signal) { return pid_ > 0 && kill(-pid_, signal) == 0; }
@@ -101,27 +97,25 @@ int FreeTcpPort() {
 }
 
 int ReadPortFile(const std::string& path, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+    int port = 0;
+    WaitUntil([&] {
         std::ifstream file(path);
-        int port = 0;
-        if (file >> port && port > 0) return port;
-        SleepMs(20);
-    }
-    return 0;
+        return file >> port && port > 0;
+    }, std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(20));
+    return port > 0 ? port : 0;
 }
 
 bool WaitForListener(int port, int timeoutMs) {
     // Read from the kernel's socket table: a test connection would use up a one-client listener.
     char wanted[32];
     std::snprintf(wanted, sizeof wanted, "0100007F:%04X 00000000:0000 0A", port);
-    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+    return WaitUntil([&] {
         std::ifstream table("/proc/net/tcp");
         std::string line;
         while (std::getline(table, line))
             if (line.find(wanted) != std::string::npos) return true;
-        SleepMs(20);
-    }
-    return false;
+        return false;
+    }, std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(20));
 }
 
 int StartRtmpListener(ChildProcess& listener, const std::string& file, int port) {

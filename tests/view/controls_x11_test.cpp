@@ -2,13 +2,11 @@
 // (xdotool) and read back from the screen.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/sys/run_program.h"
 #include "platform/ui/gui_thread.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/ui_rig.h"
+#include "tests/tools/wait_for.h"
 #include "view/button.h"
 #include "view/draw.h"
 
@@ -57,14 +55,6 @@ void ClickAt(int x, int y) {
     EXPECT_EQ(status, 0);
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 150; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
-
 TEST(ControlsOnScreen, TransparentButtonShowsTheVideoThroughItsKeyPixelsAndTakesClicksThere) {
     kvtest::UiRig rig(100, kRigX, kRigY);
     VideoPane video;
@@ -87,7 +77,7 @@ TEST(ControlsOnScreen, TransparentButtonShowsTheVideoThroughItsKeyPixelsAndTakes
     EXPECT_NE(kvtest::PixelRgb(shot, 24, 24), kVideoColor);  // the icon itself
 
     ClickAt(area.x + 3, area.y + 3);
-    EXPECT_TRUE(WaitFor([&] { return rig.Commands().size() == 1; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return rig.Commands().size() == 1; }));
     ASSERT_EQ(rig.Commands().size(), 1u);
     EXPECT_EQ(rig.Commands()[0].id, 36950);
     EXPECT_EQ(video.presses, 0);
@@ -117,7 +107,7 @@ TEST(ControlsOnScreen, TheClickThatClosesAMenuLandsOnTheWindowUnderIt) {
     OnGui([&] { menu.Row(1).SetSelected(false); });
 
     ClickAt(kRigX + 300, kRigY + 200);
-    EXPECT_TRUE(WaitFor([&] { return video.releases == 1; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return video.releases == 1; }));
     EXPECT_EQ(video.presses, 1);
     EXPECT_EQ(video.releases, 1);
     OnGui([&] { EXPECT_FALSE(pui::IsWindowVisible(menu.Handle())); });

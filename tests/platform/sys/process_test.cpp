@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "tests/tools/wait_for.h"
+
 using namespace platform::sys;
 
 TEST(Process, WorkingSetGrowsWhenMemoryIsTouched) {
@@ -35,13 +37,11 @@ TEST(Process, FindsAndKillsChildByExecutableName) {
         _exit(127);
     }
     ASSERT_GT(child, 0);
-    std::vector<pid_t> found;
-    for (int i = 0; i < 200; ++i) {
-        found = ProcessesByExecutableName(ImagePathOf(child).filename().string());
-        if (std::find(found.begin(), found.end(), child) != found.end()) break;
-        usleep(5000);
-    }
-    EXPECT_NE(std::find(found.begin(), found.end(), child), found.end());
+    // Until the child has become the sleep program.
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
+        const std::vector<pid_t> found = ProcessesByExecutableName(ImagePathOf(child).filename().string());
+        return std::find(found.begin(), found.end(), child) != found.end();
+    }, std::chrono::seconds(5)));
     EXPECT_TRUE(KillProcess(child));
     int status = 0;
     waitpid(child, &status, 0);

@@ -9,6 +9,7 @@
 #include "platform/x11/windows.h"
 // After gtest: Xlib's macros (None, Bool) would break its headers.
 #include "tests/tools/private_x_server.h"
+#include "tests/tools/wait_for.h"
 
 namespace {
 
@@ -104,15 +105,6 @@ TEST(WindowList, FollowsTheWindowManagersClientList) {
     EXPECT_EQ(offered[1].id, first.window());
 }
 
-template <typename Predicate>
-bool WaitFor(Predicate done) {
-    for (int i = 0; i < 400; ++i) {
-        if (done()) return true;
-        usleep(25000);
-    }
-    return false;
-}
-
 TEST(WindowList, UnderARealWindowManagerMinimisedWindowsStayListedAndShowAgain) {
     kvtest::PrivateXServer server(640, 480);
     ASSERT_TRUE(server.Ok());
@@ -120,11 +112,11 @@ TEST(WindowList, UnderARealWindowManagerMinimisedWindowsStayListedAndShowAgain) 
     kvtest::ColourWindow window(20, 20, 120, 80, 0xFF0000, "Managed");
     platform::x11::Connection x;
     const uint64_t id = window.window();
-    ASSERT_TRUE(WaitFor([&] { return Listed(platform::x11::ListCapturableWindows(x), id); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Listed(platform::x11::ListCapturableWindows(x), id); }));
     ASSERT_EQ(server.Run("xdotool windowminimize --sync " + std::to_string(id)), 0);
     // The manager marks the window hidden before it unmaps it; a map sent in between would be
     // lost, so wait until the window is off the screen too.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
         auto f = platform::x11::ReadWindowFacts(x, id);
         XWindowAttributes attributes{};
         return f && f->minimised && XGetWindowAttributes(x.Get(), Window(id), &attributes) &&
@@ -133,7 +125,7 @@ TEST(WindowList, UnderARealWindowManagerMinimisedWindowsStayListedAndShowAgain) 
     EXPECT_TRUE(Listed(platform::x11::ListCapturableWindows(x), id));
     EXPECT_EQ(*platform::x11::WindowSize(x, id), (platform::gfx::SizeI{120, 80}));
     platform::x11::ShowWindowWithoutActivating(x, id);
-    EXPECT_TRUE(WaitFor([&] { auto f = platform::x11::ReadWindowFacts(x, id); return f && !f->minimised; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { auto f = platform::x11::ReadWindowFacts(x, id); return f && !f->minimised; }));
 }
 
 TEST(WindowFacts, AGoneWindowHasNoneAndItsSizeIsKeptWhileUnmapped) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "compositor_test_support.h"
+#include "tests/tools/wait_for.h"
 #include "video/compositor/effects/effect_transition.h"
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/render_device.h"
@@ -164,25 +165,17 @@ TEST_F(SceneFixture, SnapshotIsWrittenOnceEvenWhenNoFramesAreWanted) {
     const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "kv_frame_pass_snapshot.png";
     std::filesystem::remove(path);
     context->takeSnapshot(path.string().c_str());
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_FALSE(canvas->snapshotPending());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the write is finished before the path empties
+    // The pending path empties once the write has finished.
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return std::filesystem::exists(path) && !canvas->snapshotPending(); }, kPatience));
     std::filesystem::remove(path);
     const uint64_t passes = vcapture::CanvasPassCount();
-    while (vcapture::CanvasPassCount() < passes + 5 && std::chrono::steady_clock::now() < deadline + kPatience)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return vcapture::CanvasPassCount() >= passes + 5; }, kPatience));
     EXPECT_FALSE(std::filesystem::exists(path));
     // A path the image writer cannot handle is dropped without ending the composition.
     context->takeSnapshot("/nonexistent-folder/x.unknown");
     const int before = frames.count();
     memory->setFramesWantedPredicate(nullptr);
-    const auto until = std::chrono::steady_clock::now() + kPatience;
-    while (frames.count() < before + 2 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(frames.count(), before + 2);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return frames.count() >= before + 2; }, kPatience));
     EXPECT_FALSE(canvas->snapshotPending());
 }
 
@@ -223,9 +216,7 @@ TEST(FramePass, MarkedContextIsDestroyedOnTheCanvasThread) {
     doomed->createSource(3);
     const int32_t count = vcapture::ContextCount();
     doomed->deleteContext();
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (vcapture::ContextCount() == count && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kvtest::WaitUntil([&] { return vcapture::ContextCount() != count; }, kPatience);
     EXPECT_EQ(vcapture::ContextCount(), count - 1);
     EXPECT_NE(destroyedOn, std::thread::id());
     EXPECT_NE(destroyedOn, std::this_thread::get_id());
@@ -243,10 +234,7 @@ TEST_F(SceneFixture, SceneChangesCompleteWithAndWithoutTransition) {
     empty->setActive(true, true);
     context->setActive(false, true);
     const auto settled = [&](CVideoContext* on, CVideoContext* off) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (!(on->isActive() && !off->isActive()) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return on->isActive() && !off->isActive();
+        return kvtest::WaitUntil([&] { return on->isActive() && !off->isActive(); }, kPatience);
     };
     EXPECT_TRUE(settled(empty, context));
 
