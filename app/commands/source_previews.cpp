@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "base/source_desc.h"
+#include "base/text.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/capture_source.h"
 #include "video/compositor/layer.h"
@@ -26,6 +27,7 @@ vcapture::ICaptureSource* FindServingSource(vcapture::ICaptureContext& context, 
         if (source->getType() != type) continue;
         if (type == vcapture::kKindScreen) return source;
         if (type == vcapture::kKindWebcam && request.idText == source->getId()) return source;
+        if (type == vcapture::kKindMediaFile && text::EqualsIgnoreCase(source->getPath(), request.idText)) return source;
         auto* window = dynamic_cast<vcapture::IWindowSource*>(source);
         if (type == vcapture::kKindWindow && window && window->getWindow() == request.window) return source;
     }
@@ -35,7 +37,8 @@ vcapture::ICaptureSource* FindServingSource(vcapture::ICaptureContext& context, 
 // A new source of the type set up for the request; null for the kinds without a preview here.
 vcapture::ICaptureSource* CreatePreviewSource(vcapture::ICaptureContext& context, int32_t type,
                                               const SourcePreviewDesc& request) {
-    if (type != vcapture::kKindWebcam && type != vcapture::kKindScreen && type != vcapture::kKindWindow)
+    if (type != vcapture::kKindWebcam && type != vcapture::kKindScreen && type != vcapture::kKindWindow &&
+        type != vcapture::kKindMediaFile)
         return nullptr;
     vcapture::ICaptureSource* source = context.createSource(type);
     if (!source) return nullptr;
@@ -44,6 +47,8 @@ vcapture::ICaptureSource* CreatePreviewSource(vcapture::ICaptureContext& context
         source->setPath(request.pathText.c_str());
         if (auto* webcam = dynamic_cast<vcapture::IWebcamSource*>(source))
             webcam->setResolution(kPreviewWidth, kPreviewHeight);
+    } else if (type == vcapture::kKindMediaFile) {
+        source->setPath(request.idText.c_str());
     } else if (type == vcapture::kKindWindow) {
         if (auto* window = dynamic_cast<vcapture::IWindowSource*>(source)) window->setWindow(request.window);
     }

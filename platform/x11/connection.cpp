@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/x11/display_lifetime.h"
+
 namespace platform::x11 {
 
 // Xlib's error handlers are process-wide: they find the connection an error belongs to here.
@@ -49,7 +51,7 @@ struct ConnectionErrors {
 
 Connection::Connection() {
     ConnectionErrors::InstallOnce();
-    display_ = XOpenDisplay(nullptr);
+    display_ = OpenDisplay();
     if (!display_) return;
     XSetIOErrorExitHandler(display_, &ConnectionErrors::OnIoErrorExit, this);
     std::lock_guard<std::mutex> guard(ConnectionErrors::Lock());
@@ -63,7 +65,7 @@ Connection::~Connection() {
         auto& open = ConnectionErrors::Open();
         open.erase(std::remove(open.begin(), open.end(), this), open.end());
     }
-    XCloseDisplay(display_);
+    CloseDisplay(display_);
 }
 
 int Connection::Descriptor() const { return display_ ? ConnectionNumber(display_) : -1; }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/display_lifetime.h"
+
 extern char** environ;
 
 namespace kvtest {
@@ -68,7 +70,7 @@ public:
     // Ends the server (for tests of a server that goes away).
     void Stop() {
         if (probeDisplay_) {
-            XCloseDisplay(probeDisplay_);
+            platform::x11::CloseDisplay(probeDisplay_);
             probeDisplay_ = nullptr;
         }
         if (wmPid_ > 0) {
@@ -94,7 +96,7 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         // A map request that reaches openbox while it starts up may be dropped: a probe window is
         // mapped again until openbox lists it as a client.
-        Display* display = started ? XOpenDisplay(nullptr) : nullptr;
+        Display* display = started ? platform::x11::OpenDisplay() : nullptr;
         if (!display) return false;
         const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
         bool managed = false;
@@ -142,7 +144,7 @@ private:
 class ColourWindow {
 public:
     ColourWindow(int x, int y, int width, int height, uint32_t rgb, const char* title = nullptr)
-        : display_(XOpenDisplay(nullptr)) {
+        : display_(platform::x11::OpenDisplay()) {
         if (!display_) return;
         XSetWindowAttributes attributes{};
         attributes.override_redirect = title ? False : True;
@@ -157,7 +159,7 @@ public:
     ~ColourWindow() {
         if (!display_) return;
         if (window_) XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
+        platform::x11::CloseDisplay(display_);
     }
     ColourWindow(const ColourWindow&) = delete;
     ColourWindow& operator=(const ColourWindow&) = delete;

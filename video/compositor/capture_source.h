@@ -32,6 +32,16 @@ struct SinkFormat {
     uint16_t samplesPerBlock = 0;
 };
 
+// One block of sound a source hands to its sink: interleaved samples of the sink format.
+struct SinkBlock {
+    const uint8_t* samples = nullptr;
+    uint32_t bytes = 0;
+    int64_t positionMs = 0;
+    double durationMs = 0.0;
+    int32_t track = -1;
+    uint32_t flags = 0;  // 0: samples
+};
+
 class ICaptureSource : public capture::ICollectable<ICaptureSource> {
 public:
     // Receives each sound packet of a source that carries sound (the packet record is the
@@ -67,6 +77,10 @@ public:
     virtual uint32_t getFlags() const { return state_.load(); }
     virtual void setFlags(uint32_t flags) { state_.store(flags); }
     virtual void setSink(SinkCallback callback, const SinkFormat* format, int32_t track, void* user);
+    SinkCallback getSinkCallback() const { return plain_.sinkCallback; }
+    void* getSinkUser() const { return plain_.sinkUser; }
+    const SinkFormat& getSinkFormat() const { return plain_.sinkFormat; }
+    int32_t getSinkTrack() const { return plain_.sinkTrack; }
     virtual bool isSeekable() const { return false; }
     virtual void start() { setBit(kStateRunning, true); }
     virtual void stop() { setBit(kStateRunning, false); }

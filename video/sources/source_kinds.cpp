@@ -2,6 +2,7 @@
 
 #include "video/compositor/source_registry.h"
 #include "video/sources/full_screen_source.h"
+#include "video/sources/video_file_source.h"
 #include "video/sources/window_source.h"
 #include "video/sources/webcam_list.h"
 #include "video/sources/webcam_source.h"
@@ -16,6 +17,7 @@ ICaptureSource* CreateWebcamSource(CVideoContext&, CMMFLayer& layer) { return ne
 
 void RegisterSourceKinds() {
     RegisterSourceCreator(kKindWebcam, &CreateWebcamSource);
+    RegisterSourceCreator(kKindMediaFile, &CreateVideoFileSource);
     RegisterSourceCreator(kKindWindow, &CreateWindowSource);
     RegisterSourceCreator(kKindScreen, &CreateFullScreenSource);
     RegisterWebcamRefresher(&RefreshWebcams);

@@ -2,6 +2,7 @@
 // a window in one scene at a time, and nothing kept for windows the user interface does not know.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -15,7 +16,9 @@
 #include "platform/ui/preview_sink.h"
 #include "tests/video/compositor/compositor_test_support.h"
 #include "video/compositor/source_registry.h"
+#include "tests/video/sources/media_file_fixtures.h"
 #include "video/compositor/window_renderer.h"
+#include "video/sources/video_file_source.h"
 #include "tests/tools/wait_for.h"
 
 using namespace kestrava;
@@ -24,6 +27,7 @@ namespace {
 
 constexpr platform::ui::WindowHandle kMainPreview = 7;
 constexpr platform::ui::WindowHandle kDialogPreview = 8;
+constexpr platform::ui::WindowHandle kFilePreview = 9;
 constexpr platform::ui::WindowHandle kUnknownWindow = 99;
 
 // A window that takes every frame and shows nothing.
@@ -36,8 +40,25 @@ public:
     bool Present(const uint8_t*, int, int, int) override { return true; }
 };
 
+// A window that keeps the centre pixel (B, G, R) of the last frame.
+class CentreSink : public NullSink {
+public:
+    bool Present(const uint8_t* pixels, int width, int height, int stride) override {
+        const uint8_t* p = pixels + ptrdiff_t(height / 2) * stride + 4 * (width / 2);
+        centre.store(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+        return true;
+    }
+    std::atomic<uint32_t> centre{0};
+};
+
+std::shared_ptr<CentreSink> FileSink() {
+    static const auto sink = std::make_shared<CentreSink>();
+    return sink;
+}
+
 std::shared_ptr<platform::ui::IPreviewSink> Provide(platform::ui::WindowHandle window) {
     static const auto sink = std::make_shared<NullSink>();
+    if (window == kFilePreview) return FileSink();
     return window == kMainPreview || window == kDialogPreview ? sink : nullptr;
 }
 
@@ -124,15 +145,15 @@ vcapture::ICaptureSource* CountedMonitor(vcapture::CVideoContext& context, vcapt
 // Source previews with the test sources standing in for monitors and webcams.
 struct SourcePreviewFixture : PreviewWindowsFixture {
     SourcePreviewFixture() {
-        for (int32_t kind : {1, 5}) old[kind] = vcapture::RegisterSourceCreator(kind, creators[kind]);
+        for (int32_t kind : {1, 2, 5}) old[kind] = vcapture::RegisterSourceCreator(kind, creators[kind]);
     }
     ~SourcePreviewFixture() override {
         for (const auto& [kind, creator] : old) vcapture::RegisterSourceCreator(kind, creator);
     }
     void Start(SourcePreviewDesc request) { EXPECT_EQ(Command(CMD_START_SOURCE_PREVIEW, &request), 1); }
     void Stop(SourcePreviewDesc request) { EXPECT_EQ(Command(CMD_STOP_SOURCE_PREVIEW, &request), 1); }
-    std::map<int32_t, vcapture::SourceCreator> creators{{1, &kvtest::CreateTestSource<1>},
-                                                        {5, &CountedMonitor}};
+    std::map<int32_t, vcapture::SourceCreator> creators{
+        {1, &kvtest::CreateTestSource<1>}, {2, &vcapture::CreateVideoFileSource}, {5, &CountedMonitor}};
     std::map<int32_t, vcapture::SourceCreator> old;
 };
 
@@ -156,6 +177,24 @@ TEST_F(SourcePreviewFixture, EqualKeysShareOneContextAndMonitorsAreReused) {
     // The canvas thread frees the marked contexts on its next pass.
     kvtest::WaitUntil([&] { return kvtest::LogCount("Deleting canvas", logStart) >= 2; });
     EXPECT_EQ(kvtest::LogCount("Deleting canvas", logStart), 2);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(SourcePreviewFixture, AVideoFileShowsItsPicture) {
+    const std::string path = kvtest::MediaFilePath(kvtest::MediaFile::kRedPicture);
+    ASSERT_FALSE(path.empty());
+    const SourcePreviewDesc file{kFilePreview, path, "", kSourceMediaFile};
+    Start(file);
+    // The colour of the file (R 0xC0, G and B 0x20) in the window, give or take the encoding.
+    const auto red = [] {
+        const uint32_t centre = FileSink()->centre.load();
+        const int b = centre & 0xFF, g = (centre >> 8) & 0xFF, r = (centre >> 16) & 0xFF;
+        return std::abs(r - 0xC0) < 16 && std::abs(g - 0x20) < 16 && std::abs(b - 0x20) < 16;
+    };
+    EXPECT_TRUE(kvtest::WaitUntil(red));
+    // Asked again, the source already there serves it.
+    Start(file);
+    Stop(file);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

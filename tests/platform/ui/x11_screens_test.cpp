@@ -15,6 +15,7 @@
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
+#include "platform/x11/display_lifetime.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/tools/wait_for.h"
 // Last: Xlib's macros (None, Bool) would break the headers above.
@@ -96,7 +97,7 @@ TEST(ScreensWithoutWindowManager, ADropDownListOpensUnderItsFieldOnTheFieldsMoni
 
 // The top-level window with that exact name is viewable on the server (an unmapped one is not).
 bool IsViewableOnServer(const std::string& name) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = platform::x11::OpenDisplay();
     if (!display) return false;
     bool viewable = false;
     Window root = 0, parent = 0;
@@ -113,7 +114,7 @@ bool IsViewableOnServer(const std::string& name) {
         }
         if (children) XFree(children);
     }
-    XCloseDisplay(display);
+    platform::x11::CloseDisplay(display);
     return viewable;
 }
 
