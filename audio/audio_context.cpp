@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "audio/audio_file.h"
 #include "audio/audio_track.h"
 #include "audio/mike_grabber.h"
+#include "audio/system_grabber.h"
 #include "platform/audio/audio_backend.h"
 
 namespace acapture {
@@ -62,6 +64,8 @@ ICaptureSource* CAudioContext::createSource(int32_t type) {
     std::unique_ptr<ICaptureSource> source;
     switch (type) {
     case kMicrophoneSource: source = std::make_unique<CMikeGrabber>(this); break;
+    case kSystemAudioSource: source = std::make_unique<CSystemGrabber>(this); break;
+    case kAudioFileSource: source = std::make_unique<CAudioFile>(this, mixer_.get()); break;
     case kAudioTrackSource: source = std::make_unique<CAudioTrack>(); break;
     default: return nullptr;
     }

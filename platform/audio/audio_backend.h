@@ -1,7 +1,7 @@
 #pragma once
 // The sound server as the audio classes see it: capture devices, capture streams, playback
 // through a bounded ring of slots, all in one format (signed 16-bit little-endian stereo,
-// 44100 Hz). The process uses one backend: the sound server by default, or a fake that a test
+// 44100 Hz), and captures read in a device's own channels and rate. The process uses one backend: the sound server by default, or a fake that a test
 // installs.
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +34,25 @@ public:
     virtual ~ICaptureStream() = default;
 };
 
+// The channels and rate a device records in; its samples are read as signed 16-bit
+// little-endian, interleaved.
+struct DeviceFormat {
+    int channels = 0;
+    int rate = 0;
+};
+
+// A capture that its owner reads in its own time, in the device's channels and rate. What the
+// device records while nobody reads stays in the stream (up to the backlog it was opened with)
+// and comes with the next read.
+class IDeviceCapture {
+public:
+    virtual ~IDeviceCapture() = default;
+    virtual DeviceFormat Format() const = 0;
+    // Appends what was recorded since the last read, in whole frames; never waits. False once
+    // the stream has ended (its device went away, the server is gone); nothing is appended then.
+    virtual bool Read(std::vector<uint8_t>& out) = 0;
+};
+
 // Playback through a fixed ring of slots. The writer fills a slot that is not queued and
 // queues it; the stream plays queued slots in ring order and frees each once the server has
 // taken it. Nothing here blocks the writer.
@@ -58,6 +77,11 @@ public:
     // Null when the server or the source cannot be reached.
     virtual std::unique_ptr<ICaptureStream> OpenCapture(const std::string& source, size_t chunkBytes,
                                                         size_t chunkCount, CaptureCallback callback) = 0;
+    // Captures the named source (as OpenCapture names it) in the device's own channels and rate,
+    // delivered about every readPeriodMs, keeping up to backlogMs of unread sound. Null when the
+    // server or the source cannot be reached.
+    virtual std::unique_ptr<IDeviceCapture> OpenDeviceCapture(const std::string& source, uint32_t readPeriodMs,
+                                                              uint32_t backlogMs) = 0;
     // Plays on the default output; null when the server cannot be reached.
     virtual std::unique_ptr<IPlaybackStream> OpenPlayback() = 0;
 };

@@ -16,6 +16,30 @@ FakeAudioBackend::Capture::Capture(std::shared_ptr<FakeAudioBackend> owner, std:
 
 FakeAudioBackend::Capture::~Capture() { owner_->Forget(owner_->captures_, this); }
 
+FakeAudioBackend::DeviceCapture::DeviceCapture(std::shared_ptr<FakeAudioBackend> owner, std::string source,
+                                               DeviceFormat format)
+    : owner_(std::move(owner)), source_(std::move(source)), format_(format) {}
+
+FakeAudioBackend::DeviceCapture::~DeviceCapture() { owner_->Forget(owner_->deviceCaptures_, this); }
+
+void FakeAudioBackend::DeviceCapture::Record(const uint8_t* data, size_t bytes) {
+    std::lock_guard<std::mutex> lock(lock_);
+    recorded_.insert(recorded_.end(), data, data + bytes);
+}
+
+void FakeAudioBackend::DeviceCapture::End() {
+    std::lock_guard<std::mutex> lock(lock_);
+    ended_ = true;
+}
+
+bool FakeAudioBackend::DeviceCapture::Read(std::vector<uint8_t>& out) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (ended_) return false;
+    out.insert(out.end(), recorded_.begin(), recorded_.end());
+    recorded_.clear();
+    return true;
+}
+
 FakeAudioBackend::Playback::Playback(std::shared_ptr<FakeAudioBackend> owner) : owner_(std::move(owner)) {}
 
 FakeAudioBackend::Playback::~Playback() { owner_->Forget(owner_->playbacks_, this); }
@@ -39,6 +63,16 @@ void FakeAudioBackend::SetDevices(std::vector<CaptureDevice> devices) {
 void FakeAudioBackend::SetPlaybackAvailable(bool available) {
     std::lock_guard<std::mutex> lock(lock_);
     playbackAvailable_ = available;
+}
+
+void FakeAudioBackend::SetDeviceFormat(DeviceFormat format) {
+    std::lock_guard<std::mutex> lock(lock_);
+    deviceFormat_ = format;
+}
+
+FakeAudioBackend::DeviceCapture* FakeAudioBackend::LastDeviceCapture() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return deviceCaptures_.empty() ? nullptr : deviceCaptures_.back();
 }
 
 FakeAudioBackend::Capture* FakeAudioBackend::LastCapture() {
@@ -66,6 +100,14 @@ std::unique_ptr<ICaptureStream> FakeAudioBackend::OpenCapture(const std::string&
     auto capture = std::make_unique<Capture>(shared_from_this(), source, chunkBytes, std::move(callback));
     std::lock_guard<std::mutex> lock(lock_);
     captures_.push_back(capture.get());
+    return capture;
+}
+
+std::unique_ptr<IDeviceCapture> FakeAudioBackend::OpenDeviceCapture(const std::string& source, uint32_t, uint32_t) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (deviceFormat_.channels <= 0) return nullptr;
+    auto capture = std::make_unique<DeviceCapture>(shared_from_this(), source, deviceFormat_);
+    deviceCaptures_.push_back(capture.get());
     return capture;
 }
 

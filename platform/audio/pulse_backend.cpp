@@ -2,6 +2,7 @@
 
 #include "platform/audio/pulse_capture.h"
 #include "platform/audio/pulse_connection.h"
+#include "platform/audio/pulse_device_capture.h"
 #include "platform/audio/pulse_playback.h"
 
 namespace platform::audio {
@@ -38,6 +39,13 @@ std::unique_ptr<ICaptureStream> PulseBackend::OpenCapture(const std::string& sou
                                                           size_t chunkCount, CaptureCallback callback) {
     auto capture = std::make_unique<PulseCapture>(chunkBytes, std::move(callback));
     if (!capture->Open(source, chunkCount)) return nullptr;
+    return capture;
+}
+
+std::unique_ptr<IDeviceCapture> PulseBackend::OpenDeviceCapture(const std::string& source, uint32_t readPeriodMs,
+                                                                uint32_t backlogMs) {
+    auto capture = std::make_unique<PulseDeviceCapture>();
+    if (!capture->Open(source, readPeriodMs, backlogMs)) return nullptr;
     return capture;
 }
 

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "audio_test_support.h"
+#include "audio/audio_file.h"
 #include "audio/audio_track.h"
 #include "audio/mike_grabber.h"
+#include "audio/system_grabber.h"
 #include "tests/tools/wait_for.h"
 
 using namespace acapture;
@@ -30,16 +32,26 @@ protected:
 TEST_F(AudioContextTest, SourcesAreNumberedByOneCounterWhateverTheirType) {
     ICaptureSource* track = context->createSource(kAudioTrackSource);
     ICaptureSource* mic = context->createSource(kMicrophoneSource);
-    ASSERT_TRUE(track && mic);
+    ICaptureSource* system = context->createSource(kSystemAudioSource);
+    ICaptureSource* file = context->createSource(kAudioFileSource);
+    ASSERT_TRUE(track && mic && system && file);
     EXPECT_EQ(track->getTrackId() & 0x4000, 0x4000);
     EXPECT_EQ(mic->getTrackId(), track->getTrackId() + 1);
+    EXPECT_EQ(system->getTrackId(), track->getTrackId() + 2);
+    EXPECT_EQ(file->getTrackId(), track->getTrackId() + 3);
     EXPECT_EQ(track->getType(), kAudioTrackSource);
     EXPECT_EQ(mic->getType(), kMicrophoneSource);
-    EXPECT_EQ(context->getSources()->size(), 2);
+    EXPECT_NE(dynamic_cast<CSystemGrabber*>(system), nullptr);
+    EXPECT_EQ(system->getType(), kSystemAudioSource);
+    EXPECT_NE(dynamic_cast<CAudioFile*>(file), nullptr);
+    EXPECT_EQ(file->getType(), kAudioFileSource);
+    EXPECT_EQ(context->getSources()->size(), 4);
     EXPECT_EQ(context->createSource(0x1234), nullptr);
-    EXPECT_EQ(context->getSources()->size(), 2);
+    EXPECT_EQ(context->getSources()->size(), 4);
     EXPECT_TRUE(track->getName().empty());
     EXPECT_FALSE(mic->isRunning());
+    EXPECT_FALSE(system->isRunning());
+    EXPECT_FALSE(file->isRunning());
 }
 
 TEST_F(AudioContextTest, InputListSkipsOurOwnDeviceButKeepsItsPosition) {

@@ -89,11 +89,28 @@ private:
     std::string module_;
 };
 
-// A null sink; what plays on it is heard on its monitor "<name>.monitor".
+// A null sink; what plays on it is heard on its monitor "<name>.monitor". Options such as
+// "rate=48000", "format=float32le", "channels=6" choose its format.
 class NullSink : public ServerModule {
 public:
-    explicit NullSink(std::string name)
-        : ServerModule(name, {"pactl", "load-module", "module-null-sink", "sink_name=" + name}) {}
+    explicit NullSink(std::string name, const std::vector<std::string>& options = {})
+        : ServerModule(name, LoadCommand(name, options)) {}
+
+private:
+    static std::vector<std::string> LoadCommand(const std::string& name, const std::vector<std::string>& options) {
+        std::vector<std::string> command{"pactl", "load-module", "module-null-sink", "sink_name=" + name};
+        command.insert(command.end(), options.begin(), options.end());
+        return command;
+    }
+};
+
+// Makes a sink the server's default output while it lives; the test run's own sink afterwards.
+class DefaultSink {
+public:
+    explicit DefaultSink(const std::string& name) { Run({"pactl", "set-default-sink", name}); }
+    ~DefaultSink() { Run({"pactl", "set-default-sink", "kv_test_sink"}); }
+    DefaultSink(const DefaultSink&) = delete;
+    DefaultSink& operator=(const DefaultSink&) = delete;
 };
 
 // A pipe source reading the given FIFO (the server makes it).
