@@ -89,7 +89,7 @@ TEST_P(EditTest, EnterNotifiesTheLostFocusFirstAndEscAfterwards) {
         ASSERT_NE(edit.NotificationText(), nullptr);
         EXPECT_STREQ(edit.NotificationText(), "abc");
         EXPECT_EQ(reinterpret_cast<const char*>(rig_.Commands().back().control), edit.NotificationText());
-        EXPECT_EQ(edit.GetWindowTextString(), "abc");
+        OnGui([&] { EXPECT_EQ(edit.GetWindowTextString(), "abc"); });
     }
 }
 

@@ -224,7 +224,7 @@ protected:
 
 TEST_F(VolSliderTest, EveryMoveOfADragReachesTheParentAtOnceWithBothEnds) {
     Create(true);
-    EXPECT_EQ(pui::GetWindowText(slider_.Handle()), "Volume slider");
+    OnGui([&] { EXPECT_EQ(pui::GetWindowText(slider_.Handle()), "Volume slider"); });
     // g = 6, d = 200: 0 below x 12, 100 above x 200, else (x - 6) / 2.
     OnGui([&] {
         kvtest::MousePress(slider_.Handle(), {11, 12});
