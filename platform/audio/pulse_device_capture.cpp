@@ -11,7 +11,7 @@ struct SourceFormat {
     PulseConnection* connection;
     bool found = false;
     std::string name;
-    pa_sample_spec spec{};
+    pa_sample_spec samples{};
     pa_channel_map map{};
 };
 
@@ -20,14 +20,15 @@ void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* user) 
     if (!eol && info) {
         format->found = true;
         format->name = info->name;
-        format->spec = info->sample_spec;
+        format->samples = info->sample_spec;
         format->map = info->channel_map;
     }
     if (eol || !info) format->connection->Signal();
 }
 
-uint32_t BytesFor(uint32_t ms, const pa_sample_spec& spec) {
-    return static_cast<uint32_t>(std::max<size_t>(pa_usec_to_bytes(uint64_t{ms} * 1000, &spec), pa_frame_size(&spec)));
+uint32_t BytesFor(uint32_t ms, const pa_sample_spec& samples) {
+    return static_cast<uint32_t>(
+        std::max<size_t>(pa_usec_to_bytes(uint64_t{ms} * 1000, &samples), pa_frame_size(&samples)));
 }
 
 }  // namespace
@@ -41,13 +42,13 @@ bool PulseDeviceCapture::Open(const std::string& source, uint32_t readPeriodMs, 
     if (!device.found) return false;
     // The device's own channels, layout and rate, so the server neither remixes nor resamples;
     // only the sample type becomes 16-bit.
-    pa_sample_spec spec{PA_SAMPLE_S16LE, device.spec.rate, device.spec.channels};
-    if (!pa_sample_spec_valid(&spec) || !pa_channel_map_compatible(&device.map, &spec)) return false;
-    stream_ = pa_stream_new(connection_.Context(), "Kestrava system sound", &spec, &device.map);
+    pa_sample_spec samples{PA_SAMPLE_S16LE, device.samples.rate, device.samples.channels};
+    if (!pa_sample_spec_valid(&samples) || !pa_channel_map_compatible(&device.map, &samples)) return false;
+    stream_ = pa_stream_new(connection_.Context(), "Kestrava system sound", &samples, &device.map);
     if (!stream_) return false;
     pa_buffer_attr attr{};
-    attr.maxlength = BytesFor(backlogMs, spec);
-    attr.fragsize = BytesFor(readPeriodMs, spec);
+    attr.maxlength = BytesFor(backlogMs, samples);
+    attr.fragsize = BytesFor(readPeriodMs, samples);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
     // The device found above, by its own name: a default that changes meanwhile cannot bring a
     // format other than the one the stream was made for. Nor may the server move the stream to
