@@ -104,6 +104,8 @@ bool FramePass::transitionPass(CVideoContext& s, CVideoContext& t) {
         g_logfile.PrintA("ERROR: Transition Effect not found.");
         return false;
     }
+    entering->setTargetBlack(false);
+    leaving->setTargetBlack(false);
     const bool none = effect->selected() == "None";
     const CanvasSize size = entering->getSize();
     if (size.width <= 0 || size.height <= 0 || size.width > platform::gfx::Surface::kMaxSide ||
@@ -162,6 +164,9 @@ void FramePass::composeCanvas(CMMFCanvas& canvas) {
             return;
         }
     }
+    const bool empty = shown_.empty() && !notifier && chain_.empty() && !canvas.isLoading();
+    if (empty && canvas.targetBlack()) return;
+    canvas.setTargetBlack(empty);
     // The lowest layer drawn clears the target below it, unless it covers it opaquely.
     bool below = true;
     for (CMMFLayer* own : shown_) {

@@ -301,6 +301,50 @@ TEST_F(DirectPassFixture, ALoneLayerIsServedAsItIsAndEveryLaterSceneIsComposedWh
     }
 }
 
+// An empty scene is black, also after whatever was drawn into its canvas before.
+TEST_F(DirectPassFixture, AnEmptySceneIsBlackWhateverItsCanvasShowedBefore) {
+    const std::vector<uint8_t> pixels = Ramp();
+    vcapture::CMMFLayer* ramp = addLayer(pixels, kW, kH);
+    ramp->setVisible(false);
+    // Hiding releases the layer's frames: shown again, it waits for its source's next one.
+    const auto show = [&] {
+        ramp->setVisible(true);
+        vcapture::CMMFLayer::init(ramp);
+        ramp->sendFrame(pixels.data(), kW, kH, vcapture::kPixelBgra32, nullptr);
+    };
+    const auto black = [](int, int) { return std::optional<Bgr>(Bgr{0, 0, 0}); };
+    const auto white = [](int, int) { return std::optional<Bgr>(Bgr{255, 255, 255}); };
+    const auto invert = [&](bool on) {
+        for (vcapture::IVideoEffect* effect : capture::CollectionRange(*canvas->getEffects()))
+            if (std::string_view(effect->getName()) == "Invert") effect->setEnabled(on);
+    };
+    struct Step {
+        const char* scene;
+        std::function<void()> change;
+        std::function<std::optional<Bgr>(int, int)> expected;
+    };
+    const Step steps[] = {
+        {"empty", [] {}, black},
+        {"still empty", [] {}, black},
+        {"the layer shown", show, RampAt},
+        {"the layer hidden", [&] { ramp->setVisible(false); }, black},
+        {"inverted", [&] { invert(true); }, white},
+        {"not inverted", [&] { invert(false); }, black},
+        {"the layer moved and shown", [&] { ramp->setPosition({8, 0}), show(); },
+         [](int x, int y) { return x < 8 ? Bgr{0, 0, 0} : RampAt(x - 8, y); }},
+        {"hidden again", [&] { ramp->setVisible(false); }, black},
+        {"resized there and back", [&] { canvas->setSize({kW / 2, kH / 2}), canvas->setSize({kW, kH}); }, black},
+    };
+    for (const Step& step : steps) {
+        {
+            CAutoLock lock(vcapture::CanvasLock());
+            step.change();
+        }
+        passOnce();
+        EXPECT_EQ(wrongPixels(step.expected), 0) << step.scene;
+    }
+}
+
 // The lone layer's picture is read by the renderers in place: a source handing the layer a
 // picture of another size (which frees the slots) waits until the renderers are served.
 TEST_F(DirectPassFixture, AFrameSentWhileTheLonePictureIsServedWaitsForTheServe) {
