@@ -1,0 +1,31 @@
+#pragma once
+// The program settings: a tabbed panel with the pages "General", "Snapshots" and "Recordings",
+// each reading its options from the core when the dialog is shown. "Save and close" (or Enter)
+// has every page save in tab order, then ends the dialog; Cancel, Esc and the close button end
+// it with nothing written. UI thread only.
+//
+//   ui::CDlgSettings dialog;
+//   dialog.DoModal();  // the result does not matter to the opener
+#include "view/dialog.h"
+
+namespace ui {
+
+inline constexpr int kSettingsTabs = 37013;
+
+class CTabbedPanel;
+
+class CDlgSettings : public CDialog {
+public:
+    CDlgSettings();
+
+    // The pages join the tabbed panel, then every window is made (the pages load their values).
+    bool ShowControls() override;
+    // Every page saves, then the dialog ends with the code.
+    void EndDialog(int code) override;
+    // Ends without a page being told.
+    void Cancel() override;
+
+    CTabbedPanel* Tabs() const;
+};
+
+}  // namespace ui
