@@ -141,22 +141,23 @@ TEST_F(TipDialogTest, TheLowestProviderIsEditedAndGetsARuleWhenItHasNone) {
 
 TEST_F(TipDialogTest, PlusDoublesTheLastAmountUpToTenRulesTable) {
     struct Case {
-        uint32_t start;
+        std::vector<NotifyRule> rules;
         std::vector<std::string> shown;  // after three presses
     } cases[] = {
-        {0, {"50", "100", "200"}},
-        {7, {"14", "28", "56"}},
-        {2147483648u, {"4294967295", "4294967295", "4294967295"}},  // saturates, never wraps
-        {3000000000u, {"4294967295", "4294967295", "4294967295"}},
+        {{Rule(0)}, {"50", "100", "200"}},
+        {{Rule(7)}, {"14", "28", "56"}},
+        {{Rule(2147483648u)}, {"4294967295", "4294967295", "4294967295"}},  // saturates, never wraps
+        {{Rule(0), Rule(3000000000u)}, {"3000000000", "4294967295", "4294967295", "4294967295"}},
     };
     for (const Case& c : cases) {
-        auto& dialog = Open({{0, Provider({Rule(c.start)})}});
+        auto& dialog = Open({{0, Provider(c.rules)}});
+        const int last = static_cast<int>(c.rules.size()) + 2;
         OnGui([&] {
             for (int press = 0; press < 3; ++press) Click(*dialog.FindControl(ui::kNotifyAddRule));
-            EXPECT_EQ(Amounts(dialog), c.shown) << c.start;
+            EXPECT_EQ(Amounts(dialog), c.shown) << c.shown[0];
             // The new row has the focus with its amount selected, and its rule is shown.
-            EXPECT_EQ(pui::GetFocus(), dialog.FindControl(ui::kNotifyAnyAmount + 3)->Handle());
-            EXPECT_EQ(dialog.CurrentRule(), 3);
+            EXPECT_EQ(pui::GetFocus(), dialog.FindControl(ui::kNotifyAnyAmount + last)->Handle());
+            EXPECT_EQ(dialog.CurrentRule(), last);
             for (int press = 0; press < 8; ++press) Click(*dialog.FindControl(ui::kNotifyAddRule));
             EXPECT_EQ(Amounts(dialog).size(), 9u) << "\"Any amount\" and nine thresholds";
             EXPECT_EQ(dialog.FindControl(ui::kNotifyRemoveRule + 10), nullptr);
@@ -164,7 +165,7 @@ TEST_F(TipDialogTest, PlusDoublesTheLastAmountUpToTenRulesTable) {
         });
         EXPECT_EQ(Result(), ui::kDialogOk);
         ASSERT_EQ(Ended().rules.size(), 10u);
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(std::to_string(Ended().rules[i + 1].amount), c.shown[i]) << c.start;
+        for (size_t i = 0; i < c.shown.size(); ++i) EXPECT_EQ(std::to_string(Ended().rules[i + 1].amount), c.shown[i]);
     }
 }
 
