@@ -30,12 +30,10 @@ bool CDlgSettings::ShowControls() {
 }
 
 void CDlgSettings::EndDialog(int code) {
-    if (const CTabbedPanel* tabs = Tabs()) {
+    if (const CTabbedPanel* tabs = code == kDialogOk ? Tabs() : nullptr) {
         for (const auto& page : tabs->Pages()) page->Save();
     }
     CDialog::EndDialog(code);
 }
-
-void CDlgSettings::Cancel() { CDialog::EndDialog(kDialogCancel); }
 
 }  // namespace ui

@@ -20,10 +20,8 @@ public:
 
     // The pages join the tabbed panel, then every window is made (the pages load their values).
     bool ShowControls() override;
-    // Every page saves, then the dialog ends with the code.
+    // With OK every page saves first; any other code ends the dialog with no page told.
     void EndDialog(int code) override;
-    // Ends without a page being told.
-    void Cancel() override;
 
     CTabbedPanel* Tabs() const;
 };
