@@ -1,6 +1,7 @@
 #include "tests/tools/fake_options.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "base/option_entry.h"
 #include "base/protocol/codes.h"
@@ -33,9 +34,10 @@ FakeOptions::FakeOptions(FakeCore& core) {
         for (OptionEntry& entry : list) {
             if (const uint32_t* bit = FlagOf(entry.key))
                 entry.value = (flags & *bit) ? "1" : "0";
+            else if (entry.key == "canvas_res" && canvases.empty())
+                entry.value = "1280x720";
             else if (entry.key == "canvas_res")
-                entry.value = canvases.empty() ? "1280x720"
-                                               : std::to_string(canvases[0].width) + "x" + std::to_string(canvases[0].height);
+                entry.value = std::to_string(canvases[0].width) + "x" + std::to_string(canvases[0].height);
             else if (entry.key == "canvas_fps")
                 entry.value = canvases.empty() ? "30" : ListedRate(canvases[0].fps);
             else

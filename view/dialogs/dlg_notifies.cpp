@@ -37,6 +37,7 @@ constexpr int kSelectedRowColorId = 24;
 constexpr int kRuleLineColorId = 25;
 constexpr int kEditTextColorId = 47;
 constexpr int kRuleFontId = 68;
+constexpr int kRowFontId = 72;  // the template controls' font
 constexpr int kClicked = 0;  // the notify code of a button click
 
 constexpr uint32_t kUint32Max = std::numeric_limits<uint32_t>::max();
@@ -77,7 +78,8 @@ std::vector<ControlTemplate> NotifyTemplates() {
     };
     for (int k = 0; k < kPictureCount; ++k)
         templates.push_back(
-            {kControlButton, PictureName(k), static_cast<int16_t>(kNotifyFirstPicture + k), {200 + 82 * k, 244, 76, 76}});
+            {kControlButton, PictureName(k), static_cast<int16_t>(kNotifyFirstPicture + k),
+             {200 + 82 * k, 244, 76, 76}});
     const std::vector<ControlTemplate> rest = {
         {kControlButton, "", kNotifyChooseImage, {744, 330, 32, 32}},
         {kControlEdit, "", kNotifyPicturePath, {200, 330, 540, 32}},
@@ -102,6 +104,10 @@ NotifyProvider DefaultProvider() {
     provider.rules.push_back(NotifyRule{});
     provider.identifier = "MFC";
     return provider;
+}
+
+WindowRect RectOf(const Bounds& bounds) {
+    return {bounds.x, bounds.y, bounds.x + bounds.width, bounds.y + bounds.height};
 }
 
 bool IsAmountEdit(int id) { return id > kNotifyAnyAmount && id <= kLastAmountEdit; }
@@ -216,12 +222,13 @@ void CDlgNotifies::CreateRuleRow(int index) {
     const int side = static_cast<int>(24 * s);
 
     const int editId = kNotifyAnyAmount + index;
-    if (CControl* edit = CreateControl(kControlEdit, editId, "", {}, true, 72, nullptr, nullptr)) {
+    if (CControl* edit = CreateControl(kControlEdit, editId, "", {}, true, kRowFontId, nullptr, nullptr)) {
         edit->SetNotifyValue(static_cast<uint16_t>(editId));
         edit->Create(GetParentWindow(), {first.x, top, first.width, side});
         edit->SetBackgroundColor(kEditColorId);
     }
-    if (CControl* remove = CreateControl(kControlButton, kNotifyRemoveRule + index, "-", {}, true, 72, nullptr, nullptr)) {
+    const int removeId = kNotifyRemoveRule + index;
+    if (CControl* remove = CreateControl(kControlButton, removeId, "-", {}, true, kRowFontId, nullptr, nullptr)) {
         remove->SetAlignment(kAlignCentre);
         remove->SetBackgroundColor(kRowColorId);
         remove->Create(GetParentWindow(), {static_cast<int>(148 * s), top, side, side});
@@ -318,9 +325,8 @@ void CDlgNotifies::RemoveRule(int index) {
         rowButton->SetCommandId(kNotifyRemoveRule + row - 1);
         const Bounds editFreed = rowEdit->GetBoundsInParent();
         const Bounds buttonFreed = rowButton->GetBoundsInParent();
-        rowEdit->SetWindowRect({editPlace.x, editPlace.y, editPlace.x + editPlace.width, editPlace.y + editPlace.height});
-        rowButton->SetWindowRect(
-            {buttonPlace.x, buttonPlace.y, buttonPlace.x + buttonPlace.width, buttonPlace.y + buttonPlace.height});
+        rowEdit->SetWindowRect(RectOf(editPlace));
+        rowButton->SetWindowRect(RectOf(buttonPlace));
         editPlace = editFreed;
         buttonPlace = buttonFreed;
         SetControl(kNotifyAnyAmount + row - 1, std::move(rowEdit));

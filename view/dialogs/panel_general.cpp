@@ -81,7 +81,8 @@ void CPanelGeneral::Save() {
     if (GetControlText(kCanvasSizeList, text) && !text.empty()) options.push_back({"canvas_res", text});
     if (GetControlText(kFrameRateList, text) && !text.empty()) options.push_back({"canvas_fps", text});
     for (const Switch& each : kSwitches) {
-        if (const CControl* check = FindControl(each.checkId)) options.push_back({each.key, check->IsChecked() ? "1" : "0"});
+        if (const CControl* check = FindControl(each.checkId))
+            options.push_back({each.key, check->IsChecked() ? "1" : "0"});
     }
     if (g_view) g_view->DoCommand(kestrava::CMD_SET_OPTIONS, &options);
 }

@@ -18,8 +18,6 @@
 
 namespace kvtest {
 
-namespace pui = platform::ui;
-
 // The view's UI with the main window built at the scale and FakeCore as the core.
 class DialogsOnScreen {
 public:
@@ -43,8 +41,8 @@ public:
     // What a dialog showed: its picture and where it stood on the screen.
     struct Shot {
         QImage picture;
-        pui::Rect area;
-        pui::Rect cancel;  // the "Cancel" button in the picture
+        platform::ui::Rect area;
+        platform::ui::Rect cancel;  // the "Cancel" button in the picture
     };
 
     // Runs the dialog modally, keeps its picture once its "Cancel" button is drawn, cancels it.
@@ -56,22 +54,23 @@ public:
     template <class Make>
     Shot Show(Make make, const std::string& name) {
         std::unique_ptr<ui::CDialog> dialog;
-        pui::RunOnGuiThread([&] { dialog = make(); });
+        platform::ui::RunOnGuiThread([&] { dialog = make(); });
         auto result = std::make_shared<std::atomic<int>>(-1);
-        pui::PostToGuiThread([&dialog, result] { *result = dialog->DoModal(); });
-        std::optional<pui::Rect> area;
+        platform::ui::PostToGuiThread([&dialog, result] { *result = dialog->DoModal(); });
+        std::optional<platform::ui::Rect> area;
         for (int i = 0; i < 300 && !area; ++i)
-            pui::RunOnGuiThread([&] {
-                if (pui::IsWindowVisible(dialog->Handle())) area = pui::GetWindowBounds(dialog->Handle());
+            platform::ui::RunOnGuiThread([&] {
+                if (platform::ui::IsWindowVisible(dialog->Handle()))
+                    area = platform::ui::GetWindowBounds(dialog->Handle());
             });
         Shot shot;
         QImage& picture = shot.picture;
         if (area) {
             shot.area = *area;
-            pui::Rect& cancel = shot.cancel;
-            pui::RunOnGuiThread([&] {
-                pui::RaiseWindow(dialog->Handle());
-                cancel = pui::GetWindowBounds(dialog->FindControl(2)->Handle()).value_or(pui::Rect{});
+            platform::ui::Rect& cancel = shot.cancel;
+            platform::ui::RunOnGuiThread([&] {
+                platform::ui::RaiseWindow(dialog->Handle());
+                cancel = platform::ui::GetWindowBounds(dialog->FindControl(2)->Handle()).value_or(platform::ui::Rect{});
             });
             picture = GrabScreenWhen(*area, [&](const QImage& p) {
                 return PixelRgb(p, cancel.x + 2, cancel.y + cancel.height / 2) !=
@@ -79,16 +78,16 @@ public:
             });
             KeepPng(picture, name);
         }
-        pui::RunOnGuiThread([&] { dialog->EndDialog(ui::kDialogCancel); });
-        for (int i = 0; i < 300 && *result == -1; ++i) pui::RunOnGuiThread([] {});
+        platform::ui::RunOnGuiThread([&] { dialog->EndDialog(ui::kDialogCancel); });
+        for (int i = 0; i < 300 && *result == -1; ++i) platform::ui::RunOnGuiThread([] {});
         EXPECT_EQ(*result, ui::kDialogCancel) << name;
-        pui::RunOnGuiThread([&] { dialog.reset(); });
+        platform::ui::RunOnGuiThread([&] { dialog.reset(); });
         return shot;
     }
 
 private:
     int saved_;
-    pui::ScriptedMessageBox boxes_;
+    platform::ui::ScriptedMessageBox boxes_;
     ui::CView view_;
     FakeCore core_{view_};
 };
@@ -96,7 +95,7 @@ private:
 // The height of a dialog's title as drawn: from int(24 s) right of the frame, in the title's
 // band (its top at 0.3 x int(80 s)).
 inline int TitleTextHeight(const QImage& picture, int scale) {
-    const pui::Rect title{24 * scale / 100, 12 * scale / 100, 200 * scale / 100, 40 * scale / 100};
+    const platform::ui::Rect title{24 * scale / 100, 12 * scale / 100, 200 * scale / 100, 40 * scale / 100};
     return InkRows(picture, title, PixelRgb(picture, 10 * scale / 100, 60 * scale / 100)).Length();
 }
 

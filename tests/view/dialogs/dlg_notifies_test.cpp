@@ -192,8 +192,8 @@ TEST_F(TipDialogTest, RowsStandBelowAnyAmountAtEveryScale) {
 }
 
 TEST_F(TipDialogTest, RemovingAMiddleRowMovesTheRowsBelowUpOnePlaceAndOneId) {
-    auto& dialog = Open({{0, Provider({Rule(0, "IMG01", "any"), Rule(50, "IMG02", "fifty"), Rule(100, "IMG03", "hundred"),
-                                        Rule(200, "IMG04", "two hundred")})}});
+    auto& dialog = Open({{0, Provider({Rule(0, "IMG01", "any"), Rule(50, "IMG02", "fifty"),
+                                        Rule(100, "IMG03", "hundred"), Rule(200, "IMG04", "two hundred")})}});
     ui::CControl* clicked = nullptr;
     pui::WindowHandle clickedWindow = pui::kNoWindow;
     OnGui([&] {
@@ -381,7 +381,8 @@ TEST_F(TipDialogTest, PropertiesSendsTheMapOnlyAfterSaveAndClose) {
     EXPECT_EQ(RuleAmounts(tips.providers.at(0)), (std::vector<uint32_t>{0, 100, 200}));
     std::vector<uint32_t> tipCodes;
     for (const uint32_t code : core_.Codes())
-        if (code == kestrava::CMD_GET_CHAT_SETTINGS || code == kestrava::CMD_SET_CHAT_SETTINGS) tipCodes.push_back(code);
+        if (code == kestrava::CMD_GET_CHAT_SETTINGS || code == kestrava::CMD_SET_CHAT_SETTINGS)
+            tipCodes.push_back(code);
     EXPECT_EQ(tipCodes, (std::vector<uint32_t>{kestrava::CMD_GET_CHAT_SETTINGS, kestrava::CMD_GET_CHAT_SETTINGS,
                                                kestrava::CMD_SET_CHAT_SETTINGS}));
 }
