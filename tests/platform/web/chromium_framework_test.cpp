@@ -1,8 +1,10 @@
 // The framework against the real chromium-headless-shell and the loopback HTTP fixture server.
 #include "platform/web/framework.h"
+#include "platform/web/chromium_process.h"
 
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sys/debug_output.h"
+#include "base/app_settings.h"
 #include "tests/platform/web/web_test_support.h"
 #include "tests/tools/http_fixture.h"
 #include "tests/tools/wait_for.h"
@@ -29,7 +31,8 @@ using kvtest::RecordingClient;
 
 namespace {
 
-const char kChromium[] = "/usr/lib/chromium/chromium-headless-shell";
+// The page renderer's program as brovix finds it: the shipped settings table names it.
+std::string Chromium() { return GetAppSetting("page_renderer"); }
 
 struct Bgr {
     int b, g, r;
@@ -83,6 +86,18 @@ std::string ProcessesInGroup(pid_t group) {
     return found;
 }
 
+// Processes of the group that still run (zombies not counted).
+int LiveProcessesInGroup(pid_t group) {
+    int live = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state;
+        pid_t parent = 0, processGroup = 0;
+        if (stat >> pid >> name >> state >> parent >> processGroup && processGroup == group && state != "Z") ++live;
+    }
+    return live;
+}
+
 class ChromiumFramework : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,7 +117,7 @@ protected:
 
     FrameworkSettings Settings() {
         FrameworkSettings settings;
-        settings.program = kChromium;
+        settings.program = Chromium();
         settings.profileParent = profiles_.Path();
         settings.onEnded = [this](const std::string& why) { ended_.set_value(why); };
         return settings;
@@ -131,6 +146,11 @@ protected:
     std::promise<std::string> ended_;
     Framework framework_;
 };
+
+TEST(ChromiumFrameworkStart, TheShippedSettingsNameTheHeadlessShellItself) {
+    // The /usr/bin name is a shell script; the program itself is run by its own path.
+    EXPECT_EQ(Chromium(), "/usr/lib/chromium/chromium-headless-shell");
+}
 
 TEST_F(ChromiumFramework, SolidColourPagesPaintViewSizedPicturesOfTheirColour) {
     WritePage("blue.html", "<html><body style='margin:0;background:rgb(32,128,192)'></body></html>");
@@ -291,6 +311,22 @@ TEST_F(ChromiumFramework, PaintsComeAtMostAtTheFrameRate) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LE(painted, 5 * seconds + 2);
     EXPECT_GE(painted, 2) << "it still paints";
+}
+
+// What covers a page renderer killed from outside: its end of the pipe closes with it.
+TEST(ChromiumFrameworkStart, ChromiumEndsByItselfWhenItsPipeCloses) {
+    kvtest::TempFolder profiles;
+    platform::web::ChromiumProcess chromium;
+    std::string error;
+    const auto pipe = chromium.Start(Chromium(), {}, profiles.Path(), error);
+    ASSERT_TRUE(pipe) << error;
+    const pid_t group = chromium.ProcessGroup();
+    ::close(pipe->readFd);
+    ::close(pipe->writeFd);
+    // Only the leader is ours to reap: it may stay behind as a zombie until the stop.
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return LiveProcessesInGroup(group) == 0; }, 5s, 20ms));
+    chromium.Stop();
+    EXPECT_EQ(ProcessesInGroup(group), "");
 }
 
 TEST(ChromiumFrameworkStart, AMissingChromiumFailsTheStartAtOnce) {
