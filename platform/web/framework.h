@@ -61,7 +61,7 @@ public:
     bool Start(FrameworkSettings settings);
     // Closes every browser (OnBeforeClose), ends Chromium with all its processes, the UI thread
     // (after the tasks already posted) and removes the profile. Never from the UI thread (it
-    // then does nothing); nothing when not started.
+    // then does nothing), and the framework is never destroyed there; nothing when not started.
     void Shutdown();
 
     // Runs the task on the UI thread after those posted before it. False when not started.

@@ -295,11 +295,13 @@ TEST_F(ChromiumFramework, DocumentScriptsRunBeforeThePageAndItsConsoleReachesThe
     EXPECT_EQ(client->Console(), std::vector<std::string>{"log: seen early 42"});
 }
 
+// A page that changes colour on every animation frame (60 a second or more).
+const char kBusyPage[] = "<html><body style='margin:0'><script>let n = 0; function step() {"
+                         "document.body.style.background = (n++ % 2) ? '#ff0000' : '#00ff00';"
+                         "requestAnimationFrame(step); } step();</script></body></html>";
+
 TEST_F(ChromiumFramework, PaintsComeAtMostAtTheFrameRate) {
-    // A page that changes colour on every animation frame (60 a second or more).
-    WritePage("busy.html", "<html><body style='margin:0'><script>let n = 0; function step() {"
-                           "document.body.style.background = (n++ % 2) ? '#ff0000' : '#00ff00';"
-                           "requestAnimationFrame(step); } step();</script></body></html>");
+    WritePage("busy.html", kBusyPage);
     ASSERT_TRUE(framework_.Start(Settings())) << framework_.Error();
     auto client = std::make_shared<RecordingClient>(100, 100);
     ASSERT_TRUE(Create("/busy.html", client, 100, 100, 5));
@@ -311,6 +313,28 @@ TEST_F(ChromiumFramework, PaintsComeAtMostAtTheFrameRate) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LE(painted, 5 * seconds + 2);
     EXPECT_GE(painted, 2) << "it still paints";
+}
+
+TEST_F(ChromiumFramework, AHiddenBrowserPaintsNothingUntilShownAgain) {
+    WritePage("busy.html", kBusyPage);
+    ASSERT_TRUE(framework_.Start(Settings())) << framework_.Error();
+    auto client = std::make_shared<RecordingClient>(100, 100);
+    auto browser = Create("/busy.html", client, 100, 100);
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return client->PaintCount() > 3; }, 15s));
+    browser->GetHost().WasHidden(true);
+    // Pictures already under way may still come; then none.
+    int settled = -1;
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        const int now = client->PaintCount();
+        std::this_thread::sleep_for(300ms);  // a busy page paints many times in this window
+        settled = client->PaintCount();
+        return settled == now;
+    }, 10s));
+    std::this_thread::sleep_for(500ms);  // a window to see that nothing comes, not a wait for an event
+    EXPECT_EQ(client->PaintCount(), settled);
+    browser->GetHost().WasHidden(false);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return client->PaintCount() > settled + 3; }, 10s));
 }
 
 // What covers a page renderer killed from outside: its end of the pipe closes with it.
