@@ -29,7 +29,7 @@ constexpr uint32_t kReaderStopBoundMs = 2000;
 struct DevToolsConnection::State {
     State(int readFd, int writeFd, EventHandler onEvent, BrokenHandler onBroken, size_t maxMessage)
         : readFd(readFd), writeFd(writeFd), onEvent(std::move(onEvent)), onBroken(std::move(onBroken)),
-          framer(maxMessage) {}
+          maxMessage(maxMessage), framer(maxMessage) {}
     ~State() {
         if (readFd >= 0) close(readFd);
         if (writeFd >= 0) close(writeFd);
@@ -47,6 +47,7 @@ struct DevToolsConnection::State {
     int writeFd;  // under writeLock
     const EventHandler onEvent;
     const BrokenHandler onBroken;
+    const size_t maxMessage;
     PipeFramer framer;  // reader thread only
 
     std::mutex writeLock;  // one command at a time on the pipe
@@ -97,7 +98,7 @@ void DevToolsConnection::State::ReadLoop(const sys::StopToken& stop) {
             return;
         }
         if (!framer.Feed(buffer.data(), static_cast<size_t>(got), deliver)) {
-            Break("Chromium sent a message larger than " + std::to_string(kMaxDevToolsMessage >> 20) + " MiB", true);
+            Break("Chromium sent a message larger than " + std::to_string(maxMessage) + " bytes", true);
             return;
         }
         {
