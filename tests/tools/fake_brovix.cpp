@@ -16,17 +16,22 @@
 //   size=W,H   the pictures have that size instead of the viewport's (a page painting wrongly)
 //   pattern    byte k of picture i is (i + k mod 251) mod 256 instead of i (no two rows or
 //              mirrored pixels alike)
+//   paced      each picture after the first waits (up to 2 s) until the reader has taken the one
+//              before, so that every picture is delivered (records are not acknowledged)
 // It writes "fake_brovix <id>: started" to stderr, and ends when killed.
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/sys/shared_section.h"
+#include "video/sources/avlink/link_records.h"
 #include "video/sources/avlink/server.h"
 
 extern char** environ;
@@ -54,7 +59,7 @@ std::string Hex(std::span<const uint8_t> bytes) {
 }
 
 struct Script {
-    bool never = false, child = false, stall = false, pattern = false;
+    bool never = false, child = false, stall = false, pattern = false, paced = false;
     std::vector<int> ready{0};
     int frames = 0;
     int width = 0, height = 0;  // 0: the viewport's
@@ -70,6 +75,7 @@ Script ReadScript() {
         if (word == "child") script.child = true;
         if (word == "stall") script.stall = true;
         if (word == "pattern") script.pattern = true;
+        if (word == "paced") script.paced = true;
         if (word.rfind("size=", 0) == 0) std::sscanf(word.c_str() + 5, "%d,%d", &script.width, &script.height);
         if (word.rfind("frames=", 0) == 0) script.frames = std::atoi(word.c_str() + 7);
         if (word.rfind("ready=", 0) == 0) {
@@ -107,12 +113,21 @@ private:
             std::vector<uint8_t> picture(static_cast<size_t>(width) * height * pixel, static_cast<uint8_t>(i));
             if (script_.pattern)
                 for (size_t k = 0; k < picture.size(); ++k) picture[k] = static_cast<uint8_t>(i + k % 251);
+            if (script_.paced && i > 1) AwaitVideoTaken();
             server_->writeVideo(picture.data(), picture.size());
         }
         if (script_.frames > 0) {
             std::vector<uint8_t> sound(4096, 0x5A);
             server_->writeAudio(sound.data(), sound.size());
         }
+    }
+
+    // The reader consumes the VIDEO event (its word goes back to 0) before it delivers.
+    void AwaitVideoTaken() {
+        platform::sys::SharedSection event;
+        if (!event.Open(avlink::LinkNamesFor(server_->connectionId()).videoEvent, sizeof(uint32_t))) return;
+        std::atomic_ref<uint32_t> word(*reinterpret_cast<uint32_t*>(event.Data()));
+        for (int waited = 0; word.load() != 0 && waited < 2000; ++waited) usleep(1000);
     }
 
     Recorder& recorder_;

@@ -13,6 +13,7 @@
 #include "base/stop_thread.h"
 #include "platform/ui/message_box.h"
 #include "video/compositor/layer.h"
+#include "video/compositor/source_registry.h"
 #include "video/sources/avlink/client.h"
 #include "video/sources/avlink/link_records.h"
 #include "video/sources/loading_animation_player.h"

@@ -170,7 +170,11 @@ protected:
                Word(LinkFileBytes("VORNQ_Event_VIDEO" + n, 4)) == 0 && Word(LinkFileBytes("VORNQ_Event_AUDIO" + n, 4)) == 0;
     }
 
+    // Layers outlive the sources that show through them.
+    WatchedLayer& Layer() { return *layers_.emplace_back(std::make_unique<WatchedLayer>()); }
+
     RecordingMixer mixer_;
+    std::vector<std::unique_ptr<WatchedLayer>> layers_;
     std::vector<std::unique_ptr<CWebBrowserSource>> sources_;
 
 private:
@@ -180,7 +184,7 @@ private:
 }  // namespace
 
 TEST_F(WebSourceFixture, AnEmptyUrlStartsNothingAndStartingTwiceRunsOneRenderer) {
-    WatchedLayer layer;
+    WatchedLayer& layer = Layer();
     CWebBrowserSource& source = Source(layer, "");
     source.start();
     EXPECT_FALSE(source.isRunning());
@@ -201,7 +205,8 @@ TEST_F(WebSourceFixture, AnEmptyUrlStartsNothingAndStartingTwiceRunsOneRenderer)
 
 TEST_F(WebSourceFixture, EachSourcePushesItsSoundUnderItsOwnTrackWithTheWebPageTag) {
     Script("frames=1");
-    WatchedLayer first, second;
+    WatchedLayer& first = Layer();
+    WatchedLayer& second = Layer();
     CWebBrowserSource& one = Source(first);
     CWebBrowserSource& two = Source(second);
     one.setName("Page one");
@@ -227,12 +232,12 @@ TEST_F(WebSourceFixture, PicturesOfTheSourceSizeAreShownAndOthersRefusedWithTheL
         const char* script;
         bool shown;
     };
-    for (const Case& c : {Case{"frames=2", true}, Case{"frames=2 size=64,47", false},
-                          Case{"frames=2 size=1280,720", false}, Case{"frames=2 size=65,48", false}}) {
+    for (const Case& c : {Case{"frames=2 paced", true}, Case{"frames=2 paced size=64,47", false},
+                          Case{"frames=2 paced size=1280,720", false}, Case{"frames=2 paced size=65,48", false}}) {
         SCOPED_TRACE(c.script);
         Script(c.script);
         const int refusalsBefore = Occurrences(kvtest::LogText(), "ERROR: WebBrowser callback is wrong.");
-        WatchedLayer layer;
+        WatchedLayer& layer = Layer();
         CWebBrowserSource& source = Source(layer);
         source.start();
         if (c.shown) {
@@ -251,20 +256,23 @@ TEST_F(WebSourceFixture, PicturesOfTheSourceSizeAreShownAndOthersRefusedWithTheL
 TEST_F(WebSourceFixture, AThumbnailExistsOnlyOnceThePageReportsReady) {
     struct Case {
         const char* script;
+        int pictures;
         int thumbnailByte;  // -1: no thumbnail
     };
-    for (const Case& c : {Case{"frames=2 ready=0", -1}, Case{"frames=2 ready=0,1", 2}, Case{"frames=2 ready=1", 1}}) {
+    for (const Case& c : {Case{"frames=2 paced ready=0", 2, -1}, Case{"frames=2 paced ready=0,1", 2, 2},
+                          Case{"frames=1 ready=1", 1, 1}}) {
         SCOPED_TRACE(c.script);
         Script(c.script);
-        WatchedLayer layer;
+        WatchedLayer& layer = Layer();
         CWebBrowserSource& source = Source(layer);
         std::vector<uint8_t> thumbnail(32 * 24 * 3, 0xEE);
         EXPECT_FALSE(source.getThumbnail(32, 24, thumbnail.data()));
         source.start();
-        ASSERT_TRUE(WaitUntil([&] { return layer.pagePictures() == 2; }));
+        ASSERT_TRUE(WaitUntil([&] { return layer.pagePictures() == c.pictures; }));
         EXPECT_EQ(source.getThumbnail(32, 24, thumbnail.data()), c.thumbnailByte >= 0);
-        if (c.thumbnailByte >= 0)
+        if (c.thumbnailByte >= 0) {
             EXPECT_EQ(thumbnail, std::vector<uint8_t>(thumbnail.size(), uint8_t(c.thumbnailByte)));
+        }
         EXPECT_FALSE(source.getThumbnail(0, 24, thumbnail.data()));
         EXPECT_FALSE(source.getThumbnail(32, 24, nullptr));
         source.stop();
@@ -273,7 +281,7 @@ TEST_F(WebSourceFixture, AThumbnailExistsOnlyOnceThePageReportsReady) {
 }
 
 TEST_F(WebSourceFixture, PauseResumeAndSceneActivationReachTheRenderer) {
-    WatchedLayer layer;
+    WatchedLayer& layer = Layer();
     CWebBrowserSource& source = Source(layer);
     source.setPaused(false);  // not running and unchanged: nothing to send
     source.start();
@@ -293,8 +301,8 @@ TEST_F(WebSourceFixture, APausedHiddenOrInactiveSourceShowsNoPictureAndPushesNoS
     enum class Off { None, Paused, Inactive, Invisible };
     for (const Off off : {Off::None, Off::Paused, Off::Inactive, Off::Invisible}) {
         SCOPED_TRACE(int(off));
-        Script("frames=2");
-        WatchedLayer layer;
+        Script("frames=2 paced");
+        WatchedLayer& layer = Layer();
         CWebBrowserSource& source = Source(layer);
         if (off == Off::Paused) source.setPaused(true);
         if (off == Off::Inactive) source.setActive(false);
@@ -316,7 +324,7 @@ TEST_F(WebSourceFixture, APausedHiddenOrInactiveSourceShowsNoPictureAndPushesNoS
 }
 
 TEST_F(WebSourceFixture, ViewportScrollAndRectangleReachARunningRendererAndCarelessSizesAreRefused) {
-    WatchedLayer layer;
+    WatchedLayer& layer = Layer();
     CWebBrowserSource& source = Source(layer);
     source.setScrollPosition(0, 12);  // not running: nowhere to send it
     int32_t x = 7, y = 7;
@@ -345,7 +353,7 @@ TEST_F(WebSourceFixture, APageThatNeverPaintsKeepsTheAnimationAndStopEndsItAndTh
     LoadingGif({5, 5, 500});
     for (const bool peerDied : {false, true}) {
         SCOPED_TRACE(peerDied ? "renderer killed first" : "renderer running");
-        WatchedLayer layer;
+        WatchedLayer& layer = Layer();
         CWebBrowserSource& source = Source(layer);
         source.start();
         ASSERT_TRUE(WaitUntil([&] { return layer.loadingPictures() == 3; }));
@@ -368,14 +376,32 @@ TEST_F(WebSourceFixture, APageThatNeverPaintsKeepsTheAnimationAndStopEndsItAndTh
     }
 }
 
+TEST_F(WebSourceFixture, ARendererThatNeverOpensItsEndIsEndedAndTheSourceCanBeStartedAgain) {
+    Script("never");
+    WatchedLayer& layer = Layer();
+    CWebBrowserSource& source = Source(layer);
+    source.start();  // waits about 10 s for the renderer's end of the link
+    EXPECT_FALSE(source.isRunning());
+    EXPECT_FALSE(source.isLoading());
+    const pid_t pid = PeerPid(0);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }));
+
+    Script("");
+    source.start();
+    EXPECT_TRUE(source.isRunning());
+    EXPECT_TRUE(WaitForLines("command Update", 1));
+    EXPECT_EQ(Lines("args ").size(), 2u);
+}
+
 TEST_F(WebSourceFixture, AStoppedSourceStartedAgainRunsANewRendererUnderANewConnectionAndItsAnimationEndsAtThePage) {
     LoadingGif({5, 5});
-    WatchedLayer layer;
+    WatchedLayer& layer = Layer();
     CWebBrowserSource& source = Source(layer);
     const int32_t firstId = source.connectionId();
 
     // First run: the page paints, reports ready, and the thumbnail is taken.
-    Script("frames=2 ready=1");
+    Script("frames=2 paced ready=1");
     source.start();
     std::vector<uint8_t> thumbnail(3 * 2 * 3);
     ASSERT_TRUE(WaitUntil([&] { return layer.pagePictures() == 2 && !source.isLoading(); }));
@@ -410,8 +436,8 @@ TEST_F(WebSourceFixture, AStoppedSourceStartedAgainRunsANewRendererUnderANewConn
 }
 
 TEST_F(WebSourceFixture, AFlippedAndMirroredLayerLeavesThePicturesInTheLinkUnchanged) {
-    Script("frames=3 pattern");
-    WatchedLayer layer;
+    Script("frames=3 pattern paced");
+    WatchedLayer& layer = Layer();
     layer.setNativeSize({kWidth, kHeight});
     ASSERT_TRUE(vcapture::CMMFLayer::init(&layer));
     layer.getEffects()->at(0)->setEnabled(true);  // flip
