@@ -2,6 +2,7 @@
 #include "video/sources/web_browser_source.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/kv_except.h"
+#include "platform/ui/scripted_message_box.h"
 #include "tests/tools/gif_writer.h"
 #include "tests/tools/wait_for.h"
 #include "tests/video/sources/avlink/link_fixture.h"
@@ -364,9 +367,13 @@ TEST_F(WebSourceFixture, APageThatNeverPaintsKeepsTheAnimationAndStopEndsItAndTh
             ASSERT_EQ(::kill(pid, SIGKILL), 0);
             ASSERT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }));
         }
+        const char* const overrun = "Thread \"WebLoading\" did not end";
+        const int overrunsBefore = Occurrences(kvtest::LogText(), overrun);
         const auto before = std::chrono::steady_clock::now();
         source.stop();
-        EXPECT_LT(ElapsedMs(before), 2000);
+        // Far below the 5 s the animation waits, and below the loading thread's 2 s join bound.
+        EXPECT_LT(ElapsedMs(before), 1000);
+        EXPECT_EQ(Occurrences(kvtest::LogText(), overrun), overrunsBefore);
         EXPECT_FALSE(source.isLoading());
         EXPECT_FALSE(source.isRunning());
         EXPECT_TRUE(ProcessEnded(pid));
@@ -452,7 +459,8 @@ TEST_F(WebSourceFixture, AFlippedAndMirroredLayerLeavesThePicturesInTheLinkUncha
     EXPECT_TRUE(section.substr(4) == expected) << "the layer wrote into the renderer's picture";
 }
 
-TEST_F(WebSourceFixture, TheFactoryMakesAWebPageSourceOfKind8OnALayerOfKind8) {
+TEST_F(WebSourceFixture, TheFactoryMakesAWebPageSourceOfKind8AndNoneWhenTheLinkCannotBeMade) {
+    platform::ui::ScriptedMessageBox boxes;
     vcapture::RegisterSourceKinds();
     auto* context = new vcapture::CVideoContext();
     vcapture::ICaptureSource* source = context->createSource(vcapture::kKindWebPage);
@@ -462,5 +470,22 @@ TEST_F(WebSourceFixture, TheFactoryMakesAWebPageSourceOfKind8OnALayerOfKind8) {
     EXPECT_EQ(source->getLayer()->getKind(), 8);
     EXPECT_EQ(source->getSize()->width, 1280);
     EXPECT_EQ(source->getSize()->height, 720);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // The link's files would be open to others: no endpoint, no source, the user is told.
+    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    fs::create_directory(folder_ / "kestrava");
+    ASSERT_EQ(::chmod((folder_ / "kestrava").c_str(), 0755), 0);
+    const int32_t sources = context->getSources()->size();
+    try {
+        context->createSource(vcapture::kKindWebPage);
+        ADD_FAILURE() << "a source was made";
+    } catch (const CKVExcept& e) {
+        EXPECT_STREQ(e.Message(), "Error create file mapping");
+    }
+    EXPECT_EQ(context->getSources()->size(), sources);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Error create file mapping");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "ERROR");
     context->deleteContext();
 }
