@@ -11,6 +11,7 @@
 #include "base/kv_except.h"
 #include "base/logfile.h"
 #include "base/stop_thread.h"
+#include "platform/gfx/image.h"
 #include "platform/ui/message_box.h"
 #include "video/compositor/layer.h"
 #include "video/compositor/source_registry.h"
@@ -183,7 +184,7 @@ void CWebBrowserSource::setScrollPosition(int32_t first, int32_t second) {
 }
 
 bool CWebBrowserSource::getThumbnail(int32_t width, int32_t height, uint8_t* buffer) {
-    if (width < 1 || height < 1 || !buffer) return false;
+    if (width < 1 || height < 1 || !platform::gfx::Surface::WithinLimits(width, height) || !buffer) return false;
     std::lock_guard<std::mutex> guard(shared_->lock);
     if (!thumbnailTaken_) return false;
     const cv::Mat picture(thumbnailHeight_, thumbnailWidth_, CV_8UC4, thumbnail_.data());

@@ -45,7 +45,8 @@ public:
     // The renderer applies first as the vertical and second as the horizontal wheel step.
     virtual void setScrollPosition(int32_t first, int32_t second) = 0;
     // width x height packed 24-bit BGR scaled (bilinear) from the page's first ready picture into
-    // buffer (width x height x 3 bytes); false while there is none.
+    // buffer (width x height x 3 bytes); false while there is none, and for sizes no picture can
+    // have (a side below 1 or beyond platform::gfx::Surface's limits).
     virtual bool getThumbnail(int32_t width, int32_t height, uint8_t* buffer) = 0;
     // The scene's mixer (not owned); the page's sound goes there under 4096 + webSourceNumber().
     virtual void setMixer(acapture::IAudioMixer* mixer) = 0;

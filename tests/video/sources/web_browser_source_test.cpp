@@ -277,6 +277,8 @@ TEST_F(WebSourceFixture, AThumbnailExistsOnlyOnceThePageReportsReady) {
             EXPECT_EQ(thumbnail, std::vector<uint8_t>(thumbnail.size(), uint8_t(c.thumbnailByte)));
         }
         EXPECT_FALSE(source.getThumbnail(0, 24, thumbnail.data()));
+        EXPECT_FALSE(source.getThumbnail(32, -1, thumbnail.data()));
+        EXPECT_FALSE(source.getThumbnail(16385, 1, thumbnail.data()));  // the buffer is never reached
         EXPECT_FALSE(source.getThumbnail(32, 24, nullptr));
         source.stop();
         sources_.clear();
