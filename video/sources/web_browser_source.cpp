@@ -71,6 +71,8 @@ void CWebBrowserSource::start() {
         link_.reset();
         return;
     }
+    // A page picture of an earlier run must not end this run's animation at once.
+    shared_->firstFrame.Reset();
     {
         std::lock_guard<std::mutex> guard(shared_->lock);
         connected_ = &link;
@@ -86,8 +88,6 @@ void CWebBrowserSource::start() {
     link.setTarget(getPath());
     link.Update();
 
-    // A page picture of an earlier run must not end this run's animation at once.
-    shared_->firstFrame.Reset();
     setBit(kStateRunning, true);
     const std::string gifPath = GetUserDataFolder() + "/loading.gif";
     std::shared_ptr<Shared> shared = shared_;
