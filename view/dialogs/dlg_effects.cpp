@@ -145,15 +145,25 @@ LResult CDlgEffects::OnMessage(WindowHandle, uint32_t message, WParam wParam, LP
 }
 
 void CDlgEffects::Cancel() {
-    if (CTabbedPanel* panel = TabbedPanel())
-        for (const auto& page : panel->Pages()) page->Revert();
+    RevertPages();
     CDialog::EndDialog(kDialogCancel);
 }
 
 void CDlgEffects::EndDialog(int code) {
+    settled_ = true;
     if (CTabbedPanel* panel = TabbedPanel())
         for (const auto& page : panel->Pages()) page->Save();
     CDialog::EndDialog(code);
+}
+
+void CDlgEffects::OnClosed() {
+    if (!settled_) RevertPages();
+}
+
+void CDlgEffects::RevertPages() {
+    settled_ = true;
+    if (CTabbedPanel* panel = TabbedPanel())
+        for (const auto& page : panel->Pages()) page->Revert();
 }
 
 void CDlgEffects::ResetEffects() {

@@ -3,8 +3,8 @@
 // of a tabbed panel (look-up tables, colour and light, sharpen and blur, artistic, frames,
 // transitions), a live preview of the active scene, and the parameter editor of the effect
 // picked on a page. Every change reaches the canvas at once; "Save and close" keeps the
-// changes, Cancel (also the close button and Esc) puts back every effect that changed since
-// the dialog opened, and the reset button in the tab column puts every canvas effect back to
+// changes, Cancel (also the close button, Esc and the window manager's close) puts back every
+// effect that changed since the dialog opened, and the reset button in the tab column puts every canvas effect back to
 // its defaults. The main window builds it as a local and runs it with DoModal. UI thread only.
 //
 // The preview is attached to the active scene as soon as its window exists, shown only once
@@ -41,6 +41,9 @@ public:
     void Cancel() override;
     // Saves every page, then ends with the code.
     void EndDialog(int code) override;
+    // A run that ended neither way (the window manager's close, the program quitting) reverts
+    // like Cancel: nothing the user did not confirm stays.
+    void OnClosed() override;
 
     // Every canvas effect back to its defaults; the gallery pages back to their kept copies
     // with their first tile selected; the editor stays hidden.
@@ -51,10 +54,13 @@ public:
     CPanelEffectEdit& Editor() { return editor_; }
 
 private:
+    void RevertPages();
+
     CWindow livePreview_;
     bool previewAttached_ = false;
     CPanelEffectEdit editor_;
     bool resetting_ = false;
+    bool settled_ = false;  // Save or Cancel ran
 };
 
 }  // namespace ui

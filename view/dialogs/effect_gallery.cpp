@@ -47,6 +47,9 @@ CEffectGallery::CEffectGallery(const std::string& caption, int pageId, int categ
 CEffectGallery::~CEffectGallery() = default;
 
 void CEffectGallery::AddEffect(const EffectParamDesc& effect) {
+    // A nameless effect gets no tile, and would shift every later tile off its description; the
+    // core could not apply it by name either.
+    if (effect.name.empty()) return;
     kept_.push_back(effect);
     working_.push_back(effect);
 }
@@ -55,7 +58,6 @@ void CEffectGallery::BuildGalleryTiles() {
     std::vector<ControlTemplate> templates = Templates();
     int id = kFirstTileId;
     for (const EffectParamDesc& effect : working_) {
-        if (effect.name.empty()) continue;
         if (id > kLastTileId) break;
         templates.push_back({kControlPreview, effect.name, static_cast<int16_t>(id++), {}});
     }
@@ -88,8 +90,7 @@ void CEffectGallery::ShowGalleryPreviews() {
         if (!tile) continue;
         const EffectParamDesc* match = nullptr;
         for (const EffectParamDesc& effect : working_) {
-            // A nameless description would begin every text.
-            if (!effect.name.empty() && NameBeginsText(effect.name, tile->Text())) {
+            if (NameBeginsText(effect.name, tile->Text())) {
                 match = &effect;
                 break;
             }

@@ -33,9 +33,9 @@ public:
 
     // The category of the effects the page shows.
     int Category() const { return category_; }
-    // Appends a copy of the effect to both lists.
+    // Appends a copy of the effect to both lists; a nameless effect is left out.
     void AddEffect(const EffectParamDesc& effect);
-    // One tile template per working description with a name: its text the name, ids 1536 on.
+    // One tile template per working description: its text the name, ids 1536 on.
     void BuildGalleryTiles();
 
     // The tiles' windows, then their places and pictures.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -131,6 +132,26 @@ TEST_F(EffectsDialogTest, TilesShowTheirEffectsPictureAndLieThreeToARow) {
         for (int n = 0; n < 7; ++n)
             EXPECT_EQ(tile(n)->GetBoundsInParent(), (ui::Bounds{xs[n], ys[n], 160, 130})) << n;
     });
+}
+
+TEST_F(EffectsDialogTest, ANamelessEffectGetsNoTileAndShiftsNoOther) {
+    std::vector<EffectParamDesc> list = kvtest::CanvasEffectCatalogue();
+    EffectParamDesc nameless = kvtest::MakeEffect("", {kvtest::Param("Amount", 0, 10, 5)});
+    nameless.category = kvtest::kColorCategory;
+    list.insert(list.begin(), nameless);
+    effects_.Clear();
+    for (const EffectParamDesc& effect : list) effects_.Add(effect);
+    Open();
+    EXPECT_EQ(TileOf(kvtest::kColorPage, "Contrast"), ui::kFirstTileId);
+    Pick(kvtest::kColorPage, "Contrast");
+    EXPECT_EQ(EditorEffect(), "Contrast");
+    OnGui([&] {
+        const auto* tile = static_cast<ui::CPreview*>(Page(kvtest::kColorPage)->FindControl(ui::kFirstTileId));
+        EXPECT_TRUE(tile->Picture().HasPixels());  // Contrast's own picture
+        EXPECT_EQ(Gallery(kvtest::kColorPage).Kept().size(), 8u);
+    });
+    Press(2);
+    EXPECT_EQ(Result(), ui::kDialogCancel);
 }
 
 TEST_F(EffectsDialogTest, AListWithoutLutTransitionOrPicturesStillGivesEveryPage) {
@@ -265,6 +286,30 @@ TEST_F(EffectsDialogTest, CancelPutsBackOnlyTheEffectsThatChanged) {
     EXPECT_EQ(AppliedNames(), (std::vector<std::string>{"Contrast", "Grayscale"}));
     EXPECT_EQ(CoreValue("Contrast"), 70);
     EXPECT_FALSE(CoreEnabled("Grayscale"));
+}
+
+TEST_F(EffectsDialogTest, EveryOtherWayOutPutsTheChangesBackLikeCancel) {
+    struct Way {
+        const char* what;
+        std::function<void(ui::CDlgEffects&)> end;
+        int result;
+    };
+    const Way ways[] = {
+        {"the close button", [](ui::CDlgEffects& d) { kvtest::MouseClick(d.CloseButton().Handle(), {4, 4}); }, ui::kDialogCancel},
+        {"Esc", [](ui::CDlgEffects& d) { d.OnKeyDown(d.Handle(), pui::VK_ESCAPE, true, 1, 0); }, ui::kDialogCancel},
+        {"the window manager's close",
+         [](ui::CDlgEffects& d) { pui::PostMessage(d.Handle(), pui::WM_SYSCOMMAND, pui::SC_CLOSE, 0); }, 0xF060},
+    };
+    for (const Way& way : ways) {
+        Open();
+        Pick(kvtest::kColorPage, "Contrast");
+        OnGui([&] { static_cast<ui::CSliderControl*>(dialog_->Editor().EffectControls()[0].get())->ApplyPosition(95); });
+        ASSERT_NE(CoreValue("Contrast"), 50) << way.what;
+        OnGui([&] { way.end(*dialog_); });
+        EXPECT_EQ(Result(), way.result) << way.what;
+        EXPECT_EQ(CoreValue("Contrast"), 50) << way.what;
+        Destroy();
+    }
 }
 
 TEST_F(EffectsDialogTest, SaveAndCloseKeepsTheChanges) {
