@@ -103,7 +103,7 @@ protected:
     kvtest::ColourWindow black_{1620, 0, 300, 1080, 0x000000};
 };
 
-TEST_F(EffectsDialogLive, TheContrastSliderChangesThePreviewAndTheCanvasAndCancelRestoresThem) {
+TEST_F(EffectsDialogLive, TheContrastSliderChangesThePreviewAndTheCanvasAndCancelRestoresTheCanvas) {
     AddTheScreen();
     OnGui([&] { pui::PostMessage(uiView_.GetMainWindowHandle(), pui::WM_COMMAND, ui::kCmdOpenCanvasEffects, 0); });
     auto* dialog = WaitForModal<ui::CDlgEffects>();
