@@ -65,11 +65,16 @@ TEST_F(PluginFrames, PicturesOfBothFormatsReachTheSourceInTheSceneShown) {
         uint64_t width, height;
     } const cases[] = {{0, 3, 2}, {1, 5, 4}, {1, 1, 1}, {0, 16384, 1}, {1, 1, 16384}};
     for (const Case& c : cases) {
+        // A source of its own: the first picture sets the layer's native size.
+        vcapture::ICaptureSource* fresh = shown->createSource(vcapture::kKindExternal);
+        const std::u16string id = u"case " + std::u16string(1, char16_t(u'a' + (&c - cases)));
+        fresh->setId(("case " + std::string(1, char('a' + (&c - cases)))).c_str());
         std::vector<uint8_t> pixels(c.width * c.height * 4, 0x80);
-        EXPECT_EQ(ImagePluginCallback(u"shown-source", c.format, pixels.data(), c.width, c.height, &app), 1);
-        EXPECT_EQ(source->getLayer()->getNativeSize(), (vcapture::LayerSize{int32_t(c.width), int32_t(c.height)}))
+        EXPECT_EQ(ImagePluginCallback(id.c_str(), c.format, pixels.data(), c.width, c.height, &app), 1);
+        EXPECT_EQ(fresh->getLayer()->getNativeSize(), (vcapture::LayerSize{int32_t(c.width), int32_t(c.height)}))
             << c.format << " " << c.width << "x" << c.height;
     }
+    EXPECT_EQ(width(source), 0);
 }
 
 TEST_F(PluginFrames, CallsThatCarryNoPictureForTheSceneShownChangeNothing) {
