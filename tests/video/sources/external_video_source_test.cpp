@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
 #include "base/auto_lock.h"
 #include "platform/gfx/draw.h"
+#include "platform/sys/event.h"
 #include "tests/tools/wait_for.h"
 #include "tests/video/compositor/compositor_test_support.h"
 #include "video/compositor/canvas.h"
@@ -179,7 +182,33 @@ TEST_F(TwoScenes, ASourceIsFoundByTheIdItHasNow) {
     EXPECT_TRUE(push("second id"));
 }
 
-TEST_F(TwoScenes, ARemovedSourceIsNotFoundAndPushingMeanwhileIsSafe) {
+// A layer whose sendFrame holds the picture until the test lets it go.
+class HeldLayer : public CMMFLayer {
+public:
+    HeldLayer() : CMMFLayer(nullptr) {}
+    void sendFrame(const uint8_t*, int32_t, int32_t, int32_t, const vcapture::FrameMask*) override {
+        entered.Set();
+        release.Wait(10000);
+    }
+    platform::sys::Event entered{true, false};
+    platform::sys::Event release{true, false};
+};
+
+TEST_F(TwoScenes, ASourceGoesOnlyOnceThePictureBeingPushedIsThrough) {
+    HeldLayer layer;
+    auto* source = new CExternalVideoSource(shown, &layer);
+    source->setId("going");
+    std::thread plugin([] { EXPECT_TRUE(push("going")); });
+    ASSERT_TRUE(layer.entered.Wait(10000));
+    auto removal = std::async(std::launch::async, [source] { delete source; });
+    EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    layer.release.Set();
+    plugin.join();
+    removal.get();
+    EXPECT_FALSE(push("going"));
+}
+
+TEST_F(TwoScenes, PushingWhileTheSourceIsRemovedIsSafe) {
     add(shown, "going");
     std::atomic<bool> stop{false};
     std::atomic<int> delivered{0};

@@ -63,15 +63,26 @@ struct PluginFolders : ::testing::Test {
 
 TEST_F(PluginFolders, LoadsEachFolderInOrderSortedByNameAndSkipsMissingFolders) {
     install(program, "web", "a_web");
-    install(user, "image", "b_image");
     install(user, "image_bgr", "a_bgr");
+    // Copies of one plug-in: tried in name order, and only the first is kept. A folder listing
+    // comes back in no particular order, so eight names make a lucky order unlikely.
+    for (const char* name : {"b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8"}) install(user, "image", name);
     CPluginManager manager({root / "missing", user, program});
     ASSERT_EQ(manager.loadPlugins(), 3);
     std::vector<std::string> names;
     for (int32_t i = 0; i < manager.getPluginCount(); ++i) names.push_back(manager.getPlugin(i)->getPluginName());
     EXPECT_EQ(names, (std::vector<std::string>{"BGR", "Test plugin", "Web"}));
+    EXPECT_EQ(manager.getPlugin(1)->getPath(), (user / "b1.so").string());
+    std::vector<std::string> tried;
+    std::istringstream lines(log());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("Loading plugin \"");
+        if (at != std::string::npos) tried.push_back(fs::path(line.substr(at + 16, line.size() - at - 18)).filename());
+    }
+    EXPECT_EQ(tried, (std::vector<std::string>{"a_bgr.so", "b1.so", "b2.so", "b3.so", "b4.so", "b5.so", "b6.so",
+                                               "b7.so", "b8.so", "a_web.so"}))
+        << log();
     const std::string first = (user / "a_bgr.so").string();
-    EXPECT_TRUE(logHas("Loading plugin \"" + first + "\"")) << log();
     EXPECT_TRUE(logHas("Successfully loaded \"" + first + "\"")) << log();
     EXPECT_EQ(log().find("missing"), std::string::npos);
 }
