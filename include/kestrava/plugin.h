@@ -20,8 +20,8 @@
 // misses any of them, or answers a wrong id, is not loaded; one whose getType answers another
 // type is passed over silently.
 //
-// Texts are NUL-terminated UTF-16 (char16_t); a text the plug-in returns must stay valid until
-// the plug-in is released (the program reads at most 4096 code units of it). The program calls
+// Texts are NUL-terminated UTF-16 (char16_t). A text the plug-in returns must outlive the call
+// (a static or a member): the program copies it at once, at most 4096 code units. The program calls
 // the plug-in from its own threads; an image-source plug-in calls the frame callback from any
 // thread of its own, as long as it is not released.
 #include <stddef.h>
