@@ -3,6 +3,7 @@
 #include "video/compositor/source_registry.h"
 #include "video/sources/external_video_source.h"
 #include "video/sources/full_screen_source.h"
+#include "video/sources/ip_camera_source.h"
 #include "video/sources/video_file_source.h"
 #include "video/sources/web_browser_source.h"
 #include "video/sources/window_source.h"
@@ -23,6 +24,7 @@ void RegisterSourceKinds() {
     RegisterSourceCreator(kKindWindow, &CreateWindowSource);
     RegisterSourceCreator(kKindScreen, &CreateFullScreenSource);
     RegisterSourceCreator(kKindWebPage, &CreateWebBrowserSource);
+    RegisterSourceCreator(kKindIpCamera, &CreateIpCameraSource);
     RegisterSourceCreator(kKindExternal, &CreateExternalVideoSource);
     RegisterWebcamRefresher(&RefreshWebcams);
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/scripted_message_box.h"
 #include "tests/tools/gif_writer.h"
 #include "tests/tools/wait_for.h"
+#include "tests/video/sources/recording_mixer.h"
 #include "tests/video/sources/avlink/link_fixture.h"
 #include "video/compositor/effects/video_effect.h"
 #include "video/compositor/layer.h"
@@ -25,6 +26,7 @@
 #include "video/compositor/video_context.h"
 #include "video/sources/source_kinds.h"
 
+using kvtest::RecordingMixer;
 using kvtest::WaitUntil;
 using vcapture::CWebBrowserSource;
 namespace fs = std::filesystem;
@@ -51,38 +53,6 @@ public:
 
 private:
     std::atomic<int> page_{0}, loading_{0};
-};
-
-// A scene mixer that writes down each push.
-class RecordingMixer : public acapture::IAudioMixer {
-public:
-    struct Push {
-        int32_t track;
-        size_t bytes;
-        int32_t kind;
-        std::string name;
-        bool invert;
-    };
-    void setUserValue(int32_t) override {}
-    void setMuteAll(bool) override {}
-    bool isMuteAll() override { return false; }
-    bool setVolume(int32_t, float) override { return true; }
-    float getVolume(int32_t) override { return 1.0f; }
-    void setMuted(int32_t, bool) override {}
-    void removeTrack(int32_t) override {}
-    bool pushSamples(int32_t track, const void*, size_t bytes, const AudioLevelInfo* info, bool invert) override {
-        std::lock_guard<std::mutex> guard(lock_);
-        pushes_.push_back({track, bytes, info ? info->kind : -1, info && info->name ? info->name : "", invert});
-        return true;
-    }
-    std::vector<Push> pushes() const {
-        std::lock_guard<std::mutex> guard(lock_);
-        return pushes_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::vector<Push> pushes_;
 };
 
 int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
