@@ -1,12 +1,20 @@
 // The IP-camera module (libtrelcam.so) and the IP-camera source against real cameras on
 // loopback: an HTTP multipart-MJPEG camera served by the ffmpeg program and an RTSP camera with
 // H.264 and AAC served by tests/tools/rtsp_camera.py.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +36,42 @@ namespace {
 
 constexpr int32_t kWidth = 160, kHeight = 90;
 
+// Whether something listens on 127.0.0.1:port, read from the kernel's table so that the
+// one-client HTTP camera is not spent by the look.
+bool Listening(int port) {
+    std::ifstream table("/proc/net/tcp");
+    char wanted[32];
+    std::snprintf(wanted, sizeof(wanted), "0100007F:%04X", port);
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (local == wanted && state == "0A") return true;
+    }
+    return false;
+}
+
+// A TCP port on 127.0.0.1 whose connections the kernel completes but nobody ever answers.
+class SilentListener {
+public:
+    SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(socket_, 8) == 0 &&
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(socket_); }
+    int Port() const { return port_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
 int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
 }
@@ -48,7 +92,8 @@ public:
         return process_.Start({"/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
                                "color=c=white:size=320x240:rate=25,drawbox=x=0:y=0:w=320:h=120:color=black:t=fill",
                                "-c:v", "mjpeg", "-q:v", "5", "-f", "mpjpeg", "-listen", "1",
-                               "http://127.0.0.1:" + std::to_string(port_) + "/cam.mjpg"});
+                               "http://127.0.0.1:" + std::to_string(port_) + "/cam.mjpg"}) &&
+               WaitUntil([&] { return Listening(port_); }, 10s);
     }
     std::string Url(const std::string& userInfo = "") const {
         const std::string authority = userInfo + "127.0.0.1:" + std::to_string(port_);
@@ -115,6 +160,12 @@ private:
     std::vector<int32_t> pictureSizes_, soundRecords_;
     std::vector<uint8_t> last_;
 };
+
+int Occurrences(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
 
 double RowMean(const std::vector<uint8_t>& picture, int32_t width, int32_t row) {
     const auto begin = picture.begin() + ptrdiff_t(row) * width * 3;
@@ -206,13 +257,16 @@ TEST(TrelcamNet, TheConnectionTestFindsBothCameras) {
 
 TEST(TrelcamNet, AddressesThatGiveNoPictureFailTheConnectionTestWithinItsTimeOut) {
     const std::string closed = std::to_string(kvtest::FreeTcpPort());
+    SilentListener silent;
+    ASSERT_NE(silent.Port(), 0);
     const std::vector<std::string> urls = {
         "rtsp://127.0.0.1:" + closed + "/cam",
         "http://127.0.0.1:" + closed + "/cam.mjpg",
         "file:///dev/zero",
         "pipe:0",
         "rtsp://[127.0.0.1/cam",
-        "rtsp://192.0.2.1:554/cam",  // a documentation address nobody answers
+        "rtsp://127.0.0.1:" + std::to_string(silent.Port()) + "/cam",
+        "http://127.0.0.1:" + std::to_string(silent.Port()) + "/cam.mjpg",
     };
     for (const std::string& url : urls) {
         SCOPED_TRACE(url);
@@ -225,17 +279,26 @@ TEST(TrelcamNet, AddressesThatGiveNoPictureFailTheConnectionTestWithinItsTimeOut
     }
 }
 
-TEST(TrelcamNet, AStopWhileTheCameraIsUnreachableReturnsAtOnce) {
-    vcapture::CMMFLayer layer(nullptr);
-    vcapture::CIpCameraSource source(layer, {KV_TRELCAM});
-    source.setPath("rtsp://192.0.2.1:554/cam");
-    source.start();
-    ASSERT_TRUE(source.isRunning());
-    std::this_thread::sleep_for(300ms);  // the connect is under way
-    const auto began = std::chrono::steady_clock::now();
-    source.stop();
-    EXPECT_LT(ElapsedMs(began), 2000);
-    EXPECT_FALSE(source.isLoading());
+TEST(TrelcamNet, ACameraThatNeverAnswersIsGivenUpAfterItsTimeOutAndNeverBlocksAStop) {
+    SilentListener silent;
+    ASSERT_NE(silent.Port(), 0);
+    testing::internal::CaptureStderr();
+    {
+        vcapture::CMMFLayer layer(nullptr);
+        vcapture::CIpCameraSource source(layer, {KV_TRELCAM});
+        source.setPath(("rtsp://127.0.0.1:" + std::to_string(silent.Port()) + "/cam").c_str());
+        for (int run = 0; run < 2; ++run) {
+            source.start();
+            ASSERT_TRUE(source.isRunning());
+            std::this_thread::sleep_for(run == 0 ? 300ms : 6000ms);  // within the first wait / after it
+            const auto began = std::chrono::steady_clock::now();
+            source.stop();
+            EXPECT_LT(ElapsedMs(began), 1000);
+            EXPECT_FALSE(source.isLoading());
+        }
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(log, "trying again in 2 s"), 1) << log;
 }
 
 namespace {

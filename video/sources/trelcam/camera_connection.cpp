@@ -1,6 +1,7 @@
 #include "video/sources/trelcam/camera_connection.h"
 
 #include <algorithm>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -140,9 +141,21 @@ void CameraConnection::deliverPicture(const AVFrame* frame) {
     int32_t width = 0, height = 0;
     sinks_.viewport(width, height);
     if (width < 1 || height < 1) return;
-    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, AVPixelFormat(frame->format), width, height,
-                                   AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // MJPEG cameras send full-range pictures in the "J" formats, which the scaler takes as the
+    // plain format with the full range set.
+    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    AVPixelFormat format = AVPixelFormat(frame->format);
+    for (auto [jpeg, plain] : {std::pair{AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P}, {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+                               {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P}, {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P}})
+        if (format == jpeg) {
+            format = plain;
+            fullRange = true;
+        }
+    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, format, width, height, AV_PIX_FMT_BGR24,
+                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_) return;
+    const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(scaler_, coefficients, fullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
     picture_.resize(size_t(width) * size_t(height) * 3);
     uint8_t* planes[4] = {picture_.data(), nullptr, nullptr, nullptr};
     int strides[4] = {width * 3, 0, 0, 0};
