@@ -9,12 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,22 +32,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int32_t kWidth = 160, kHeight = 90;
-
-// Whether something listens on 127.0.0.1:port, read from the kernel's table so that the
-// one-client HTTP camera is not spent by the look.
-bool Listening(int port) {
-    std::ifstream table("/proc/net/tcp");
-    char wanted[32];
-    std::snprintf(wanted, sizeof(wanted), "0100007F:%04X", port);
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (local == wanted && state == "0A") return true;
-    }
-    return false;
-}
 
 // A TCP port on 127.0.0.1 whose connections the kernel completes but nobody ever answers.
 class SilentListener {
@@ -79,7 +60,8 @@ int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
 enum class CameraKind { kHttpMjpeg, kRtsp };
 
 // One loopback camera on a free port. The HTTP camera serves one client and then ends, like
-// the ffmpeg program's listen mode does; the RTSP camera serves any number.
+// the ffmpeg program's listen mode does (WaitForListener looks without connecting); the RTSP
+// camera serves any number.
 class LoopbackCamera {
 public:
     explicit LoopbackCamera(CameraKind kind, int port = kvtest::FreeTcpPort()) : kind_(kind), port_(port) {}
@@ -93,7 +75,7 @@ public:
                                "color=c=white:size=320x240:rate=25,drawbox=x=0:y=0:w=320:h=120:color=black:t=fill",
                                "-c:v", "mjpeg", "-q:v", "5", "-f", "mpjpeg", "-listen", "1",
                                "http://127.0.0.1:" + std::to_string(port_) + "/cam.mjpg"}) &&
-               WaitUntil([&] { return Listening(port_); }, 10s);
+               kvtest::WaitForListener(port_, 10000);
     }
     std::string Url(const std::string& userInfo = "") const {
         const std::string authority = userInfo + "127.0.0.1:" + std::to_string(port_);

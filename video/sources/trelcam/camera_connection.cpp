@@ -110,8 +110,15 @@ std::string CameraConnection::pump() {
     while (!sinks_.stopRequested()) {
         armDeadline();
         const int read = av_read_frame(input_, packet);
+        if (read == AVERROR_EOF) {
+            // The decoders still hold the last pictures and sound of a stream that ended.
+            for (AVCodecContext* decoder : {video_, audio_})
+                if (decoder) decode(decoder, nullptr);
+            why = "end of stream";
+            break;
+        }
         if (read < 0) {
-            why = read == AVERROR_EOF ? "end of stream" : ErrorText(read);
+            why = ErrorText(read);
             break;
         }
         if (packet->stream_index == videoIndex_)
