@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/amixer.h"
+#include "platform/sys/thread.h"
 #include "tests/broadcast/process_fixtures.h"
 #include "tests/tools/wait_for.h"
 #include "video/compositor/layer.h"
@@ -250,14 +251,29 @@ TEST(TrelcamNet, AddressesThatGiveNoPictureFailTheConnectionTestWithinItsTimeOut
         "rtsp://127.0.0.1:" + std::to_string(silent.Port()) + "/cam",
         "http://127.0.0.1:" + std::to_string(silent.Port()) + "/cam.mjpg",
     };
-    for (const std::string& url : urls) {
-        SCOPED_TRACE(url);
-        vcapture::CMMFLayer layer(nullptr);
-        vcapture::CIpCameraSource source(layer, {KV_TRELCAM});
-        source.setPath(url.c_str());
-        const auto began = std::chrono::steady_clock::now();
-        EXPECT_FALSE(source.testConnection());
-        EXPECT_LT(ElapsedMs(began), 7000);
+    // All at once: each test waits its full time-out.
+    struct Answer {
+        bool connected = true;
+        int64_t ms = 0;
+    };
+    std::vector<Answer> answers(urls.size());
+    std::vector<std::unique_ptr<platform::sys::Thread>> testers;
+    for (size_t i = 0; i < urls.size(); ++i) {
+        testers.push_back(std::make_unique<platform::sys::Thread>());
+        testers.back()->Start("camera test", [&url = urls[i], &answer = answers[i]](const platform::sys::StopToken&) {
+            vcapture::CMMFLayer layer(nullptr);
+            vcapture::CIpCameraSource source(layer, {KV_TRELCAM});
+            source.setPath(url.c_str());
+            const auto began = std::chrono::steady_clock::now();
+            answer.connected = source.testConnection();
+            answer.ms = ElapsedMs(began);
+        });
+    }
+    for (auto& tester : testers) ASSERT_TRUE(tester->Join(20000));
+    for (size_t i = 0; i < urls.size(); ++i) {
+        SCOPED_TRACE(urls[i]);
+        EXPECT_FALSE(answers[i].connected);
+        EXPECT_LT(answers[i].ms, 7000);
     }
 }
 
