@@ -362,8 +362,13 @@ TEST_F(LayerRowsTest, FrameRequestsBecomeCommandsAndRecordsAtTwoPreviewScales) {
         scene_.SetVideo({video, text});
         Rebuild();
         float scale = 0;
-        OnGui([&] { scale = ui::GetCanvasPreviewScale(); });
-        ASSERT_GT(scale, 0.0f);
+        int previewWidth = 0;
+        OnGui([&] {
+            scale = ui::GetCanvasPreviewScale();
+            previewWidth = pui::GetClientRect(Main().CanvasPanel().Preview().Handle()).value_or(pui::Rect{}).width;
+        });
+        ASSERT_GT(previewWidth, 0);
+        EXPECT_FLOAT_EQ(scale, static_cast<float>(previewWidth) / static_cast<float>(canvas.width));
         const auto canvasOf = [scale](int v) { return static_cast<int32_t>(static_cast<double>(v) / scale); };
         ui::CLayerListItem& row = Row(0);
         const ui::WindowHandle to = row.Handle();
@@ -475,6 +480,18 @@ TEST_F(LayerRowsTest, FrameRequestsBecomeCommandsAndRecordsAtTwoPreviewScales) {
         EXPECT_EQ(format.face, "Serif");
         EXPECT_EQ(textBuffer, "hello");
     }
+
+    // Without a canvas width there is no scale, and no geometry to take from the preview.
+    scene_.SetCanvas({0, 0});
+    float scale = 1;
+    core_.ClearCalls();
+    OnGui([&] {
+        scale = ui::GetCanvasPreviewScale();
+        pui::PostMessageOwned(Row(0).Handle(), ui::WM_FRAME_MOVED, 0, std::make_unique<ui::FrameGeometry>());
+    });
+    kvtest::FlushGuiQueue();
+    EXPECT_EQ(scale, 0.0f);
+    EXPECT_EQ(CountCalls(CMD_SET_LAYER_GEOMETRY), 0u);
 }
 
 TEST_F(LayerRowsTest, TextToolbarCommandsChangeTheFormatAndSetTheTextSource) {
