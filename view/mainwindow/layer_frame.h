@@ -85,7 +85,6 @@ public:
     // Enters the frame under the id; a frame held before under it is deleted.
     IFrameWindow* Enter(const std::string& id, std::unique_ptr<IFrameWindow> frame);
     void Erase(const std::string& id);
-    size_t Size() const { return frames_.size(); }
 
 private:
     std::map<std::string, std::unique_ptr<IFrameWindow>> frames_;

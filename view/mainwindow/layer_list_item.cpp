@@ -37,8 +37,7 @@ const char* EffectIcon(const std::string& name, bool enabled) {
     return enabled ? "IDI_EFFECT_FLIPV" : "IDI_EFFECT_FLIPV_OFF";
 }
 
-}  // namespace
-
+// The add-menu icon that stands for the kind of a media row; empty for other kinds.
 const char* MediaKindIcon(int32_t kind) {
     switch (kind) {
     case kSourceWebcam: return "IDI_ADD_WEBCAM";
@@ -55,6 +54,8 @@ const char* MediaKindIcon(int32_t kind) {
     default: return "";
     }
 }
+
+}  // namespace
 
 CLayerListItem::CLayerListItem(const SourceDesc& record, CFrameMap* frames)
     : CButton(kCmdLayerRowClick),
@@ -130,7 +131,8 @@ void CLayerListItem::PaintRow(QPainter& painter, int width, int height, int boxT
             painter.drawImage(QRect(margin + inset, boxTop + inset, Scaled(18), Scaled(18)), *image);
         }
     }
-    if (IsSelected()) DrawFrame(painter, 0, 0, width - 1, height - 1, 1, ToQColor(theme_->GetColor(kSelectionBorderColorId)));
+    if (IsSelected())
+        DrawFrame(painter, 0, 0, width - 1, height - 1, 1, ToQColor(theme_->GetColor(kSelectionBorderColorId)));
     DrawControlText(painter, theme_->GetFont(kNameFontId).Font(), ToQColor(theme_->GetColor(kNameColorId)), nameRect,
                     record_.name, kAlignLeft, true);
 }
@@ -253,7 +255,8 @@ void CLayerListItem::RunLayerCommand(int id) {
         return;
     case kCmdLayerFit:
         CoreCommand(CMD_FIT_LAYER_TO_CANVAS, &record_);
-        if (IFrameWindow* frame = GetFrame()) frame->PlaceOnCanvas({record_.x, record_.y, record_.width, record_.height});
+        if (IFrameWindow* frame = GetFrame())
+            frame->PlaceOnCanvas({record_.x, record_.y, record_.width, record_.height});
         pui::PostMessage(list, WM_LAYERS_CHANGED, 0, 0);
         return;
     case kCmdWebcamSettings: CoreCommand(CMD_SHOW_WEBCAM_PROPERTIES, &record_); return;
@@ -303,7 +306,8 @@ IFrameWindow* CLayerListItem::CreateFrame() {
     const WindowRect rect{at(record_.x), at(record_.y), at(record_.x) + at(record_.width),
                           at(record_.y) + at(record_.height)};
     CornerRadii radii{};
-    for (size_t i = 0; i < radii.size(); ++i) radii[i] = static_cast<uint32_t>(at(static_cast<int32_t>(record_.corners[i])));
+    for (size_t i = 0; i < radii.size(); ++i)
+        radii[i] = static_cast<uint32_t>(at(static_cast<int32_t>(record_.corners[i])));
     std::unique_ptr<IFrameWindow> frame = frames_->GetMaker()(record_, rect, radii, window_);
     if (!frame) return nullptr;
     if (auto* text = dynamic_cast<ITextFrameWindow*>(frame.get()))

@@ -65,7 +65,7 @@ protected:
     void ClickSteps(bool inside);
     // A square button of the row with the row's colours and a centred icon, shown.
     CButton& AddButton(int commandId, const char* iconName, const WindowRect& rect);
-    // Paints the row's ground, its kind icon in a white box with its top-left at (x, y), the
+    // Paints the row's ground, its kind icon in a white box at (margin, boxTop), the
     // selection border and the name in `nameRect`.
     void PaintRow(QPainter& painter, int width, int height, int boxTop, const QRect& nameRect,
                   const char* iconName) const;
@@ -97,8 +97,5 @@ private:
     int designHeight_;
     std::map<int, EffectParamDesc> menuEffects_;
 };
-
-// The add-menu icon that stands for the kind of a media row; empty for other kinds.
-const char* MediaKindIcon(int32_t kind);
 
 }  // namespace ui

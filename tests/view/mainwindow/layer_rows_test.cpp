@@ -52,6 +52,7 @@ public:
     bool editorShown = true;
     std::optional<bool> hiddenForEditing;
     ui::WindowRect previewRect;
+    CornerRadii previewRadii{};
 
 private:
     std::shared_ptr<FrameLog> log_;  // the frames may outlive the fixture's members
@@ -69,11 +70,12 @@ protected:
     void SetUp() override {
         RunningUi::SetUp();
         OnGui([&] {
-            Bar().Frames().SetMaker([this](const SourceDesc&, const ui::WindowRect& rect, const CornerRadii&,
+            Bar().Frames().SetMaker([this](const SourceDesc&, const ui::WindowRect& rect, const CornerRadii& radii,
                                            ui::WindowHandle owner) {
                 auto* frame = new FakeFrame(frames_);
                 frame->owner = owner;
                 frame->previewRect = rect;
+                frame->previewRadii = radii;
                 frames_->made.push_back(frame);
                 return std::unique_ptr<ui::IFrameWindow>(frame);
             });
@@ -337,6 +339,7 @@ TEST_F(LayerRowsTest, FramesOutliveRowsAndGoWhenNoSceneHasTheirSource) {
     EXPECT_EQ(FrameOf("a"), a);
     EXPECT_EQ(FrameOf("b"), nullptr);
 
+    OnGui([&] { EXPECT_EQ(frames_->made.size(), 2u); });
     // Back: the new row of "a" makes a new frame owned by it, and the old one goes.
     scene_.SetVideo({SceneLayer("a", 0, kSourceImages)});
     Rebuild();
@@ -352,6 +355,7 @@ TEST_F(LayerRowsTest, FrameRequestsBecomeCommandsAndRecordsAtTwoPreviewScales) {
     for (const SizeI canvas : {SizeI{1920, 1080}, SizeI{960, 540}}) {
         scene_.SetCanvas(canvas);
         SourceDesc video = SceneLayer("v", 0, kSourceMediaFile);
+        video.x = 30, video.y = 41, video.width = 501, video.height = 299, video.corners = {10, 0, 21, 5};
         video.mediaDuration = 5000, video.mediaPosition = 1200, video.flags = kSourceFlagRunning;
         video.nativeWidth = 640, video.nativeHeight = 360;
         SourceDesc text = SceneLayer("t", 1, kSourceText);
@@ -371,6 +375,15 @@ TEST_F(LayerRowsTest, FrameRequestsBecomeCommandsAndRecordsAtTwoPreviewScales) {
         EXPECT_FLOAT_EQ(scale, static_cast<float>(previewWidth) / static_cast<float>(canvas.width));
         const auto canvasOf = [scale](int v) { return static_cast<int32_t>(static_cast<double>(v) / scale); };
         ui::CLayerListItem& row = Row(0);
+        // The new row's frame lies over the layer's rectangle mapped onto the preview.
+        const auto previewOf = [scale](int v) { return static_cast<int>(static_cast<float>(v) * scale); };
+        OnGui([&] {
+            EXPECT_EQ(FrameOf("v")->previewRect,
+                      (ui::WindowRect{previewOf(30), previewOf(41), previewOf(30) + previewOf(501),
+                                      previewOf(41) + previewOf(299)}));
+            EXPECT_EQ(FrameOf("v")->previewRadii, (CornerRadii{uint32_t(previewOf(10)), 0, uint32_t(previewOf(21)),
+                                                               uint32_t(previewOf(5))}));
+        });
         const ui::WindowHandle to = row.Handle();
 
         // Posted geometry travels by value: the frame's own record may change right after.
