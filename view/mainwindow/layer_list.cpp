@@ -90,12 +90,13 @@ void CLayerList::Rebuild() {
 void CLayerList::TakeChangedRecord(CLayerListItem& row, const SourceDesc& record) {
     row.SetRecord(record);
     pui::SetWindowText(row.Handle(), record.name);
-    if (IFrameWindow* frame = row.GetFrame()) {
+    IFrameWindow* frame = row.GetFrame();
+    if (frame) {
         frame->SetMediaControls(record.kind == kSourceMediaFile);
         frame->SetOwner(row.Handle());
     }
     row.BuildMenu();
-    if (IFrameWindow* frame = row.GetFrame()) {
+    if (frame) {
         frame->PlaceOnCanvas({record.x, record.y, record.width, record.height});
         if (auto* text = dynamic_cast<ITextFrameWindow*>(frame)) text->UpdateToolbar(record.format);
     }

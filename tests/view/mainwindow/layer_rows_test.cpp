@@ -351,6 +351,38 @@ TEST_F(LayerRowsTest, FramesOutliveRowsAndGoWhenNoSceneHasTheirSource) {
     });
 }
 
+TEST_F(LayerRowsTest, AReusedRowTakesTheLayerNowAtItsPositionWithItsFrameAndMenu) {
+    SourceDesc text = SceneLayer("t", 1, kSourceText);
+    text.x = 7, text.y = 8, text.format.face = "Serif";
+    SourceDesc cam = SceneLayer("cam", 0, kSourceWebcam);
+    scene_.SetVideo({cam, text});
+    Rebuild();
+    ui::CLayerListItem* first = &Row(0);
+    ui::WindowHandle firstWindow = first->Handle();
+    FakeFrame* textFrame = FrameOf("t");
+    OnGui([&] {
+        textFrame->placed.reset();
+        textFrame->toolbar.reset();
+    });
+
+    // Reordered: the same sources (same numbers) at swapped positions.
+    text.zOrder = 0;
+    cam.zOrder = 1;
+    scene_.SetVideo({text, cam});
+    Rebuild();
+    EXPECT_EQ(&Row(0), first);
+    EXPECT_EQ(Row(0).Record().id, "t");
+    OnGui([&] {
+        EXPECT_EQ(textFrame->owner, firstWindow);
+        EXPECT_EQ(textFrame->placed, (ui::Bounds{7, 8, 100, 100}));
+        ASSERT_TRUE(textFrame->toolbar.has_value());
+        EXPECT_EQ(textFrame->toolbar->face, "Serif");
+    });
+    // The text layer's menu has no webcam settings any more.
+    EXPECT_EQ(MenuItem(Row(0), ui::kCmdWebcamSettings), nullptr);
+    EXPECT_NE(MenuItem(Row(1), ui::kCmdWebcamSettings), nullptr);
+}
+
 TEST_F(LayerRowsTest, FrameRequestsBecomeCommandsAndRecordsAtTwoPreviewScales) {
     for (const SizeI canvas : {SizeI{1920, 1080}, SizeI{960, 540}}) {
         scene_.SetCanvas(canvas);
