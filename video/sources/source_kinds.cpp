@@ -1,8 +1,10 @@
 #include "video/sources/source_kinds.h"
 
 #include "video/compositor/source_registry.h"
+#include "video/sources/external_video_source.h"
 #include "video/sources/full_screen_source.h"
 #include "video/sources/video_file_source.h"
+#include "video/sources/web_browser_source.h"
 #include "video/sources/window_source.h"
 #include "video/sources/webcam_list.h"
 #include "video/sources/webcam_source.h"
@@ -20,6 +22,8 @@ void RegisterSourceKinds() {
     RegisterSourceCreator(kKindMediaFile, &CreateVideoFileSource);
     RegisterSourceCreator(kKindWindow, &CreateWindowSource);
     RegisterSourceCreator(kKindScreen, &CreateFullScreenSource);
+    RegisterSourceCreator(kKindWebPage, &CreateWebBrowserSource);
+    RegisterSourceCreator(kKindExternal, &CreateExternalVideoSource);
     RegisterWebcamRefresher(&RefreshWebcams);
 }
 
