@@ -1,10 +1,9 @@
 #pragma once
 // Helpers of the scene-file tests: records the video side would fill, the SourceDesc fields the
-// reader fills as one comparable value, a stand-in for the core that turns a load's records back
-// into the fake contexts' sources, and element-tree comparison.
+// reader fills as one comparable value, and a stand-in for the core that turns a load's records
+// back into the fake contexts' sources.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -14,7 +13,7 @@
 #include "audio/audio_file_interface.h"
 #include "audio/microphone.h"
 #include "project/project.h"
-#include "project/xml_node.h"
+#include "element_trees.h"
 #include "scene_fakes.h"
 
 namespace kvtest {
@@ -79,45 +78,6 @@ inline void RestoreSources(const CProject& project, SceneFakes& fakes) {
             }
         }
     }
-}
-
-// What the file holds but no load reads back, left out of ElementsKept's comparison: "parent>child"
-// matches such an element by name only, "element@attribute" leaves that attribute out.
-using NotReadBack = std::vector<std::string>;
-
-inline std::vector<kestrava::CXmlNode::Attribute> ComparedAttributes(const kestrava::CXmlNode& node,
-                                                                      const NotReadBack& notRead) {
-    std::vector<kestrava::CXmlNode::Attribute> kept;
-    for (const auto& attribute : node.Attributes())
-        if (std::find(notRead.begin(), notRead.end(), node.Name() + "@" + attribute.first) == notRead.end())
-            kept.push_back(attribute);
-    return kept;
-}
-
-// Fails unless every element of `want` is found, in order, among the children of the element it
-// is matched to in `got`, with the same attributes and text. `got` may hold more elements (what a
-// save adds to a file made elsewhere). `where` names the first element not found.
-inline bool ElementsKept(const kestrava::CXmlNode& want, const kestrava::CXmlNode& got, const NotReadBack& notRead,
-                         std::string& where) {
-    const kestrava::CXmlNode* candidate = got.FirstChild();
-    for (const kestrava::CXmlNode* child = want.FirstChild(); child; child = child->NextSibling()) {
-        const std::string key = want.Name() + ">" + child->Name();
-        const bool byName = std::find(notRead.begin(), notRead.end(), key) != notRead.end();
-        bool found = false;
-        std::string inner;
-        for (; candidate && !found; candidate = candidate->NextSibling()) {
-            if (candidate->Name() != child->Name()) continue;
-            found = byName || (ComparedAttributes(*candidate, notRead) == ComparedAttributes(*child, notRead) &&
-                               candidate->Text() == child->Text() && ElementsKept(*child, *candidate, notRead, inner));
-        }
-        if (!found) {
-            where = want.Name() + " > " + child->Name();
-            for (const auto& [name, value] : child->Attributes()) where += " " + name + "=\"" + value + "\"";
-            if (!inner.empty()) where += " (" + inner + ")";
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace kvtest
