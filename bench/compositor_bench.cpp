@@ -66,7 +66,7 @@ void Ours_LayerAndReadBack(benchmark::State& st) {
         CAutoLock lock(vcapture::CanvasLock());
         platform::gfx::Clear(canvas->target()->View(), 0xFF000000);
         vcapture::CMMFLayer::draw(layer, canvas->target()->View());
-        renderer->deliver(*canvas);
+        renderer->deliver(*canvas, canvas->target()->View());
     }
     context->deleteContext();
 }

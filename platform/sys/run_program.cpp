@@ -87,11 +87,26 @@ bool StartDetachedProgram(const std::filesystem::path& program, const std::vecto
     return forked && got == 0;
 }
 
-bool PeerProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
+bool PeerProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                        const Options& options) {
     if (pid_ > 0 || program.empty() || !program.is_absolute()) return false;
     std::string path = program.string();
     std::vector<std::string> copies(args);
     std::vector<char*> argv = MakeArgv(path, copies);
+
+    // Each handed-over descriptor is first copied above the numbers it goes to, so that putting
+    // one in place never overwrites another still to be placed.
+    const int firstHandedOver = STDERR_FILENO + 1;
+    const int count = static_cast<int>(options.descriptors.size());
+    std::vector<int> lifted;
+    for (const int fd : options.descriptors) {
+        const int copy = fcntl(fd, F_DUPFD_CLOEXEC, firstHandedOver + count);
+        if (copy < 0) {
+            for (const int done : lifted) close(done);
+            return false;
+        }
+        lifted.push_back(copy);
+    }
 
     posix_spawn_file_actions_t files;
     posix_spawnattr_t attributes;
@@ -99,7 +114,9 @@ bool PeerProcess::Start(const std::filesystem::path& program, const std::vector<
     posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
+    if (options.silenceStderr) posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    for (int i = 0; i < count; ++i) posix_spawn_file_actions_adddup2(&files, lifted[i], firstHandedOver + i);
+    posix_spawn_file_actions_addclosefrom_np(&files, firstHandedOver + count);
     // A group of its own (pgid = its pid); signals we block or ignore are not passed on.
     sigset_t none, all;
     sigemptyset(&none);
@@ -112,6 +129,7 @@ bool PeerProcess::Start(const std::filesystem::path& program, const std::vector<
     const int failed = posix_spawn(&pid, path.c_str(), &files, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
+    for (const int copy : lifted) close(copy);
     if (failed != 0) return false;
     pid_ = pid;
     return true;

@@ -24,17 +24,28 @@ bool StartDetachedProgram(const std::filesystem::path& program, const std::vecto
 // A helper program this process starts, owns and ends: started by absolute path and argument
 // vector as the leader of a process group of its own (so ending it also ends whatever it
 // started), stdin and stdout on /dev/null, stderr shared with ours (its notices reach our
-// terminal), no other descriptor of ours. Ending it kills the whole group and reaps the leader.
+// terminal) unless silenced, and no other descriptor of ours but those handed over in
+// `Options::descriptors`. Ending it kills the whole group and reaps the leader.
 // Used from one thread at a time.
 class PeerProcess {
 public:
+    struct Options {
+        // Our descriptors the peer gets as its 3, 4, ... in this order (they stay ours too).
+        std::vector<int> descriptors;
+        // Its stderr on /dev/null, for a peer whose chatter is not meant for our user.
+        bool silenceStderr = false;
+    };
+
     PeerProcess() = default;
     ~PeerProcess() { KillGroup(); }
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
 
     // False when one is already started, or the program could not be started.
-    bool Start(const std::filesystem::path& program, const std::vector<std::string>& args);
+    bool Start(const std::filesystem::path& program, const std::vector<std::string>& args) {
+        return Start(program, args, Options{});
+    }
+    bool Start(const std::filesystem::path& program, const std::vector<std::string>& args, const Options& options);
     // Kills the process group (SIGKILL) and waits for the leader; nothing when none was started.
     void KillGroup();
     bool Started() const { return pid_ > 0; }

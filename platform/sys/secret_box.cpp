@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/sys/base64.h"
 #include "platform/sys/folders.h"
 
 namespace platform::sys {
@@ -97,25 +98,6 @@ std::string AssociatedData(std::string_view bound) {
     std::string data(kAssociatedData);
     if (!bound.empty()) data.append(1, '\0').append(bound);
     return data;
-}
-
-std::string Base64Encode(const std::vector<unsigned char>& bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-                                  static_cast<int>(bytes.size()));
-    text.resize(static_cast<size_t>(n));
-    return text;
-}
-
-std::optional<std::vector<unsigned char>> Base64Decode(std::string_view text) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    std::vector<unsigned char> bytes(text.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                  static_cast<int>(text.size()));
-    if (n < 0) return std::nullopt;
-    size_t padding = text.back() == '=' ? (text[text.size() - 2] == '=' ? 2 : 1) : 0;
-    bytes.resize(static_cast<size_t>(n) - padding);
-    return bytes;
 }
 
 }  // namespace

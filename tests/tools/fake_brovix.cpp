@@ -3,7 +3,7 @@
 // answers isReady from a script and sends pictures and sound on "Update".
 //   fake_brovix <connection id>
 // FAKE_BROVIX_RECORD: the file it appends lines to (flushed each):
-//   "args <arguments>", "program <argv[0]>", "started", "child <pid>",
+//   "args <arguments>", "program <argv[0]>", "pid <its own pid>", "started", "child <pid>",
 //   "command <name> <hex bytes of the whole record>"
 // FAKE_BROVIX: words that script it:
 //   never      never makes COMMAND (a peer that does not start its end)
@@ -13,17 +13,25 @@
 //   frames=N   on each "Update", N pictures of the viewport's size (byte value = number of the
 //              picture, 1 first; 4 bytes a pixel after setImageFormat non-zero, else 3) and one
 //              4096-byte sound record
+//   size=W,H   the pictures have that size instead of the viewport's (a page painting wrongly)
+//   pattern    byte k of picture i is (i + k mod 251) mod 256 instead of i (no two rows or
+//              mirrored pixels alike)
+//   paced      each picture after the first waits (up to 2 s) until the reader has taken the one
+//              before, so that every picture is delivered (records are not acknowledged)
 // It writes "fake_brovix <id>: started" to stderr, and ends when killed.
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/sys/shared_section.h"
+#include "video/sources/avlink/link_records.h"
 #include "video/sources/avlink/server.h"
 
 extern char** environ;
@@ -51,9 +59,10 @@ std::string Hex(std::span<const uint8_t> bytes) {
 }
 
 struct Script {
-    bool never = false, child = false, stall = false;
+    bool never = false, child = false, stall = false, pattern = false, paced = false;
     std::vector<int> ready{0};
     int frames = 0;
+    int width = 0, height = 0;  // 0: the viewport's
 };
 
 Script ReadScript() {
@@ -65,6 +74,9 @@ Script ReadScript() {
         if (word == "never") script.never = true;
         if (word == "child") script.child = true;
         if (word == "stall") script.stall = true;
+        if (word == "pattern") script.pattern = true;
+        if (word == "paced") script.paced = true;
+        if (word.rfind("size=", 0) == 0) std::sscanf(word.c_str() + 5, "%d,%d", &script.width, &script.height);
         if (word.rfind("frames=", 0) == 0) script.frames = std::atoi(word.c_str() + 7);
         if (word.rfind("ready=", 0) == 0) {
             script.ready.clear();
@@ -94,17 +106,28 @@ public:
 private:
     void SendMedia() {
         vcapture::IAVSource& source = server_->source();
-        int32_t width = 0, height = 0;
-        source.getViewport(width, height);
+        int32_t width = script_.width, height = script_.height;
+        if (width == 0) source.getViewport(width, height);
         const size_t pixel = source.getImageFormat() != 0 ? 4 : 3;
         for (int i = 1; i <= script_.frames; ++i) {
             std::vector<uint8_t> picture(static_cast<size_t>(width) * height * pixel, static_cast<uint8_t>(i));
+            if (script_.pattern)
+                for (size_t k = 0; k < picture.size(); ++k) picture[k] = static_cast<uint8_t>(i + k % 251);
+            if (script_.paced && i > 1) AwaitVideoTaken();
             server_->writeVideo(picture.data(), picture.size());
         }
         if (script_.frames > 0) {
             std::vector<uint8_t> sound(4096, 0x5A);
             server_->writeAudio(sound.data(), sound.size());
         }
+    }
+
+    // The reader consumes the VIDEO event (its word goes back to 0) before it delivers.
+    void AwaitVideoTaken() {
+        platform::sys::SharedSection event;
+        if (!event.Open(avlink::LinkNamesFor(server_->connectionId()).videoEvent, sizeof(uint32_t))) return;
+        std::atomic_ref<uint32_t> word(*reinterpret_cast<uint32_t*>(event.Data()));
+        for (int waited = 0; word.load() != 0 && waited < 2000; ++waited) usleep(1000);
     }
 
     Recorder& recorder_;
@@ -128,6 +151,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args += (i > 1 ? " " : "") + std::string(argv[i]);
     recorder.Line("args " + args);
     recorder.Line(std::string("program ") + argv[0]);
+    recorder.Line("pid " + std::to_string(::getpid()));
     const int32_t id = argc == 2 ? std::atoi(argv[1]) : 0;
     std::fprintf(stderr, "fake_brovix %d: started\n", id);
     const Script script = ReadScript();

@@ -16,6 +16,8 @@
 #include "tests/platform/ui/ui_test_support.h"  // OnGui
 #include "tests/tools/dpi_override.h"
 #include "tests/tools/fake_core.h"
+#include "tests/tools/fake_options.h"
+#include "tests/tools/fake_tip_settings.h"
 #include "view/view.h"
 #include "view/window.h"
 

@@ -46,6 +46,7 @@ CanvasSize CMMFCanvas::getSize() const {
 }
 
 void CMMFCanvas::makePictures() {
+    targetBlack_ = false;
     target_.Release();
     copy_.Release();
     readBack_.Release();

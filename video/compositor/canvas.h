@@ -81,6 +81,10 @@ public:
     platform::gfx::Surface* target() { return target_.Empty() ? nullptr : &target_; }
     platform::gfx::Surface* copyPicture() { return copy_.Empty() ? nullptr : &copy_; }
     platform::gfx::Surface* readBack() { return readBack_.Empty() ? nullptr : &readBack_; }
+    // Whether the target holds only the black a pass cleared it to, nothing drawn since (canvas
+    // thread, under CanvasLock): an empty scene is then not cleared again every pass.
+    bool targetBlack() const { return targetBlack_; }
+    void setTargetBlack(bool black) { targetBlack_ = black; }
 
     // Hands out the pending snapshot path and empties it (under CanvasLock).
     std::string takeSnapshotPath();
@@ -104,6 +108,7 @@ private:
     platform::gfx::Surface target_;
     platform::gfx::Surface readBack_;
     platform::gfx::Surface copy_;
+    bool targetBlack_ = false;
     std::unique_ptr<platform::gfx::DeviceContext> deviceContext_;
     CanvasSize size_{1280, 720};
     std::atomic<uint32_t> backgroundColor_{0xFFFFFF};

@@ -74,6 +74,7 @@ void FramePass::run() {
         if (!context->isActive() || !canvas || !canvas->deviceContext()) continue;
         composeCanvas(*canvas);
         if (context->isActive()) serveRenderers(*context);
+        lent_.reset();
     }
 }
 
@@ -103,6 +104,8 @@ bool FramePass::transitionPass(CVideoContext& s, CVideoContext& t) {
         g_logfile.PrintA("ERROR: Transition Effect not found.");
         return false;
     }
+    entering->setTargetBlack(false);
+    leaving->setTargetBlack(false);
     const bool none = effect->selected() == "None";
     const CanvasSize size = entering->getSize();
     if (size.width <= 0 || size.height <= 0 || size.width > platform::gfx::Surface::kMaxSide ||
@@ -138,16 +141,35 @@ bool FramePass::transitionPass(CVideoContext& s, CVideoContext& t) {
 }
 
 void FramePass::composeCanvas(CMMFCanvas& canvas) {
+    lent_.reset();
     platform::gfx::Surface* target = canvas.target();
     if (!target) return;
     const ImageView view = target->View();
-    // The lowest layer drawn clears the target below it, unless it covers it opaquely.
-    bool below = true;
+    shown_.clear();
     for (ILayer* layer : capture::CollectionRange(*canvas.getLayers())) {
         auto* own = static_cast<CMMFLayer*>(layer);
         if (!own->isVisible()) continue;
         if (!own->isInitialised()) CMMFLayer::init(own);
-        if (!own->isInitialised()) continue;
+        if (own->isInitialised()) shown_.push_back(own);
+    }
+    CMMFLayer* notifier = NotifierPlaying() ? GetNotifierLayer() : nullptr;
+    collectPostEffects(canvas);
+    // A lone opaque layer of the canvas's size would only be copied into the target: the
+    // renderers read its picture instead, and the target keeps what it held (every composed
+    // pass writes all of it again).
+    if (shown_.size() == 1 && !notifier && chain_.empty() && !canvas.isLoading()) {
+        lent_ = CMMFLayer::lendWholePicture(shown_.front(), target->Size());
+        if (lent_) {
+            lentCanvas_ = &canvas;
+            return;
+        }
+    }
+    const bool empty = shown_.empty() && !notifier && chain_.empty() && !canvas.isLoading();
+    if (empty && canvas.targetBlack()) return;
+    canvas.setTargetBlack(empty);
+    // The lowest layer drawn clears the target below it, unless it covers it opaquely.
+    bool below = true;
+    for (CMMFLayer* own : shown_) {
         if (below)
             CMMFLayer::drawOnBackground(own, view, kOpaqueBlack);
         else
@@ -155,7 +177,7 @@ void FramePass::composeCanvas(CMMFCanvas& canvas) {
         below = false;
     }
     if (below) platform::gfx::Clear(view, kOpaqueBlack);
-    if (CMMFLayer* notifier = GetNotifierLayer(); notifier && NotifierPlaying()) InitAndDraw(notifier, view);
+    if (notifier) InitAndDraw(notifier, view);
     applyPostEffects(canvas);
     postPass(canvas);
 }
@@ -173,6 +195,7 @@ int32_t FramePass::renderContextInto(CVideoContext* context, platform::gfx::Surf
         cleared = true;
         InitAndDraw(static_cast<CMMFLayer*>(layer), target->View());
     }
+    collectPostEffects(*canvas);
     applyPostEffects(*canvas);
     // A smaller target leaves the rest of the picture transparent.
     if (target->Size() != picture.Size()) platform::gfx::Clear(picture.View(), 0);
@@ -180,7 +203,7 @@ int32_t FramePass::renderContextInto(CVideoContext* context, platform::gfx::Surf
     return 0;
 }
 
-void FramePass::applyPostEffects(CMMFCanvas& canvas) {
+void FramePass::collectPostEffects(CMMFCanvas& canvas) {
     chain_.clear();
     for (IVideoEffect* effect : capture::CollectionRange(*canvas.getEffects())) {
         if (!effect->isEnabled()) continue;
@@ -189,6 +212,9 @@ void FramePass::applyPostEffects(CMMFCanvas& canvas) {
         d2d->applyProperties();
         chain_.push_back(d2d->getEffectObject());
     }
+}
+
+void FramePass::applyPostEffects(CMMFCanvas& canvas) {
     platform::gfx::Surface* copy = canvas.copyPicture();
     if (chain_.empty() || !copy) return;
     platform::gfx::Surface& target = *canvas.target();
@@ -222,6 +248,11 @@ void FramePass::serveRenderers(CVideoContext& context) {
     CMMFCanvas* canvas = context.getCanvas();
     if (!renderers || !canvas) return;
     platform::gfx::Surface* target = canvas->target();
+    platform::gfx::ConstImageView picture;
+    if (lent_ && lentCanvas_ == canvas)
+        picture = lent_->view;
+    else if (target)
+        picture = target->View();
     for (IVideoRenderer* renderer : capture::CollectionRange(*renderers)) {
         if (!target) {
             // Without pictures the memory renderers still get frames of the canvas size, black.
@@ -236,11 +267,12 @@ void FramePass::serveRenderers(CVideoContext& context) {
             }
             memory->deliverFallback(fallbackFrame_.data(), size.width, size.height);
         } else if (renderer->getKind() == kRendererWindow) {
-            if (auto* window = dynamic_cast<CMMFWindowRenderer*>(renderer)) window->present(target->View());
+            if (auto* window = dynamic_cast<CMMFWindowRenderer*>(renderer)) window->present(picture);
         } else if (renderer->getKind() == kRendererMemory) {
-            if (auto* memory = dynamic_cast<CMMFMemoryRenderer*>(renderer)) memory->deliver(*canvas);
+            if (auto* memory = dynamic_cast<CMMFMemoryRenderer*>(renderer)) memory->deliver(*canvas, picture);
         }
     }
+    lent_.reset();
 }
 
 }  // namespace vcapture

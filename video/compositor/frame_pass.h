@@ -4,6 +4,7 @@
 // post-effects, the loading screen) and serves the scenes' renderers. The object keeps what
 // lives from pass to pass: the transition miss counter and the scratch pictures.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/effect.h"
@@ -30,16 +31,21 @@ public:
     bool transitionPass(CVideoContext& s, CVideoContext& t);
     uint32_t misses() const { return misses_; }
 
-    // Composes the canvas: layers and the notifier overlay, post-effects, loading screen.
+    // Composes the canvas: layers and the notifier overlay, post-effects, loading screen. A
+    // canvas showing one opaque layer of its own size is not drawn: its renderers are served
+    // from the layer's picture, whose lock is held until serveRenderers or the next compose.
     void composeCanvas(CMMFCanvas& canvas);
     // Composes the context's canvas (its layers and post-effects only) and copies the result
     // into the picture. 0, or the failure code.
     int32_t renderContextInto(CVideoContext* context, platform::gfx::Surface& picture);
-    // Serves the context's renderers with its canvas's picture.
+    // Serves the context's renderers with its canvas's picture (or the layer's picture the
+    // compose of that canvas lent), then gives the lent picture back.
     void serveRenderers(CVideoContext& context);
 
 private:
-    // Runs the enabled post-effects of the canvas, in list order, over its target.
+    // The enabled post-effects of the canvas with their objects, in list order, into chain_.
+    void collectPostEffects(CMMFCanvas& canvas);
+    // Runs the collected post-effects over the canvas's target.
     void applyPostEffects(CMMFCanvas& canvas);
     // The loading screen over the composed target.
     void postPass(CMMFCanvas& canvas);
@@ -48,6 +54,9 @@ private:
     uint32_t misses_ = 0;
     PassContexts contexts_;
     std::vector<platform::gfx::Effect*> chain_;
+    std::vector<CMMFLayer*> shown_;
+    std::optional<LentPicture> lent_;
+    CMMFCanvas* lentCanvas_ = nullptr;
     platform::gfx::Effect loadingBlur_{platform::gfx::EffectKind::GaussianBlur};
     platform::gfx::EffectChain loadingChain_;
     platform::gfx::Surface newPicture_;

@@ -331,13 +331,36 @@ bool CMMFLayer::coversOpaquely(const Slot& slot, const LayerPoint& position, Ima
            int64_t(position.y) + size_.height >= target.height;
 }
 
-void CMMFLayer::drawLocked(ImageView target, const uint32_t* background) {
+const CMMFLayer::Slot& CMMFLayer::takeSlot() {
     if (!customSourceRect_ && (sourceRect_[2] != float(nativeSize_.width) || sourceRect_[3] != float(nativeSize_.height))) {
         sourceRect_[2] = float(nativeSize_.width);
         sourceRect_[3] = float(nativeSize_.height);
     }
     if (writeCount_ - readCount_ >= 2) ++readCount_;
-    const Slot& slot = slots_[readCount_ % kSlots];
+    return slots_[readCount_ % kSlots];
+}
+
+std::optional<LentPicture> CMMFLayer::lendWholePicture(CMMFLayer* layer, platform::gfx::SizeI target) {
+    LentPicture lent;
+    lent.layerLock_ = std::unique_lock<CriticalSection>(layer->lock_);
+    if (!layer->initialised_) return std::nullopt;
+    const Slot& slot = layer->takeSlot();
+    if (layer->sharedPicture_) lent.pictureLock_ = std::unique_lock<std::mutex>(layer->sharedPicture_->lock);
+    const Surface& picture = layer->sharedPicture_ ? layer->sharedPicture_->picture : slot.frame;
+    const LayerPoint pos = layer->getPosition();
+    const ImageView whole{nullptr, target.width, target.height, 0};
+    // Covering the target opaquely with whole pixels at the same size is a plain copy.
+    const bool copy = layer->coversOpaquely(slot, pos, whole) && picture.Size() == target && pos.x == 0 &&
+                      pos.y == 0 && layer->size_ == LayerSize{target.width, target.height} &&
+                      layer->sourceRect_[0] == 0 && layer->sourceRect_[1] == 0 &&
+                      layer->sourceRect_[2] == float(target.width) && layer->sourceRect_[3] == float(target.height);
+    if (!copy) return std::nullopt;
+    lent.view = picture.View();
+    return lent;
+}
+
+void CMMFLayer::drawLocked(ImageView target, const uint32_t* background) {
+    const Slot& slot = takeSlot();
     const LayerPoint pos = getPosition();
     // The capture source replaces the shared pixels only between whole draws.
     std::unique_lock<std::mutex> pictureLock;

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include <opencv2/core.hpp>
@@ -103,6 +105,19 @@ public:
 
 using ILayers = capture::ICollection<ILayer>;
 
+// A layer's next picture handed to the canvas thread in place of a copy. While the lease lives
+// the layer's lock (and the shared picture's) stays taken, so no source replaces or frees the
+// pixels under a reader.
+class LentPicture {
+public:
+    platform::gfx::ConstImageView view;
+
+private:
+    friend class CMMFLayer;
+    std::unique_lock<CriticalSection> layerLock_;
+    std::unique_lock<std::mutex> pictureLock_;
+};
+
 class CMMFLayer : public IInternalLayer {
 public:
     static constexpr int kSlots = 5;
@@ -156,6 +171,10 @@ public:
     // Canvas thread: draws the next slot as the lowest layer, first filling the canvas picture
     // with the premultiplied colour 0xAARRGGBB unless the slot paints every pixel opaquely.
     static void drawOnBackground(CMMFLayer* layer, platform::gfx::ImageView target, uint32_t background);
+    // Canvas thread, for the only layer of a canvas: when drawing the next slot would copy an
+    // opaque picture of the target's size pixel for pixel onto it, lends that picture instead
+    // (and takes the slot as drawn); nothing otherwise.
+    static std::optional<LentPicture> lendWholePicture(CMMFLayer* layer, platform::gfx::SizeI target);
 
 private:
     struct Slot {
@@ -165,6 +184,8 @@ private:
     };
 
     void upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, int32_t height, const cv::Mat* cornerMask);
+    // The slot a pass takes: the ring moves on when two or more frames wait.
+    const Slot& takeSlot();
     // background: fill colour of the canvas below the lowest layer; null for the layers above.
     void drawLocked(platform::gfx::ImageView target, const uint32_t* background);
     // Whether drawing the slot at this place paints every pixel of the target opaquely; with the

@@ -79,19 +79,18 @@ void CMMFMemoryRenderer::deliverFallback(const uint8_t* bgr, int32_t width, int3
     if (framesWanted()) handOver(bgr, width, height);
 }
 
-bool CMMFMemoryRenderer::deliver(CMMFCanvas& canvas) {
+bool CMMFMemoryRenderer::deliver(CMMFCanvas& canvas, platform::gfx::ConstImageView picture) {
     const bool wanted = framesWanted();
     if (!wanted && !canvas.snapshotPending()) return false;
-    platform::gfx::Surface* target = canvas.target();
     platform::gfx::Surface* readBack = canvas.readBack();
-    if (!target || !readBack) return false;
-    if (target->Size() != readBack->Size()) return false;
+    if (!picture.data || !readBack) return false;
+    if (platform::gfx::SizeI{picture.width, picture.height} != readBack->Size()) return false;
     const int32_t width = readBack->Width();
     const int32_t height = readBack->Height();
-    // The target is converted straight into the read-back picture's memory, whose rows are
+    // The picture is converted straight into the read-back picture's memory, whose rows are
     // wide enough for the packed BGR rows of 3 x width bytes: one parallel pass, no copy.
     uint8_t* bgr = readBack->Data();
-    platform::gfx::ReadBackBgr(target->View(), bgr, ptrdiff_t(width) * 3);
+    platform::gfx::ReadBackBgr(picture, bgr, ptrdiff_t(width) * 3);
     handOver(bgr, width, height);
     const std::string snapshot = canvas.takeSnapshotPath();
     if (!snapshot.empty()) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/gfx/image.h"
 #include "platform/sys/named_mutex.h"
 #include "video/compositor/video_renderer.h"
 
@@ -65,9 +66,10 @@ public:
     void setFrameCallback(FrameCallback callback, void* user) override;
     void setFramesWantedPredicate(FramesWantedPredicate predicate) override { predicate_.store(predicate); }
 
-    // Canvas thread: reads the canvas back as packed BGR and hands it to the callback when frames
-    // are wanted, and writes the canvas's pending snapshot. False when the renderer was skipped.
-    bool deliver(CMMFCanvas& canvas);
+    // Canvas thread: reads the canvas's picture back as packed BGR and hands it to the callback
+    // when frames are wanted, and writes the canvas's pending snapshot. False when the renderer
+    // was skipped.
+    bool deliver(CMMFCanvas& canvas, platform::gfx::ConstImageView picture);
     // Canvas thread, for a canvas without pictures: hands the given (black) BGR frame to the
     // callback when frames are wanted.
     void deliverFallback(const uint8_t* bgr, int32_t width, int32_t height);

@@ -3,6 +3,7 @@
 #include "video/compositor/source_registry.h"
 #include "video/sources/full_screen_source.h"
 #include "video/sources/video_file_source.h"
+#include "video/sources/web_browser_source.h"
 #include "video/sources/window_source.h"
 #include "video/sources/webcam_list.h"
 #include "video/sources/webcam_source.h"
@@ -20,6 +21,7 @@ void RegisterSourceKinds() {
     RegisterSourceCreator(kKindMediaFile, &CreateVideoFileSource);
     RegisterSourceCreator(kKindWindow, &CreateWindowSource);
     RegisterSourceCreator(kKindScreen, &CreateFullScreenSource);
+    RegisterSourceCreator(kKindWebPage, &CreateWebBrowserSource);
     RegisterWebcamRefresher(&RefreshWebcams);
 }
 

@@ -9,6 +9,7 @@
 #include "base/protocol/private_messages.h"
 #include "platform/ui/ui_timers.h"
 #include "view/curtain_window.h"
+#include "view/dialogs/dlg_notifies.h"
 #include "view/draw.h"
 #include "view/mainwindow/core_requests.h"
 #include "view/theme.h"
@@ -201,8 +202,9 @@ void CCanvasPanel::OnCommand(WindowHandle window, int id, WindowHandle, int) {
     case kCmdSnapshot: TakeSnapshot(); break;
     case kCmdRecord: ToggleRecording(); break;
     case kCmdChat: chat_.ShowMenu(kMenuCornerAboveRight); break;
-    // The notifier frame (Edit, its close and picture buttons), the tip dialog (Properties) and
-    // the quick-adjust window join here as they are built.
+    case kCmdNotifierSettings: EditTipNotifications(); break;
+    // The notifier frame (Edit, its close and picture buttons) and the quick-adjust window join
+    // here as they are built.
     default: break;
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/choosers.h"
 #include "platform/ui/log_viewer.h"
 #include "project/project.h"
+#include "view/dialogs/dlg_settings.h"
 #include "view/draw.h"
 #include "view/theme.h"
 #include "view/view.h"
@@ -143,7 +144,12 @@ void CTopBar::OnCommand(WindowHandle window, int id, WindowHandle, int) {
         break;
     case kCmdSaveProjectAs: SaveProjectAs(); break;
     case kCmdOpenProject: OpenProject(); break;
-    // The settings dialog opens here once it exists; "Log in..." is never chosen.
+    case kCmdSettings: {
+        CDlgSettings settings;
+        settings.DoModal();
+        break;
+    }
+    // "Log in..." is never chosen.
     case kCmdViewLog: ViewLog(); break;
     default: break;
     }

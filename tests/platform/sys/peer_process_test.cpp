@@ -80,6 +80,47 @@ TEST_F(PeerFixture, InheritsOnlyStderrAndReadsNothingFromOurStdin) {
     EXPECT_EQ(last, "/dev/null");
 }
 
+// Handed-over descriptors arrive as 3, 4, ... in order, also when ours sit on exactly the numbers
+// they go to but swapped (placing one must not overwrite the other), and nothing else comes along.
+TEST_F(PeerFixture, HandsOverDescriptorsInOrderAndCanSilenceStderr) {
+    int toPeer[2], fromPeer[2];
+    ASSERT_EQ(::pipe2(toPeer, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromPeer, O_CLOEXEC), 0);
+    // Ours on 4 (its input) and 3 (its output): the swap of what the peer must see.
+    const int input = ::fcntl(toPeer[0], F_DUPFD_CLOEXEC, 100), output = ::fcntl(fromPeer[1], F_DUPFD_CLOEXEC, 100);
+    for (const int fd : {toPeer[0], fromPeer[1]}) ::close(fd);
+    ASSERT_GE(::dup3(output, 3, O_CLOEXEC), 0);
+    ASSERT_GE(::dup3(input, 4, O_CLOEXEC), 0);
+    ::close(input);
+    ::close(output);
+    const fs::path fds = folder / "fds", errors = folder / "stderr";
+    // Our stderr on a file for the while, to see that the peer's noise does not reach it.
+    const int ourStderr = ::dup(2);
+    const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(errorFile, 2);
+    ::close(errorFile);
+    PeerProcess peer;
+    // Says something on stderr, lists its descriptors, then copies what arrives on 3 to 4.
+    const std::string script = "import os, sys\nsys.stderr.write('noise\\n')\nsys.stderr.flush()\n"
+                               "fds = ' '.join(sorted(os.listdir('/proc/self/fd')))\nopen('" + fds.string() +
+                               "', 'w').write(fds)\nos.write(4, os.read(3, 100))\n";
+    ASSERT_TRUE(peer.Start("/usr/bin/python3", {"-c", script}, {.descriptors = {4, 3}, .silenceStderr = true}));
+    ::close(3);
+    ::close(4);
+    ASSERT_EQ(::write(toPeer[1], "ping", 4), 4);
+    char answer[8] = {};
+    ASSERT_EQ(::read(fromPeer[0], answer, sizeof answer), 4);
+    EXPECT_STREQ(answer, "ping");
+    peer.KillGroup();
+    ::dup2(ourStderr, 2);
+    ::close(ourStderr);
+    EXPECT_EQ(ReadFile(errors), "");
+    // 0-4 and the one the listing opens.
+    EXPECT_EQ(ReadFile(fds), "0 1 2 3 4 5");
+    ::close(toPeer[1]);
+    ::close(fromPeer[0]);
+}
+
 TEST_F(PeerFixture, RefusesRelativeOrMissingPrograms) {
     PeerProcess peer;
     EXPECT_FALSE(peer.Start("sh", {}));

@@ -2,11 +2,13 @@
 // snapshots, observed through memory renderers while the threads run.
 #include "video/compositor/frame_pass.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -195,6 +197,175 @@ TEST_F(SceneFixture, PassesFollowTheFrameRate) {
         EXPECT_GE(passes, expected * 0.3) << rate;  // a loaded machine slows the clock, never speeds it
     }
     canvas->setFrameRate(30.0f);
+}
+
+// A scene the canvas thread leaves alone (it is inactive): the test makes each pass itself with
+// the canvas thread's compose and serve steps and reads what a memory renderer got.
+struct DirectPassFixture : ::testing::Test {
+    static constexpr int kW = 64;
+    static constexpr int kH = 36;
+    ScopedCreators creators;
+    CVideoContext* context = new CVideoContext();
+    vcapture::CMMFCanvas* canvas = context->getCanvas();
+    platform::sys::Event stop{true};
+    vcapture::FramePass pass{stop};
+    std::vector<uint8_t> received;
+    std::function<void()> whileServed;
+
+    void SetUp() override {
+        context->setActive(false, false);
+        canvas->setSize({kW, kH});
+        ASSERT_EQ(vcapture::SetUpRenderDevice(canvas), 0);
+        auto* memory = static_cast<CMMFMemoryRenderer*>(context->createRenderer(2));
+        memory->setFrameCallback(&OnFrame, this);
+    }
+    void TearDown() override { context->deleteContext(); }
+
+    static void OnFrame(const FrameReadyInfo* frame, void* user) {
+        auto* self = static_cast<DirectPassFixture*>(user);
+        self->received.assign(frame->pixels, frame->pixels + frame->size);
+        if (self->whileServed) self->whileServed();
+    }
+    vcapture::CMMFLayer* addLayer(const std::vector<uint8_t>& bgra, int width, int height) {
+        vcapture::CMMFLayer* layer = context->createSource(3)->getLayer();
+        layer->setPosition({0, 0});
+        layer->setSize({kW, kH});
+        layer->sendFrame(bgra.data(), width, height, vcapture::kPixelBgra32, nullptr);
+        vcapture::CMMFLayer::init(layer);
+        layer->sendFrame(bgra.data(), width, height, vcapture::kPixelBgra32, nullptr);
+        return layer;
+    }
+    void passOnce() {
+        CAutoLock lock(vcapture::CanvasLock());
+        pass.composeCanvas(*canvas);
+        pass.serveRenderers(*context);
+    }
+    // Pixels of the last frame that differ from expected(x, y) where it gives a colour.
+    int wrongPixels(const std::function<std::optional<Bgr>(int, int)>& expected) const {
+        if (received.size() != size_t(3 * kW * kH)) return kW * kH;
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint8_t* p = received.data() + 3 * (y * kW + x);
+                const std::optional<Bgr> want = expected(x, y);
+                wrong += want && Bgr{p[0], p[1], p[2]} != *want;
+            }
+        return wrong;
+    }
+};
+
+// Opaque, every pixel its own colour.
+std::vector<uint8_t> Ramp() {
+    std::vector<uint8_t> bgra(size_t(4 * DirectPassFixture::kW * DirectPassFixture::kH));
+    for (int y = 0; y < DirectPassFixture::kH; ++y)
+        for (int x = 0; x < DirectPassFixture::kW; ++x) {
+            uint8_t* p = bgra.data() + 4 * (y * DirectPassFixture::kW + x);
+            p[0] = uint8_t(4 * x), p[1] = uint8_t(7 * y), p[2] = uint8_t(x + y), p[3] = 255;
+        }
+    return bgra;
+}
+
+std::optional<Bgr> RampAt(int x, int y) { return Bgr{uint8_t(4 * x), uint8_t(7 * y), uint8_t(x + y)}; }
+
+// A lone opaque layer of the canvas's size is served as it is; whatever the scene does next
+// (move it, scale it, put a layer over it, hide that again), the next pass shows exactly that.
+TEST_F(DirectPassFixture, ALoneLayerIsServedAsItIsAndEveryLaterSceneIsComposedWhole) {
+    vcapture::CMMFLayer* ramp = addLayer(Ramp(), kW, kH);
+    const Bgr black{0, 0, 0}, green{0, 255, 0};
+    vcapture::CMMFLayer* patch = nullptr;
+    struct Step {
+        const char* scene;
+        std::function<void()> change;
+        std::function<std::optional<Bgr>(int, int)> expected;  // nothing: a scaled blend
+    };
+    const Step steps[] = {
+        {"lone layer", [] {}, RampAt},
+        {"moved right by 8", [&] { ramp->setPosition({8, 0}); },
+         [&](int x, int y) { return x < 8 ? black : RampAt(x - 8, y); }},
+        {"back at the origin", [&] { ramp->setPosition({0, 0}); }, RampAt},
+        {"a green patch over it",
+         [&] {
+             patch = addLayer(Solid(8, 8, {0, 255, 0, 255}), 8, 8);
+             patch->setSize({16, 16});
+         },
+         [&](int x, int y) { return x < 16 && y < 16 ? green : RampAt(x, y); }},
+        {"the patch hidden", [&] { patch->setVisible(false); }, RampAt},
+        {"half as wide", [&] { ramp->setSize({kW / 2, kH}); },
+         [&](int x, int) { return x < kW / 2 ? std::nullopt : std::optional<Bgr>(black); }},
+        {"whole again", [&] { ramp->setSize({kW, kH}); }, RampAt},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        passOnce();
+        EXPECT_EQ(wrongPixels(step.expected), 0) << step.scene;
+    }
+}
+
+// An empty scene is black, also after whatever was drawn into its canvas before.
+TEST_F(DirectPassFixture, AnEmptySceneIsBlackWhateverItsCanvasShowedBefore) {
+    const std::vector<uint8_t> pixels = Ramp();
+    vcapture::CMMFLayer* ramp = addLayer(pixels, kW, kH);
+    ramp->setVisible(false);
+    // Hiding releases the layer's frames: shown again, it waits for its source's next one.
+    const auto show = [&] {
+        ramp->setVisible(true);
+        vcapture::CMMFLayer::init(ramp);
+        ramp->sendFrame(pixels.data(), kW, kH, vcapture::kPixelBgra32, nullptr);
+    };
+    const auto black = [](int, int) { return std::optional<Bgr>(Bgr{0, 0, 0}); };
+    const auto white = [](int, int) { return std::optional<Bgr>(Bgr{255, 255, 255}); };
+    const auto invert = [&](bool on) {
+        for (vcapture::IVideoEffect* effect : capture::CollectionRange(*canvas->getEffects()))
+            if (std::string_view(effect->getName()) == "Invert") effect->setEnabled(on);
+    };
+    struct Step {
+        const char* scene;
+        std::function<void()> change;
+        std::function<std::optional<Bgr>(int, int)> expected;
+    };
+    const Step steps[] = {
+        {"empty", [] {}, black},
+        {"still empty", [] {}, black},
+        {"the layer shown", show, RampAt},
+        {"the layer hidden", [&] { ramp->setVisible(false); }, black},
+        {"inverted", [&] { invert(true); }, white},
+        {"not inverted", [&] { invert(false); }, black},
+        {"the layer moved and shown", [&] { ramp->setPosition({8, 0}), show(); },
+         [](int x, int y) { return x < 8 ? Bgr{0, 0, 0} : RampAt(x - 8, y); }},
+        {"hidden again", [&] { ramp->setVisible(false); }, black},
+        {"resized there and back", [&] { canvas->setSize({kW / 2, kH / 2}), canvas->setSize({kW, kH}); }, black},
+    };
+    for (const Step& step : steps) {
+        {
+            CAutoLock lock(vcapture::CanvasLock());
+            step.change();
+        }
+        passOnce();
+        EXPECT_EQ(wrongPixels(step.expected), 0) << step.scene;
+    }
+}
+
+// The lone layer's picture is read by the renderers in place: a source handing the layer a
+// picture of another size (which frees the slots) waits until the renderers are served.
+TEST_F(DirectPassFixture, AFrameSentWhileTheLonePictureIsServedWaitsForTheServe) {
+    vcapture::CMMFLayer* ramp = addLayer(Ramp(), kW, kH);
+    const std::vector<uint8_t> smaller = Solid(kW / 2, kH / 2, {255, 255, 255, 255});
+    std::atomic<bool> sent{false};
+    bool sentWhileServed = true;
+    std::thread source;
+    whileServed = [&] {
+        if (source.joinable()) return;
+        source = std::thread([&] {
+            ramp->sendFrame(smaller.data(), kW / 2, kH / 2, vcapture::kPixelBgra32, nullptr);
+            sent = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sentWhileServed = sent.load();
+    };
+    passOnce();
+    source.join();
+    EXPECT_FALSE(sentWhileServed);
+    EXPECT_EQ(wrongPixels(RampAt), 0);
 }
 
 TEST(FramePass, MarkedContextIsDestroyedOnTheCanvasThread) {

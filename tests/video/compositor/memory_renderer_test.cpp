@@ -74,7 +74,7 @@ struct RendererFixture : ::testing::Test {
         for (vcapture::ILayer* layer : capture::CollectionRange(*canvas->getLayers()))
             vcapture::CMMFLayer::draw(static_cast<vcapture::CMMFLayer*>(layer), canvas->target()->View());
         for (vcapture::IVideoRenderer* renderer : capture::CollectionRange(*context->getRenderers()))
-            static_cast<CMMFMemoryRenderer*>(renderer)->deliver(*canvas);
+            static_cast<CMMFMemoryRenderer*>(renderer)->deliver(*canvas, canvas->target()->View());
     }
     CMMFMemoryRenderer* renderer() { return static_cast<CMMFMemoryRenderer*>(context->createRenderer(2)); }
 };

@@ -2,7 +2,6 @@
 // window, at 100 % and 150 %; the pictures are kept with the test output for review.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 
@@ -10,9 +9,7 @@
 #include "broadcast/preset_store.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/screen.h"
-#include "platform/ui/scripted_message_box.h"
-#include "tests/tools/fake_core.h"
-#include "tests/tools/screenshot.h"
+#include "tests/view/dialogs/dialogs_on_screen.h"
 #include "view/dialogs/dlg_restream.h"
 #include "view/dialogs/dlg_stream_channel.h"
 #include "view/dialogs/dlg_stream_preset.h"
@@ -21,87 +18,23 @@
 namespace {
 
 namespace pui = platform::ui;
+using kvtest::DialogsOnScreen;
+using kvtest::TitleTextHeight;
 
-// The view's UI with the main window built at the scale, and the core answering the restream
-// preset from the store.
-class DialogsOnScreen {
-public:
-    explicit DialogsOnScreen(int scale) : saved_(ui::g_dpiScale) {
-        ui::g_view = &view_;
-        view_.SetMainWindowFactory({[scale] {
-                                        ui::g_dpiScale = scale;
-                                        return std::make_unique<ui::CAppWnd>();
-                                    },
-                                    [](ui::CWindow& window) { return static_cast<ui::CAppWnd&>(window).Create(); }});
-        core_.OnCommand<StreamPreset>(kestrava::CMD_GET_RESTREAM_PRESET, [](StreamPreset& preset) {
-            CAutoLock lock(StreamPresetLock());
-            preset = GetRestreamPreset();
-            return 1;
-        });
-        EXPECT_TRUE(view_.StartUiThread());
-    }
-    ~DialogsOnScreen() {
-        view_.StopUiThread();
-        ui::g_view = nullptr;
-        ui::g_dpiScale = saved_;
-    }
-
-    // What a dialog showed: its picture and where it stood on the screen.
-    struct Shot {
-        QImage picture;
-        pui::Rect area;
-    };
-
-    // Runs the dialog modally, keeps its picture once its "Cancel" button is drawn, cancels it.
-    template <class D>
-    QImage Picture(const std::string& name) {
-        return Show([] { return std::make_unique<D>(); }, name).picture;
-    }
-
-    template <class Make>
-    Shot Show(Make make, const std::string& name) {
-        std::unique_ptr<ui::CDialog> dialog;
-        pui::RunOnGuiThread([&] { dialog = make(); });
-        auto result = std::make_shared<std::atomic<int>>(-1);
-        pui::PostToGuiThread([&dialog, result] { *result = dialog->DoModal(); });
-        std::optional<pui::Rect> area;
-        for (int i = 0; i < 300 && !area; ++i)
-            pui::RunOnGuiThread([&] {
-                if (pui::IsWindowVisible(dialog->Handle())) area = pui::GetWindowBounds(dialog->Handle());
-            });
-        Shot shot;
-        QImage& picture = shot.picture;
-        if (area) {
-            shot.area = *area;
-            pui::Rect cancel{};
-            pui::RunOnGuiThread([&] {
-                pui::RaiseWindow(dialog->Handle());
-                cancel = pui::GetWindowBounds(dialog->FindControl(2)->Handle()).value_or(pui::Rect{});
-            });
-            picture = kvtest::GrabScreenWhen(*area, [&](const QImage& p) {
-                return kvtest::PixelRgb(p, cancel.x + 2, cancel.y + cancel.height / 2) !=
-                       kvtest::PixelRgb(p, cancel.x - 4, cancel.y + cancel.height / 2);
-            });
-            kvtest::KeepPng(picture, name);
-        }
-        pui::RunOnGuiThread([&] { dialog->EndDialog(ui::kDialogCancel); });
-        for (int i = 0; i < 300 && *result == -1; ++i) pui::RunOnGuiThread([] {});
-        EXPECT_EQ(*result, ui::kDialogCancel) << name;
-        pui::RunOnGuiThread([&] { dialog.reset(); });
-        return shot;
-    }
-
-private:
-    int saved_;
-    pui::ScriptedMessageBox boxes_;
-    ui::CView view_;
-    kvtest::FakeCore core_{view_};
-};
+// The core answers the restream preset from the store.
+void AnswerRestreamPreset(DialogsOnScreen& screen) {
+    screen.Core().OnCommand<StreamPreset>(kestrava::CMD_GET_RESTREAM_PRESET, [](StreamPreset& preset) {
+        CAutoLock lock(StreamPresetLock());
+        preset = GetRestreamPreset();
+        return 1;
+    });
+}
 
 TEST(PresetDialogsOnScreen, EditorAndRestreamDialogAt100And150Percent) {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs the X server of scripts/test";
     for (const int scale : {100, 150}) {
         DialogsOnScreen screen(scale);
+        AnswerRestreamPreset(screen);
         const std::string suffix = "_" + std::to_string(scale);
         for (const QImage& picture : {screen.Picture<ui::CDlgStreamPreset>("preset_editor" + suffix),
                                       screen.Picture<ui::CDlgRestream>("restream_parameters" + suffix)}) {
@@ -111,18 +44,12 @@ TEST(PresetDialogsOnScreen, EditorAndRestreamDialogAt100And150Percent) {
     }
 }
 
-// The height of a dialog's title as drawn: from int(24 s) right of the frame, in the title's
-// band (its top at 0.3 x int(80 s)).
-int TitleTextHeight(const QImage& picture, int scale) {
-    const pui::Rect title{24 * scale / 100, 12 * scale / 100, 200 * scale / 100, 40 * scale / 100};
-    return kvtest::InkRows(picture, title, kvtest::PixelRgb(picture, 10 * scale / 100, 60 * scale / 100)).Length();
-}
-
 TEST(PresetDialogsOnScreen, DialogTitlesFollowTheScale) {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs the X server of scripts/test";
     std::map<int, int> height;
     for (const int scale : {100, 150}) {
         DialogsOnScreen screen(scale);
+        AnswerRestreamPreset(screen);
         height[scale] = TitleTextHeight(screen.Picture<ui::CDlgStreamPreset>("preset_editor_title_" + std::to_string(scale)), scale);
         EXPECT_GT(height[scale], 10 * scale / 100) << scale;
     }
@@ -137,6 +64,7 @@ TEST(PresetDialogsOnScreen, AddChannelFitsTheScreenAtEveryScale) {
     std::map<int, int> titleHeight;
     for (const int scale : {100, 150}) {
         DialogsOnScreen screen(scale);
+        AnswerRestreamPreset(screen);
         pui::RunOnGuiThread([&] {
             screenArea = pui::GetNearestScreenAreas(pui::kNoWindow).value_or(pui::ScreenAreas{}).work;
         });

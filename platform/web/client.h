@@ -1,0 +1,93 @@
+#pragma once
+// What a browser's owner implements: the client and its handlers, in the framework's shape.
+// The client hands out its handlers (none: that kind of call is not wanted); every handler
+// method runs on the framework's UI thread (TaskRunner), with the browser it concerns.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform::web {
+
+class Browser;
+
+struct ViewRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class RenderHandler {
+public:
+    virtual ~RenderHandler() = default;
+    // The view's size, asked when the browser is made. An empty rectangle keeps the size the
+    // browser was created with.
+    virtual ViewRect GetViewRect(Browser& browser) = 0;
+    // One painted picture of the whole view: width x height BGRA pixels, top row first, row
+    // stride width x 4, alpha 255. The buffer is the framework's and valid during the call only.
+    virtual void OnPaint(Browser& browser, const uint8_t* buffer, int width, int height) = 0;
+};
+
+// A frame of a page: the main frame or one of its sub-frames.
+struct Frame {
+    std::string identifier;
+    bool isMain = false;
+};
+
+class LoadHandler {
+public:
+    virtual ~LoadHandler() = default;
+    // A frame finished loading its document: the HTTP status of the document's answer, 0 when
+    // none came (an error page, a document not from the network).
+    virtual void OnLoadEnd(Browser& browser, const Frame& frame, int httpStatusCode) = 0;
+};
+
+class LifeSpanHandler {
+public:
+    virtual ~LifeSpanHandler() = default;
+    // The page tried to open a pop-up (window.open, a link with a target). It never opens: the
+    // framework blocks every pop-up, so this only tells.
+    virtual void OnBeforePopup(Browser& browser, const std::string& targetUrl) = 0;
+    // The browser is gone (closed, or the framework ended); the last call it gets.
+    virtual void OnBeforeClose(Browser& browser) = 0;
+};
+
+class DisplayHandler {
+public:
+    virtual ~DisplayHandler() = default;
+    // Something the page wrote to its console (level "log", "warning", "error", ...).
+    virtual void OnConsoleMessage(Browser& browser, const std::string& level, const std::string& message,
+                                  const std::string& source, int line) = 0;
+};
+
+class ContextMenuHandler {
+public:
+    virtual ~ContextMenuHandler() = default;
+    // Before a context menu would show. A headless page shows none and the framework sends no
+    // right-clicks, so this framework never calls it; the seam stays for the browser client.
+    virtual void OnBeforeContextMenu(Browser& browser) = 0;
+};
+
+class AudioHandler {
+public:
+    virtual ~AudioHandler() = default;
+    // A page's sound stream: planar 32-bit float channels at the given sample rate.
+    virtual void OnAudioStreamStarted(Browser& browser, int channels, int sampleRate, int framesPerBuffer) = 0;
+    virtual void OnAudioStreamPacket(Browser& browser, const float** data, int frames, int64_t ptsMs) = 0;
+    virtual void OnAudioStreamStopped(Browser& browser) = 0;
+};
+
+class Client {
+public:
+    virtual ~Client() = default;
+    virtual RenderHandler* GetRenderHandler() { return nullptr; }
+    virtual LoadHandler* GetLoadHandler() { return nullptr; }
+    virtual LifeSpanHandler* GetLifeSpanHandler() { return nullptr; }
+    virtual DisplayHandler* GetDisplayHandler() { return nullptr; }
+    virtual ContextMenuHandler* GetContextMenuHandler() { return nullptr; }
+    // Asked when the browser is made. The page's sound reaches it once the sound capture of
+    // the page renderer is built; until then it is never called.
+    virtual AudioHandler* GetAudioHandler() { return nullptr; }
+};
+
+}  // namespace platform::web

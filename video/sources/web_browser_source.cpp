@@ -1,0 +1,261 @@
+#include "video/sources/web_browser_source.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include <opencv2/imgproc.hpp>
+
+#include "base/app_folders.h"
+#include "base/kv_except.h"
+#include "base/logfile.h"
+#include "base/stop_thread.h"
+#include "platform/gfx/image.h"
+#include "platform/ui/message_box.h"
+#include "video/compositor/layer.h"
+#include "video/compositor/source_registry.h"
+#include "video/sources/avlink/client.h"
+#include "video/sources/avlink/link_records.h"
+#include "video/sources/loading_animation_player.h"
+
+namespace vcapture {
+
+namespace {
+
+std::atomic<int32_t> g_lastWebSourceNumber{0};
+
+constexpr int32_t kImageFormatBgra = 1;
+
+}  // namespace
+
+std::filesystem::path CWebBrowserSource::DefaultPeerProgram() { return avlink::i_client::DefaultPeerProgram(); }
+
+CWebBrowserSource::CWebBrowserSource(CMMFLayer& layer, std::filesystem::path peerProgram)
+    : IWebBrowserSource(nullptr, kKindWebPage),
+      layer_(&layer),
+      peerProgram_(std::move(peerProgram)),
+      number_(++g_lastWebSourceNumber),
+      shared_(std::make_shared<Shared>()) {
+    size_ = {1280, 720};
+    shared_->layer = layer_;
+    link_ = std::make_unique<avlink::i_client>(peerProgram_);
+}
+
+CWebBrowserSource::~CWebBrowserSource() {
+    shared_->firstFrame.Set();
+    stop();
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        thumbnail_.clear();
+        shared_->layer = nullptr;
+    }
+    layer_->removeFromCanvas();
+    link_.reset();
+}
+
+int32_t CWebBrowserSource::connectionId() const { return link_ ? link_->connectionId() : 0; }
+
+void CWebBrowserSource::start() {
+    if (isRunning() || getPath()[0] == '\0') return;
+    try {
+        // An endpoint serves one run of its renderer: a stopped source gets a new one.
+        if (!link_) link_ = std::make_unique<avlink::i_client>(peerProgram_);
+    } catch (const std::runtime_error& e) {
+        g_logfile.PrintA("%s", e.what());
+        return;
+    }
+    IAVSource& link = link_->source();
+    if (!link.open()) {
+        // Destroying the endpoint ends a renderer that started without making its end.
+        link_.reset();
+        return;
+    }
+    // A page picture of an earlier run must not end this run's animation at once.
+    shared_->firstFrame.Reset();
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        connected_ = &link;
+    }
+    link.setVideoCallback([](const uint8_t* data, int32_t count, void* user) {
+        if (user) static_cast<CWebBrowserSource*>(user)->onVideoFrame(data, count);
+    }, this);
+    link.setAudioCallback([](const uint8_t* data, int32_t count, void* user) {
+        if (user) static_cast<CWebBrowserSource*>(user)->onAudioSamples(data, count);
+    }, this);
+    link.setViewport(size_.width, size_.height);
+    link.setImageFormat(kImageFormatBgra);
+    link.setTarget(getPath());
+    link.Update();
+
+    setBit(kStateRunning, true);
+    const std::string gifPath = GetUserDataFolder() + "/loading.gif";
+    std::shared_ptr<Shared> shared = shared_;
+    if (!loading_.Start("WebLoading", [shared, gifPath](const platform::sys::StopToken& stop) {
+            LoadingLoop(stop, *shared, gifPath);
+        }))
+        setBit(kStateRunning, false);
+}
+
+void CWebBrowserSource::stop() {
+    disconnect();
+    setBit(kStateRunning, false);
+    ::StopThread(loading_, kLoadingStopTimeoutMs);
+}
+
+void CWebBrowserSource::disconnect() {
+    if (!link_) return;
+    IAVSource& link = link_->source();
+    // Clearing waits for a delivery in progress, which may hold the source lock: not under it.
+    link.setVideoCallback(nullptr, nullptr);
+    link.setAudioCallback(nullptr, nullptr);
+    bool ran = false;
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        ran = connected_ != nullptr;
+        if (ran) link.close();
+        connected_ = nullptr;
+    }
+    // A closed endpoint is spent; one that never ran a renderer stays for the next start.
+    if (ran) link_.reset();
+}
+
+void CWebBrowserSource::sendPausedState(bool paused) {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    if (!connected_) return;
+    if (paused)
+        connected_->pause();
+    else
+        connected_->resume();
+}
+
+void CWebBrowserSource::setPaused(bool paused) {
+    if (paused == isPaused()) return;
+    setBit(kStatePaused, paused);
+    sendPausedState(paused);
+}
+
+void CWebBrowserSource::setActive(bool active) {
+    setBit(kStateActive, active);
+    // A page whose scene is not shown is not painted.
+    sendPausedState(!active);
+}
+
+void CWebBrowserSource::getUrl(char* buffer, size_t size) const {
+    if (!buffer || size == 0) return;
+    const size_t length = std::min(std::strlen(getPath()), size - 1);
+    std::memcpy(buffer, getPath(), length);
+    buffer[length] = '\0';
+}
+
+void CWebBrowserSource::setViewport(int32_t width, int32_t height) {
+    if (width < 1 || height < 1 || int64_t(width) * height * 4 > int64_t(avlink::kVideoDataCapacity)) return;
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    size_ = {width, height};
+    if (connected_) connected_->setViewport(width, height);
+}
+
+void CWebBrowserSource::setRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    rect_[0] = x;
+    rect_[1] = y;
+    rect_[2] = width;
+    rect_[3] = height;
+    if (connected_) connected_->setRect(x, y, width, height);
+}
+
+void CWebBrowserSource::getRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    x = rect_[0];
+    y = rect_[1];
+    width = rect_[2];
+    height = rect_[3];
+}
+
+void CWebBrowserSource::getScrollPosition(int32_t& x, int32_t& y) {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    x = y = 0;
+    if (connected_) connected_->getScrollPosition(x, y);
+}
+
+void CWebBrowserSource::setScrollPosition(int32_t first, int32_t second) {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    if (connected_) connected_->setScrollPosition(first, second);
+}
+
+bool CWebBrowserSource::getThumbnail(int32_t width, int32_t height, uint8_t* buffer) {
+    if (width < 1 || height < 1 || !platform::gfx::Surface::WithinLimits(width, height) || !buffer) return false;
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    if (!thumbnailTaken_) return false;
+    const cv::Mat picture(thumbnailHeight_, thumbnailWidth_, CV_8UC4, thumbnail_.data());
+    cv::Mat scaled;
+    cv::resize(picture, scaled, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    cv::Mat out(height, width, CV_8UC3, buffer);
+    cv::cvtColor(scaled, out, cv::COLOR_BGRA2BGR);
+    return true;
+}
+
+void CWebBrowserSource::onVideoFrame(const uint8_t* data, int32_t count) {
+    if (!mayDeliver()) return;
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    if (int64_t(count) != int64_t(size_.width) * size_.height * 4) {
+        g_logfile.PrintA("ERROR: WebBrowser callback is wrong.");
+        return;
+    }
+    // Ends the loading animation (the event is reset at each start).
+    shared_->firstFrame.Set();
+    if (!thumbnailTaken_ && connected_ && connected_->isReady()) takeThumbnail(data, count);
+    if (shared_->layer) shared_->layer->sendFrame(data, size_.width, size_.height, kPixelBgra32, nullptr);
+}
+
+void CWebBrowserSource::takeThumbnail(const uint8_t* data, int32_t count) {
+    thumbnail_.clear();
+    if (count == 0) return;
+    try {
+        thumbnail_.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        thumbnail_ = {};
+        g_logfile.PrintA("ERROR when create thumbnail.");
+        return;
+    }
+    g_logfile.PrintA("Memcpy Thumbnail.");
+    std::memcpy(thumbnail_.data(), data, size_t(count));
+    thumbnailWidth_ = size_.width;
+    thumbnailHeight_ = size_.height;
+    thumbnailTaken_ = true;
+}
+
+void CWebBrowserSource::onAudioSamples(const uint8_t* data, int32_t count) {
+    acapture::IAudioMixer* mixer = mixer_.load();
+    if (count <= 0 || !mayDeliver() || !mixer) return;
+    const AudioLevelInfo tag{kLevelKindWebPage, getName(), nullptr, 0.0f};
+    mixer->pushSamples(kFirstAudioTrack + number_, data, size_t(count), &tag, false);
+}
+
+void CWebBrowserSource::LoadingLoop(const platform::sys::StopToken& stop, Shared& shared, const std::string& gifPath) {
+    LoadingAnimationPlayer player(gifPath);
+    uint32_t delayMs = 0;
+    while (platform::sys::Event::WaitAny({&shared.firstFrame, &stop.StopEvent()}, delayMs) < 0) {
+        try {
+            std::lock_guard<std::mutex> guard(shared.lock);
+            if (const uint8_t* picture = player.nextFrame(); picture && shared.layer)
+                shared.layer->sendFrame(picture, player.width(), player.height(), kPixelBgra32, nullptr);
+        } catch (const std::exception& e) {
+            g_logfile.PrintA("Error processing browser frame: %s", e.what());
+        } catch (...) {
+            g_logfile.PrintA("Unknown exception while processing web browser frame");
+        }
+        delayMs = uint32_t(std::abs(player.delay()));
+    }
+}
+
+ICaptureSource* CreateWebBrowserSource(CVideoContext&, CMMFLayer& layer) {
+    try {
+        return new CWebBrowserSource(layer);
+    } catch (const std::runtime_error& e) {
+        platform::ui::GetMessageBox().ShowAsync(platform::ui::kNoWindow, e.what(), "ERROR", platform::ui::MB_OK);
+        throw CKVExcept("%s", e.what());
+    }
+}
+
+}  // namespace vcapture
