@@ -11,8 +11,12 @@
 
 #include "base/auto_lock.h"
 #include "tests/tools/wait_for.h"
+#include "tests/video/compositor/compositor_test_support.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/effects/video_effects.h"
+#include "video/compositor/layer.h"
+#include "video/compositor/source_registry.h"
+#include "video/compositor/video_sources.h"
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/render_device.h"
 #include "video/compositor/video_context.h"
@@ -113,6 +117,53 @@ TEST(SceneCaptureContext, EffectRecordsAreEditedUnderTheCanvasLockAndOnlyMarkedO
                  std::invalid_argument);
     EXPECT_EQ(live.getProperties()[p].value, before + 1);
     scene->deleteContext();
+}
+
+// The web-page (8) and plug-in (9) sources are not in this tree yet: plain sources of those
+// kinds stand in for them, behind the same interface.
+TEST(SceneCaptureContext, SourceRecordsCarryWholeAddressesParametersAndTheLayerInRecordOrder) {
+    std::array<vcapture::SourceCreator, 3> old{vcapture::RegisterSourceCreator(7, &kvtest::CreateTestSource<7>),
+                                               vcapture::RegisterSourceCreator(8, &kvtest::CreateTestSource<8>),
+                                               vcapture::RegisterSourceCreator(9, &kvtest::CreateTestSource<9>)};
+    auto* context = new vcapture::CVideoContext();
+    auto* scene = new kestrava::CSceneCaptureContext(context);
+    const std::string url = "https://example.com/?" + std::string(5000, 'q');
+    vcapture::ICaptureSource* page = context->createSource(8);
+    ASSERT_NE(page, nullptr);
+    page->setName("Page");
+    page->setPath(url.c_str());
+    page->getLayer()->setCornerRadii({1, 2, 3, 4});  // top-left, top-right, bottom-left, bottom-right
+    page->getLayer()->setPosition({-5, 6});
+    page->getLayer()->setSize({320, 200});
+    page->getLayer()->setVisible(false);
+    vcapture::ICaptureSource* plugin = context->createSource(9);
+    capture::IParam id("external_id");
+    id.setString("plug-1");
+    plugin->setParam(id);
+    context->createSource(7)->setPath("rtsp://cam.local/1");
+
+    std::vector<kestrava::VideoSourceRecord> records;
+    scene->listSources(records);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].type, 8);
+    EXPECT_EQ(records[0].desc.name, "Page");
+    EXPECT_EQ(records[0].desc.path, url);
+    EXPECT_TRUE(records[0].hasLayer);
+    EXPECT_EQ(records[0].desc.corners, (CornerRadii{1, 2, 4, 3}));
+    EXPECT_EQ(records[0].desc.x, -5);
+    EXPECT_EQ(records[0].desc.height, 200);
+    EXPECT_FALSE(records[0].desc.visible);
+    EXPECT_EQ(records[1].type, 9);
+    ASSERT_EQ(records[1].params.size(), 1);
+    std::string text;
+    records[1].params.at(0)->getString(text);
+    EXPECT_EQ(text, "plug-1");
+    EXPECT_EQ(records[2].desc.path, "rtsp://cam.local/1");
+    EXPECT_EQ(records[2].desc.zOrder, context->getSources()->at(2)->getLayer()->getZOrder());
+
+    scene->clearSources();
+    scene->deleteContext();
+    for (int32_t kind = 7; kind <= 9; ++kind) vcapture::RegisterSourceCreator(kind, old[size_t(kind - 7)]);
 }
 
 }  // namespace
