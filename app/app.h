@@ -25,6 +25,7 @@
 #include "platform/ui/window_handle.h"
 #include "project/app_options.h"
 #include "project/project.h"
+#include "video/sources/plugins/plugin_manager.h"
 
 class CAudioOutput;
 
@@ -89,6 +90,11 @@ public:
     CProject& Project() { return project_; }
     CAppOptions& Options() { return options_; }
     bool OwnsInstance() const { return ownsInstance_; }
+
+    // True once the quit event is set; any thread.
+    bool IsQuitting() const { return quit_.IsSet(); }
+    // The plug-in host; the start-up's and shut-down's plug-in hooks load and release them.
+    plugin::CPluginManager& Plugins() { return plugins_; }
 
     // The one application object, null outside its lifetime.
     static CApp* Instance();
@@ -278,6 +284,7 @@ private:
     CriticalSection analyticsLock_;
     std::deque<AnalyticsEvent> analyticsQueue_;  // oldest first, under analyticsLock_
     uintptr_t autosaveTimer_ = 0;                 // UI thread
+    plugin::CPluginManager plugins_;
     bool webcamsFirstCall_ = true;                // UI thread
 };
 

@@ -27,6 +27,8 @@ int RunKestrava() {
     services.isShiftHeld = platform::x11::IsShiftHeld;
     services.isControlHeld = platform::x11::IsControlHeld;
     services.setupWorkspace = [] { kestrava::CApp::Instance()->SetupWorkspace(); };
+    services.loadPlugins = [] { kestrava::CApp::Instance()->Plugins().loadPlugins(); };
+    services.releasePlugins = [] { kestrava::CApp::Instance()->Plugins().unloadAll(); };
     if (kestrava::BenchmarkStartWanted()) {
         kestrava::InstallBenchmarkCamera();
         services.afterStart = kestrava::StartBenchmarkOutputs;

@@ -3,13 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "view/view.h"
+#include "view/mainwindow/core_requests.h"
 
 namespace ui {
 
-void AskCore(uint32_t command, EffectParamDesc& effect) {
-    if (g_view) g_view->DoCommand(command, &effect);
-}
+void AskCore(uint32_t command, EffectParamDesc& effect) { CoreCommand(command, &effect); }
 
 EffectParamEntry* FindBoundEntry(EffectParamDesc& effect, const std::string& caption) {
     if (effect.name == caption) return effect.entries.empty() ? nullptr : &effect.entries.front();

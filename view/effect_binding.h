@@ -19,7 +19,8 @@ inline constexpr uint32_t kCmdApplyCanvasEffect = 67;  // the core's CMD_APPLY_C
 // The entry name that matches no property of any effect.
 inline constexpr const char* kUnusedParamName = "__unused__";
 
-// Sends the request with the effect as record (nothing without a view).
+// Sends the request with the effect as record (nothing without a view). A request the core's
+// handler fails with an exception is logged and leaves the record as it was: the control goes on.
 void AskCore(uint32_t command, EffectParamDesc& effect);
 
 // The first entry when the effect's name is the caption, else the entry named like the

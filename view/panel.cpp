@@ -66,6 +66,31 @@ LResult CPanel::OnMessage(WindowHandle window, uint32_t message, WParam wParam, 
     return 0;
 }
 
+ThemeSize CPanel::TileSize() const {
+    const double s = g_dpiScale / 100.0;
+    const int width = static_cast<int>(160 * s);
+    const int marginHeight = theme_ ? theme_->GetSize(kMarginSize).cy : 0;
+    return {width, static_cast<int>(16 * s) + 2 * marginHeight + 9 * width / 16};
+}
+
+void CPanel::LayoutTiles() {
+    const ThemeSize margin = theme_ ? theme_->GetSize(kMarginSize) : ThemeSize{};
+    const ThemeSize tile = TileSize();
+    const int clientWidth = pui::GetClientRect(window_).value_or(pui::Rect{}).width;
+    int x = margin.cx;
+    int y = 2 * topMargin_;
+    for (int id = kFirstTileId; id <= kLastTileId; ++id) {
+        CControl* control = FindControl(id);
+        if (!control) return;
+        control->SetWindowRect({x, y, x + tile.cx, y + tile.cy});
+        x += margin.cx + tile.cx;
+        if (clientWidth - rightMargin_ - tile.cx < x) {
+            y += tile.cy + margin.cy;
+            x = margin.cx;
+        }
+    }
+}
+
 void CPanel::SetEffect(EffectParamDesc*) {}
 void CPanel::Save() {}
 void CPanel::Revert() {}

@@ -9,8 +9,13 @@
 #include "base/effect_param_desc.h"
 #include "view/control.h"
 #include "view/control_parent.h"
+#include "view/theme.h"
 
 namespace ui {
+
+// The command ids of gallery tiles: 1536 + n for the n-th tile.
+inline constexpr int kFirstTileId = 1536;
+inline constexpr int kLastTileId = 2535;
 
 class CPanel : public CControl, public CControlParent {
 public:
@@ -32,6 +37,13 @@ public:
     virtual void SetEffect(EffectParamDesc* effect);
     virtual void Save();
     virtual void Revert();
+
+    // Places the tiles 1536, 1537, ... (up to the first id without a control, at most 2535) in
+    // rows from (left margin, 2 x top margin), as many to a row as fit inside the right margin.
+    void LayoutTiles();
+    // The size of a gallery tile in pixels: a 16:9 picture int(160 s) wide with room below it
+    // for its caption (160 x 130 at 96 DPI).
+    ThemeSize TileSize() const;
 
     int LeftMargin() const { return leftMargin_; }
     int TopMargin() const { return topMargin_; }

@@ -34,6 +34,26 @@ TEST_F(AppRun, StartAndQuitLogInOrder) {
     EXPECT_EQ(ReadFile(home_.DataFolder() / "loading.gif").substr(0, 6), "GIF89a");
 }
 
+// The plug-in hooks are installed: a plug-in in the user's folder loads at start and is released
+// once at the end.
+TEST_F(AppRun, PluginsOfTheUsersFolderLoadAtStartAndAreReleasedOnceAtTheEnd) {
+    const fs::path plugin = home_.DataFolder() / "plugins" / "image.so";
+    fs::create_directories(plugin.parent_path());
+    fs::copy_file(fs::path(KV_TEST_PLUGIN_DIR) / "image.so", plugin);
+    const fs::path journal = home_.Root() / "journal";
+    setenv("KV_PLUGIN_JOURNAL", journal.c_str(), 1);
+    const pid_t pid = Start({}, home_.Root() / "boxes");
+    unsetenv("KV_PLUGIN_JOURNAL");
+    ASSERT_TRUE(WaitForLog("Kestrava started"));
+    kill(pid, SIGTERM);
+    ASSERT_EQ(Wait(pid), 0);
+
+    const std::string log = Log();
+    const size_t loaded = log.find("Successfully loaded \"" + plugin.string() + "\"");
+    EXPECT_LT(loaded, log.find("Kestrava started")) << log;
+    EXPECT_EQ(ReadFile(journal), "onLoad Test plugin\nrelease Test plugin\n");
+}
+
 TEST_F(AppRun, SecondInstanceEndsAndLeavesTheFirstAlone) {
     const pid_t first = Start({}, home_.Root() / "boxes1");
     ASSERT_TRUE(WaitForLog("Kestrava started"));

@@ -29,8 +29,8 @@
 #include "platform/sys/thread.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/scripted_message_box.h"
-#include "tests/app/app_test_home.h"
 #include "tests/broadcast/process_fixtures.h"
+#include "tests/main/program_in_process.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/ui_input.h"
@@ -72,68 +72,10 @@ int CountNear(const QImage& picture, uint32_t rgb) {
     return count;
 }
 
-class GoLive : public ::testing::Test {
+class GoLive : public kvtest::ProgramInProcess {
 protected:
-    void SetUp() override {
-        ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs the X server of scripts/test";
-        vcapture::RegisterSourceKinds();
-        kestrava::InstallSceneCaptureContexts();
-        // A project saved before: the program reopens it and activates its scene, whose mixer then
-        // paces the stream (a first run's default scene waits for the scene bar to activate it).
-        const fs::path project = home_.Root() / "go-live.xml";
-        std::ofstream(project) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project name=\"Go live\" ver=\"1.4\"></project>\n";
-        ASSERT_TRUE(WriteRegistryString(kRegLastProject, project.string()));
-        // Every question answers Yes: to go on without the sound driver, and to save at the end.
-        boxes_.SetFallbackAnswer(pui::IDYES);
-        ui::g_view = &uiView_;
-        // The program's own services, but for the splash and the key probes.
-        kestrava::AppServices services;
-        services.setupWorkspace = [] { kestrava::CApp::Instance()->SetupWorkspace(); };
-        app_ = std::make_unique<kestrava::CKestrava>(front_, std::move(services));
-        runner_.Start("Program", [this](const platform::sys::StopToken&) {
-            try {
-                app_->Run();
-            } catch (const CKVExcept& e) {
-                startFailure_ = e.Message();
-            }
-            ended_ = true;
-        });
-        ASSERT_TRUE(kvtest::WaitUntil([&] { return ended_ || MainShown(); }, 60s));
-        ASSERT_FALSE(ended_) << startFailure_;
-    }
-    void TearDown() override {
-        if (!app_) {
-            ui::g_view = nullptr;
-            return;
-        }
-        app_->Quit();
-        EXPECT_TRUE(kvtest::WaitUntil([&] { return ended_.load(); }, 60s));
-        runner_.StopAndJoin(10000);
-        app_.reset();
-        ui::g_view = nullptr;
-    }
-
-    bool MainShown() {
-        bool shown = false;
-        pui::RunOnGuiThread([&] {
-            const auto window = uiView_.GetMainWindowHandle();
-            shown = window && pui::IsWindowVisible(window);
-            if (shown) pui::RaiseWindow(window);
-        });
-        return shown;
-    }
-    ui::CAppWnd& Main() { return static_cast<ui::CAppWnd&>(*uiView_.GetMainWindow()); }
     ui::CDlgStreams& Channels() { return static_cast<ui::CDlgStreams&>(*Main().TopBar().ChannelList()); }
 
-    template <class D>
-    D* WaitForModal() {
-        D* dialog = nullptr;
-        kvtest::WaitUntil([&] {
-            OnGui([&] { dialog = dynamic_cast<D*>(ui::CDialog::InnermostModal()); });
-            return dialog != nullptr;
-        }, 20s);
-        return dialog;
-    }
     static void Press(ui::CDialog& dialog, int id) {
         ui::SendCommand(dialog.Handle(), static_cast<uint32_t>(id), 0, pui::kNoWindow);
     }
@@ -204,14 +146,6 @@ protected:
         OnGui([&] { kvtest::MouseClick(Main().CanvasPanel().GoLiveButton().Handle(), {10, 10}); });
     }
 
-    AppTestHome home_;
-    pui::ScriptedMessageBox boxes_;
-    ui::CView uiView_;
-    kestrava::CViewFront front_{uiView_};
-    std::unique_ptr<kestrava::CKestrava> app_;
-    platform::sys::Thread runner_;
-    std::atomic<bool> ended_{false};
-    std::string startFailure_;
 };
 
 TEST_F(GoLive, CustomChannelGoesLiveFromTheCanvasPanelAndItsRowTurnsGreenUntilStopped) {

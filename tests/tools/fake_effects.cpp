@@ -20,7 +20,22 @@ EffectParamDesc MakeEffect(const std::string& name, std::vector<EffectParamEntry
 }
 
 FakeEffects::FakeEffects(FakeCore& core) {
+    core.OnCommand<std::vector<EffectParamDesc>>(64, [this](std::vector<EffectParamDesc>& list) {
+        list.insert(list.end(), effects_.begin(), effects_.end());
+        return 1;
+    });
+    core.OnBareCommand(65, [this] {
+        for (EffectParamDesc& effect : effects_) {
+            if (effect.entries.empty()) effect.enabled = 0;
+            for (EffectParamEntry& entry : effect.entries) {
+                entry.value = entry.defaultValue;
+                entry.position = EffectParamEntry::kNoPosition;
+            }
+        }
+        return 1;
+    });
     core.OnCommand<EffectParamDesc>(66, [this](EffectParamDesc& record) {
+        ThrowWhenFailing(record.name);
         if (const EffectParamDesc* effect = Find(record.name)) {
             record.enabled = effect->enabled;
             record.entries = effect->entries;
@@ -28,6 +43,7 @@ FakeEffects::FakeEffects(FakeCore& core) {
         return 1;
     });
     core.OnCommand<EffectParamDesc>(67, [this](EffectParamDesc& record) {
+        ThrowWhenFailing(record.name);
         EffectParamDesc* effect = Find(record.name);
         if (!effect) return 1;
         if (effect->entries.empty()) effect->enabled = record.enabled;
@@ -36,10 +52,15 @@ FakeEffects::FakeEffects(FakeCore& core) {
                 if (kept.name != given.name) continue;
                 kept.value = given.value;
                 kept.position = given.position;
+                kept.text = given.text;
             }
         }
         return 1;
     });
+}
+
+void FakeEffects::ThrowWhenFailing(const std::string& name) const {
+    if (!failing_.empty() && name == failing_) throw std::runtime_error("no effect \"" + name + "\" today");
 }
 
 void FakeEffects::Add(EffectParamDesc effect) { effects_.push_back(std::move(effect)); }

@@ -1,6 +1,7 @@
 #include "video/sources/source_kinds.h"
 
 #include "video/compositor/source_registry.h"
+#include "video/sources/external_video_source.h"
 #include "video/sources/full_screen_source.h"
 #include "video/sources/video_file_source.h"
 #include "video/sources/web_browser_source.h"
@@ -22,6 +23,7 @@ void RegisterSourceKinds() {
     RegisterSourceCreator(kKindWindow, &CreateWindowSource);
     RegisterSourceCreator(kKindScreen, &CreateFullScreenSource);
     RegisterSourceCreator(kKindWebPage, &CreateWebBrowserSource);
+    RegisterSourceCreator(kKindExternal, &CreateExternalVideoSource);
     RegisterWebcamRefresher(&RefreshWebcams);
 }
 

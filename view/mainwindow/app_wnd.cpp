@@ -12,6 +12,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window_icon.h"
 #include "project/project.h"
+#include "view/dialogs/dlg_effects.h"
 #include "view/dialogs/dlg_streams.h"
 #include "view/draw.h"
 #include "view/mainwindow/add_source_flows.h"
@@ -131,8 +132,11 @@ bool CAppWnd::WindowProc(WindowHandle window, uint32_t message, WParam wParam, L
         WindowMessageDispatch(window, message, wParam, lParam);
         return true;
     case pui::WM_COMMAND:
-        // 36868, the quick-adjust window's request, opens the canvas effects dialog once that
-        // dialog is built; every other id is ignored.
+        // The quick-adjust window's request; every other id is ignored.
+        if (pui::LoWord(static_cast<uintptr_t>(wParam)) == kCmdOpenCanvasEffects) {
+            CDlgEffects dialog;
+            dialog.DoModal();
+        }
         return true;
     case pui::WM_ENABLE:
         OnEnable(wParam != 0);
