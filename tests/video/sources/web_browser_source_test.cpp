@@ -28,6 +28,8 @@
 
 using kvtest::RecordingMixer;
 using kvtest::WaitUntil;
+using avlinktest::ElapsedMs;
+using avlinktest::ProcessEnded;
 using vcapture::CWebBrowserSource;
 namespace fs = std::filesystem;
 
@@ -54,16 +56,6 @@ public:
 private:
     std::atomic<int> page_{0}, loading_{0};
 };
-
-int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
-}
-
-bool ProcessEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string id, name, state;
-    return !(stat >> id >> name >> state) || state == "Z";
-}
 
 int Occurrences(const std::string& text, const std::string& what) {
     int count = 0;
