@@ -8,45 +8,45 @@ namespace trelcam {
 NetworkCamera::~NetworkCamera() { close(); }
 
 bool NetworkCamera::setTarget(const std::string& target) {
-    std::lock_guard<std::mutex> guard(settingsLock_);
-    target_ = target;
+    std::lock_guard<std::mutex> guard(shared_->settingsLock);
+    shared_->target = target;
     return true;
 }
 
 std::string NetworkCamera::getTarget() {
-    std::lock_guard<std::mutex> guard(settingsLock_);
-    return target_;
+    std::lock_guard<std::mutex> guard(shared_->settingsLock);
+    return shared_->target;
 }
 
 void NetworkCamera::setViewport(int32_t width, int32_t height) {
     if (width < 1 || height < 1) return;
-    std::lock_guard<std::mutex> guard(settingsLock_);
-    viewport_[0] = width;
-    viewport_[1] = height;
+    std::lock_guard<std::mutex> guard(shared_->settingsLock);
+    shared_->viewport[0] = width;
+    shared_->viewport[1] = height;
 }
 
-void NetworkCamera::getViewport(int32_t& width, int32_t& height) {
-    std::lock_guard<std::mutex> guard(settingsLock_);
-    width = viewport_[0];
-    height = viewport_[1];
-}
+void NetworkCamera::getViewport(int32_t& width, int32_t& height) { shared_->getViewport(width, height); }
 
-void NetworkCamera::viewport(int32_t& width, int32_t& height) { getViewport(width, height); }
+void NetworkCamera::Shared::getViewport(int32_t& width, int32_t& height) {
+    std::lock_guard<std::mutex> guard(settingsLock);
+    width = viewport[0];
+    height = viewport[1];
+}
 
 void NetworkCamera::setRect(int32_t x, int32_t y, int32_t width, int32_t height) {
-    std::lock_guard<std::mutex> guard(settingsLock_);
-    rect_[0] = x;
-    rect_[1] = y;
-    rect_[2] = width;
-    rect_[3] = height;
+    std::lock_guard<std::mutex> guard(shared_->settingsLock);
+    shared_->rect[0] = x;
+    shared_->rect[1] = y;
+    shared_->rect[2] = width;
+    shared_->rect[3] = height;
 }
 
 void NetworkCamera::getRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
-    std::lock_guard<std::mutex> guard(settingsLock_);
-    x = rect_[0];
-    y = rect_[1];
-    width = rect_[2];
-    height = rect_[3];
+    std::lock_guard<std::mutex> guard(shared_->settingsLock);
+    x = shared_->rect[0];
+    y = shared_->rect[1];
+    width = shared_->rect[2];
+    height = shared_->rect[3];
 }
 
 int64_t NetworkCamera::getScrollPosition(int32_t& x, int32_t& y) {
@@ -55,46 +55,51 @@ int64_t NetworkCamera::getScrollPosition(int32_t& x, int32_t& y) {
 }
 
 void NetworkCamera::setVideoCallback(vcapture::AVDataCallback callback, void* user) {
-    std::lock_guard<std::mutex> guard(deliveryLock_);
-    video_ = {std::move(callback), user};
+    std::lock_guard<std::mutex> guard(shared_->deliveryLock);
+    shared_->video = {std::move(callback), user};
 }
 
 void NetworkCamera::setAudioCallback(vcapture::AVDataCallback callback, void* user) {
-    std::lock_guard<std::mutex> guard(deliveryLock_);
-    audio_ = {std::move(callback), user};
+    std::lock_guard<std::mutex> guard(shared_->deliveryLock);
+    shared_->audio = {std::move(callback), user};
 }
 
-void NetworkCamera::deliver(Callback& callback, const uint8_t* bytes, int32_t count) {
-    if (paused_) return;
-    std::lock_guard<std::mutex> guard(deliveryLock_);
-    if (callback.function) callback.function(bytes, count, callback.user);
+void NetworkCamera::Shared::deliver(Callback Shared::*callback, const uint8_t* bytes, int32_t count) {
+    if (paused) return;
+    std::lock_guard<std::mutex> guard(deliveryLock);
+    const Callback& to = this->*callback;
+    if (to.function) to.function(bytes, count, to.user);
 }
 
 bool NetworkCamera::open() {
     const std::string target = getTarget();
     if (target.empty() || worker_.Joinable()) return false;
-    pictures_ = 0;
-    return worker_.Start("trelcam", [this, target](const platform::sys::StopToken& stop) { run(stop, target); });
+    shared_->pictures = 0;
+    std::shared_ptr<Shared> shared = shared_;
+    return worker_.Start("trelcam", [shared, target](const platform::sys::StopToken& stop) { Run(stop, *shared, target); });
 }
 
 void NetworkCamera::close() {
-    // Every blocking call of the worker gives up once stop is asked, so this wait is short; it
-    // has no bound because a callback must never run after close returns.
     worker_.RequestStop();
-    worker_.Join(platform::sys::kInfinite);
+    if (worker_.Join(kCloseTimeoutMs)) return;
+    LogLine("camera " + AddressWithoutUser(getTarget()) + ": the worker did not end within 2 s; left to end alone");
+    // Waits for a delivery in progress; the worker left behind never calls back again.
+    std::lock_guard<std::mutex> guard(shared_->deliveryLock);
+    shared_->video = {};
+    shared_->audio = {};
 }
 
-void NetworkCamera::run(const platform::sys::StopToken& stop, const std::string& target) {
+void NetworkCamera::Run(const platform::sys::StopToken& stop, Shared& shared, const std::string& target) {
     const std::string shown = AddressWithoutUser(target);
     do {
         CameraConnection connection({
             [&stop] { return stop.StopRequested(); },
-            [this](int32_t& width, int32_t& height) { viewport(width, height); },
-            [this](const uint8_t* bytes, int32_t count) {
-                ++pictures_;
-                deliver(video_, bytes, count);
+            [&shared](int32_t& width, int32_t& height) { shared.getViewport(width, height); },
+            [&shared](const uint8_t* bytes, int32_t count) {
+                ++shared.pictures;
+                shared.deliver(&Shared::video, bytes, count);
             },
-            [this](const uint8_t* bytes, int32_t count) { deliver(audio_, bytes, count); },
+            [&shared](const uint8_t* bytes, int32_t count) { shared.deliver(&Shared::audio, bytes, count); },
         });
         std::string why;
         if (connection.open(target, why)) {
