@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const kvtest::PrivateRuntimeFolder g_runtime;
+using kvtest::g_runtime;
 
 constexpr auto kStartBound = 30s;  // Chromium's start on a loaded machine
 constexpr auto kEndBound = 10s;
@@ -137,10 +137,12 @@ TEST_F(BrovixProcess, CloseEndsItWith0AndEndsChromiumFromEveryState) {
         ASSERT_TRUE(brovix.Start({std::to_string(link.connectionId())}));
         ASSERT_TRUE(link.source().open()) << c.what;
         ASSERT_TRUE(link.source().setTarget(server_.Url("/page.html")));
-        const size_t before = RequestsFor("/page.html");
-        for (int i = 0; i < c.updates; ++i) link.source().Update();
-        EXPECT_TRUE(kvtest::WaitUntil([&] { return RequestsFor("/page.html") == before + c.updates; }, kStartBound))
-            << c.what;
+        for (int i = 1; i <= c.updates; ++i) {
+            const size_t before = RequestsFor("/page.html");
+            link.source().Update();
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return RequestsFor("/page.html") == before + 1; }, kStartBound))
+                << c.what << ", page " << i;
+        }
         link.source().close();
         EXPECT_EQ(brovix.WaitForExit(kEndBound), 0) << c.what;
         EXPECT_TRUE(NoChromiumLeft()) << c.what;

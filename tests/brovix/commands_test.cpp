@@ -25,7 +25,7 @@ using avlink::IntPayload;
 
 namespace {
 
-const kvtest::PrivateRuntimeFolder g_runtime;
+using kvtest::g_runtime;
 
 class RecordingScrollReceiver : public brovix::ScrollReceiver {
 public:

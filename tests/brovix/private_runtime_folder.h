@@ -26,4 +26,7 @@ private:
     std::filesystem::path path_;
 };
 
+// The one of this test process, made before main.
+inline const PrivateRuntimeFolder g_runtime;
+
 }  // namespace kvtest

@@ -104,7 +104,7 @@ RecordCheck ReadCommandRecord(std::span<const uint8_t> section, ReceivedCommand&
         // A size no picture record could carry is refused here, before anyone sizes by it.
         const int64_t width = GetI32(section.data() + kCommandHeaderSize);
         const int64_t height = GetI32(section.data() + kCommandHeaderSize + 4);
-        if (width < 1 || height < 1 || width * height * 4 > static_cast<int64_t>(kVideoDataCapacity))
+        if (width < 1 || height < 1 || width > static_cast<int64_t>(kVideoDataCapacity / 4) / height)
             return malformed("setViewport " + std::to_string(width) + " x " + std::to_string(height));
     }
     out.command = *command;

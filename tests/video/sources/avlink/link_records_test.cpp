@@ -120,6 +120,8 @@ TEST(LinkRecords, ReceiverDropsMalformedRecords) {
         {"viewport of negative sides", Section(EncodeCommandRecord("setViewport", IntPayload({-640, -480})))},
         {"viewport one pixel over the picture section", Section(EncodeCommandRecord("setViewport", IntPayload({2048, 1153})))},
         {"viewport whose area overflows 32 bits", Section(EncodeCommandRecord("setViewport", IntPayload({65536, 65536})))},
+        {"viewport whose byte count overflows 64 bits",
+         Section(EncodeCommandRecord("setViewport", IntPayload({2147483647, 2147483647})))},
         {"image format of 8 bytes", Section(EncodeCommandRecord("setImageFormat", IntPayload({1, 2})))},
         {"audio format of 8 bytes", Section(EncodeCommandRecord("setAudioFormat", IntPayload({1, 2})))},
         {"scroll of 12 bytes", Section(EncodeCommandRecord("setScrollPosition", IntPayload({1, 2, 3})))},
