@@ -9,7 +9,7 @@ BrowserSourceSettings SettingsFromLink(avlink::shr_avsource& link) {
     settings.target = link.getTarget();
     settings.css = link.getSelector();
     link.getViewport(settings.width, settings.height);
-    settings.soundToLink = settings.windowless = link.contentFlag();
+    settings.soundToLink = link.contentFlag();
     return settings;
 }
 
@@ -31,10 +31,9 @@ BrowserSource::~BrowserSource() {
 }
 
 void BrowserSource::applySettings(bool recreate, const std::optional<BrowserSourceSettings>& settings) {
-    {
+    if (settings) {
         std::lock_guard<std::mutex> guard(lock_);
-        if (settings) settings_ = *settings;
-        showing_ = true;
+        settings_ = *settings;
     }
     if (recreate && (loaded() || link_.contentFlag())) {
         setLoaded(false);

@@ -25,11 +25,10 @@ struct BrowserSourceSettings {
     int32_t width = 640;
     int32_t height = 480;
     int32_t frameRate = 30;
-    bool soundToLink = true;
-    bool windowless = true;
+    bool soundToLink = true;  // the page's sound goes to the link (muted browser)
 };
 
-// The settings the link's endpoint holds now; both flags follow its content flag.
+// The settings the link's endpoint holds now; the sound flag follows its content flag.
 BrowserSourceSettings SettingsFromLink(avlink::shr_avsource& link);
 
 class BrowserSource final : public ScrollReceiver, public std::enable_shared_from_this<BrowserSource> {
@@ -77,7 +76,6 @@ private:
     mutable std::mutex lock_;  // guards what follows
     Current current_;
     BrowserSourceSettings settings_;
-    bool showing_ = false;
 
     std::atomic<bool> loaded_{false};
     std::atomic<bool> stop_{false};

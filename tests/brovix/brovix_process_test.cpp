@@ -186,7 +186,10 @@ TEST(BrovixStartedByTheLink, OpenStartsItAndCloseEndsItWithItsChromium) {
         link.source().Update();
         EXPECT_TRUE(kvtest::WaitUntil([&] { return server.Requests().size() == 1; }, kStartBound));
         EXPECT_FALSE(kvtest::ChromiumProcessesBelow(g_runtime.Path()).empty());
+        const pid_t brovix = link.peerPid();
+        ASSERT_GT(brovix, 0);
         link.source().close();
+        EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(brovix))) << "brovix still runs";
     }
     EXPECT_TRUE(kvtest::WaitUntil([] { return kvtest::ChromiumProcessesBelow(g_runtime.Path()).empty(); }, kEndBound));
     std::filesystem::remove_all(pages);
