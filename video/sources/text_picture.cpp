@@ -35,6 +35,8 @@ platform::gfx::TextStyle TextStyleOf(const TextFormat& format, float pixelSize) 
     return style;
 }
 
+int32_t BlinkHalfPeriodMs(const TextFormat& format) { return format.blinkValue > 0 ? format.blinkValue : 50; }
+
 cv::Mat TextRotation(int32_t width, int32_t height, int32_t degrees) {
     const double angle = degrees * 3.14 / 180.0;
     const cv::Point2f centre(float(width / 2), float(height / 2));

@@ -45,6 +45,10 @@ inline constexpr int32_t kScrollUnset = INT32_MAX;
 cv::Mat RenderTextPicture(const std::string& prepared, const TextFormat& format, int32_t width, int32_t height,
                           int32_t& scrollPosition);
 
+// How long blinking text stays on or off: the format's blink value, or a quiet 50 ms for a value
+// below 1 (which would otherwise toggle without pause).
+int32_t BlinkHalfPeriodMs(const TextFormat& format);
+
 // The perspective transform turning the area width x height by degrees about its integer middle.
 cv::Mat TextRotation(int32_t width, int32_t height, int32_t degrees);
 

@@ -120,7 +120,7 @@ int32_t CTextSource::renderRound(int& quietRenders) {
     if (format.flags & kTextBlink) {
         layer_.setTextShown(blinkShown_);
         blinkShown_ = !blinkShown_;
-        return format.blinkValue > 0 ? format.blinkValue : kQuietMs;
+        return BlinkHalfPeriodMs(format);
     }
     if (format.flags & kTextScroll) {
         layer_.setTextSource(nullptr);

@@ -44,7 +44,7 @@ public:
     static constexpr uint32_t kFirstPushDelayMs = 500;
     static constexpr int32_t kIdleMs = 250;     // while muted
     static constexpr int32_t kScrollMs = 5;
-    static constexpr int32_t kQuietMs = 50;     // still text, and a blink value below 1
+    static constexpr int32_t kQuietMs = 50;     // between rounds for still text
     static constexpr int kQuietRenders = 5;     // renders of still text after the start
     static constexpr uint32_t kStopTimeoutMs = 1500;
 

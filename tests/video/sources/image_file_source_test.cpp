@@ -171,6 +171,24 @@ TEST_F(ImageFiles, SlideshowShowsItsSlidesInOrderAtTheInterval) {
     for (const int64_t gap : Gaps(frames, 5)) EXPECT_EQ(gap, 3000);
 }
 
+TEST_F(ImageFiles, GreyAndSixteenBitSlidesBecomeEightBitColour) {
+    const std::string grey16 = (folder / "grey16.png").string();
+    ASSERT_TRUE(cv::imwrite(grey16, cv::Mat(90, 160, CV_16UC1, cv::Scalar(65535))));
+    const std::string grey8 = (folder / "grey8.png").string();
+    ASSERT_TRUE(cv::imwrite(grey8, cv::Mat(90, 160, CV_8UC1, cv::Scalar(0x80))));
+    const std::string colour16 = (folder / "colour16.png").string();
+    ASSERT_TRUE(cv::imwrite(colour16, cv::Mat(90, 160, CV_16UC3, cv::Scalar(0, 0, 65535))));
+    CImageFileSource source(&layer, clock);
+    setSlideshow(source, {grey16, grey8, colour16}, 3000);
+    source.start();
+    ASSERT_TRUE(layer.waitFor(4));
+    source.stop();
+    const auto frames = layer.frames();
+    EXPECT_EQ(frames[1].middle, 0xFFFFFFFFu);
+    EXPECT_EQ(frames[2].middle, 0xFF808080u);
+    EXPECT_EQ(frames[3].middle, kRed);
+}
+
 TEST_F(ImageFiles, RestartedSlideshowHasEachSlideOnce) {
     CImageFileSource source(&layer, clock);
     setSlideshow(source, {png("r.png", 10, 10, {0, 0, 255}), png("g.png", 10, 10, {0, 255, 0})}, 3000);
