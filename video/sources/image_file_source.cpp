@@ -83,7 +83,13 @@ void CImageFileSource::prepareSingleFile(const std::string& path) {
         throw CKVExcept("File not found\n\"%s\"", path.c_str());
     const std::string extension = Extension(path);
     if (extension == ".gif") {
+        // The frames are decoded as they play; a file that cannot be read is reported by the
+        // thread, which then stops the source.
         mode_ = Mode::Gif;
+        auto gif = std::make_unique<platform::gfx::GifAnimation>();
+        if (!gif->Open(path)) return;
+        size_ = {gif->ScreenSize().width, gif->ScreenSize().height};
+        gif_ = std::move(gif);
         return;
     }
     if (extension == ".webp") {
@@ -152,13 +158,7 @@ void CImageFileSource::Run(const platform::sys::StopToken& stop, std::shared_ptr
                            platform::sys::IClock& clock) {
     bool opened = true;
     link->With([&](CImageFileSource& source) {
-        if (source.mode_ == Mode::Gif) {
-            source.gif_ = std::make_unique<platform::gfx::GifAnimation>();
-            opened = source.gif_->Open(source.getPath());
-            if (opened) source.size_ = {source.gif_->ScreenSize().width, source.gif_->ScreenSize().height};
-        } else if (source.mode_ == Mode::AnimatedWebp) {
-            opened = source.webp_ != nullptr;
-        }
+        opened = (source.mode_ != Mode::Gif || source.gif_) && (source.mode_ != Mode::AnimatedWebp || source.webp_);
         if (!opened) {
             g_logfile.PrintA("ERROR when gif load.");
             source.setBit(kStateRunning, false);
@@ -173,10 +173,7 @@ void CImageFileSource::Run(const platform::sys::StopToken& stop, std::shared_ptr
            waitMs >= 0) {
         if (clock.WaitUntil(stop.StopEvent(), clock.Ns() + int64_t(waitMs) * 1000000)) break;
     }
-    link->With([](CImageFileSource& source) {
-        source.gif_.reset();
-        source.setBit(kStateRunning, false);
-    });
+    link->With([](CImageFileSource& source) { source.setBit(kStateRunning, false); });
 }
 
 int32_t CImageFileSource::pass() {

@@ -298,12 +298,46 @@ TEST_F(ImageFiles, BrokenAnimationStopsTheSource) {
     for (const char* name : {"broken.gif", "broken.webp"}) {
         const std::string path = (folder / name).string();
         std::ofstream(path) << "GIF89a RIFF not really a picture";
+        const size_t logStart = kvtest::LogText().size();
         CImageFileSource source(&layer, clock);
         source.setPath(path.c_str());
         source.start();
         EXPECT_TRUE(kvtest::WaitUntil([&] { return !source.isRunning(); })) << name;
         EXPECT_EQ(layer.count(), 0u);
+        EXPECT_NE(kvtest::LogText().find("ERROR when gif load.", logStart), std::string::npos) << name;
     }
+}
+
+TEST_F(ImageFiles, AnimationWhoseFramesAllFailStopsAfterTheSixtyFirstFailure) {
+    // One 1 x 1 frame without any colour table: the file opens, but no frame can be drawn.
+    const std::string path = (folder / "nocolours.gif").string();
+    const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 8, 0, 8, 0, 0, 0, 0,
+                                   0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    const size_t logStart = kvtest::LogText().size();
+    CImageFileSource source(&layer, clock);
+    source.setPath(path.c_str());
+    source.start();
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !source.isRunning(); }));
+    EXPECT_EQ(CImageFileSource::FailedPasses(), CImageFileSource::kMaxFailedPasses + 1);
+    // Sixty waits of the first frame delay between the 61 passes.
+    EXPECT_EQ(clock.Ns() / 1000000, CImageFileSource::kMaxFailedPasses * CImageFileSource::kFirstFrameDelayMs);
+    EXPECT_EQ(layer.count(), 0u);
+    EXPECT_NE(kvtest::LogText().find("ERROR in CImageSource. Source is Stoped.", logStart), std::string::npos);
+}
+
+TEST_F(ImageFiles, UnreadableSlideIsTransparentAndLogged) {
+    const size_t logStart = kvtest::LogText().size();
+    const std::string garbage = (folder / "garbage.png").string();
+    std::ofstream(garbage) << "\x89PNG but no picture";
+    CImageFileSource source(&layer, clock);
+    setSlideshow(source, {garbage}, 3000);
+    source.start();
+    ASSERT_TRUE(layer.waitFor(2));
+    source.stop();
+    EXPECT_EQ(layer.frames()[1].middle, 0u);
+    EXPECT_EQ(layer.frames()[1].width, 1280);
+    EXPECT_NE(kvtest::LogText().find(garbage, logStart), std::string::npos);
 }
 
 TEST_F(ImageFiles, FileNameIsTheWholePath) {
