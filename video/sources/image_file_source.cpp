@@ -1,6 +1,5 @@
 #include "video/sources/image_file_source.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>

@@ -1,6 +1,5 @@
 #include "video/sources/text_source.h"
 
-#include <algorithm>
 
 #include "base/stop_thread.h"
 #include "platform/gfx/text.h"
