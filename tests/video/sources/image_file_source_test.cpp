@@ -78,7 +78,7 @@ struct ImageFiles : ::testing::Test {
         cv::imwrite(path, cv::Mat(height, width, CV_8UC3, bgr));
         return path;
     }
-    std::string gif(const std::string& name, const std::vector<kvtest::GifFrameSpec>& frames) {
+    std::string gif(const std::string& name, const std::vector<kvtest::GifFramePlan>& frames) {
         const std::string path = (folder / name).string();
         EXPECT_TRUE(kvtest::WriteGif(path, 8, 8, frames));
         return path;
