@@ -10,6 +10,7 @@
 #include "video/compositor/source_registry.h"
 #include "video/compositor/video_context.h"
 #include "video/compositor/window_renderer.h"
+#include "video/sources/text_source.h"
 #include "video/sources/webcam_source.h"
 #include "video/sources/window_source.h"
 
@@ -27,18 +28,21 @@ vcapture::ICaptureSource* FindServingSource(vcapture::ICaptureContext& context, 
         if (source->getType() != type) continue;
         if (type == vcapture::kKindScreen) return source;
         if (type == vcapture::kKindWebcam && request.idText == source->getId()) return source;
-        if (type == vcapture::kKindMediaFile && text::EqualsIgnoreCase(source->getPath(), request.idText)) return source;
+        if ((type == vcapture::kKindMediaFile || type == vcapture::kKindImageFiles) &&
+            text::EqualsIgnoreCase(source->getPath(), request.idText))
+            return source;
         auto* window = dynamic_cast<vcapture::IWindowSource*>(source);
         if (type == vcapture::kKindWindow && window && window->getWindow() == request.window) return source;
     }
     return nullptr;
 }
 
-// A new source of the type set up for the request; null for the kinds without a preview here.
+// A new source of the type set up for the request; null for the kinds without a preview here. A
+// text preview always gets a new source: no text source serves another request.
 vcapture::ICaptureSource* CreatePreviewSource(vcapture::ICaptureContext& context, int32_t type,
                                               const SourcePreviewDesc& request) {
     if (type != vcapture::kKindWebcam && type != vcapture::kKindScreen && type != vcapture::kKindWindow &&
-        type != vcapture::kKindMediaFile)
+        type != vcapture::kKindMediaFile && type != vcapture::kKindImageFiles && type != vcapture::kKindText)
         return nullptr;
     vcapture::ICaptureSource* source = context.createSource(type);
     if (!source) return nullptr;
@@ -47,8 +51,11 @@ vcapture::ICaptureSource* CreatePreviewSource(vcapture::ICaptureContext& context
         source->setPath(request.pathText.c_str());
         if (auto* webcam = dynamic_cast<vcapture::IWebcamSource*>(source))
             webcam->setResolution(kPreviewWidth, kPreviewHeight);
-    } else if (type == vcapture::kKindMediaFile) {
+    } else if (type == vcapture::kKindMediaFile || type == vcapture::kKindImageFiles) {
         source->setPath(request.idText.c_str());
+    } else if (type == vcapture::kKindText) {
+        source->setName(request.idText.c_str());
+        if (auto* text = dynamic_cast<vcapture::ITextSource*>(source)) text->setText(request.idText);
     } else if (type == vcapture::kKindWindow) {
         if (auto* window = dynamic_cast<vcapture::IWindowSource*>(source)) window->setWindow(request.window);
     }

@@ -3,7 +3,9 @@
 #include "video/compositor/source_registry.h"
 #include "video/sources/external_video_source.h"
 #include "video/sources/full_screen_source.h"
+#include "video/sources/image_file_source.h"
 #include "video/sources/ip_camera_source.h"
+#include "video/sources/text_source.h"
 #include "video/sources/video_file_source.h"
 #include "video/sources/web_browser_source.h"
 #include "video/sources/window_source.h"
@@ -26,6 +28,8 @@ void RegisterSourceKinds() {
     RegisterSourceCreator(kKindWebPage, &CreateWebBrowserSource);
     RegisterSourceCreator(kKindIpCamera, &CreateIpCameraSource);
     RegisterSourceCreator(kKindExternal, &CreateExternalVideoSource);
+    RegisterSourceCreator(kKindImageFiles, &CreateImageFileSource);
+    RegisterSourceCreator(kKindText, &CreateTextSource);
     RegisterWebcamRefresher(&RefreshWebcams);
 }
 

@@ -2,11 +2,17 @@
 // a window in one scene at a time, and nothing kept for windows the user interface does not know.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include "app_fixture.h"
 #include "base/preview_window_ref.h"
@@ -18,6 +24,8 @@
 #include "video/compositor/source_registry.h"
 #include "tests/video/sources/media_file_fixtures.h"
 #include "video/compositor/window_renderer.h"
+#include "video/sources/image_file_source.h"
+#include "video/sources/text_source.h"
 #include "video/sources/video_file_source.h"
 #include "tests/tools/wait_for.h"
 
@@ -28,6 +36,7 @@ namespace {
 constexpr platform::ui::WindowHandle kMainPreview = 7;
 constexpr platform::ui::WindowHandle kDialogPreview = 8;
 constexpr platform::ui::WindowHandle kFilePreview = 9;
+constexpr platform::ui::WindowHandle kTextPreview = 10;
 constexpr platform::ui::WindowHandle kUnknownWindow = 99;
 
 // A window that takes every frame and shows nothing.
@@ -56,9 +65,31 @@ std::shared_ptr<CentreSink> FileSink() {
     return sink;
 }
 
+// A window that keeps the largest R + G + B of any pixel of the last frame.
+class BrightestSink : public NullSink {
+public:
+    bool Present(const uint8_t* pixels, int width, int height, int stride) override {
+        int most = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = pixels + ptrdiff_t(y) * stride + 4 * x;
+                most = std::max(most, p[0] + p[1] + p[2]);
+            }
+        brightest.store(most);
+        return true;
+    }
+    std::atomic<int> brightest{0};
+};
+
+std::shared_ptr<BrightestSink> TextSink() {
+    static const auto sink = std::make_shared<BrightestSink>();
+    return sink;
+}
+
 std::shared_ptr<platform::ui::IPreviewSink> Provide(platform::ui::WindowHandle window) {
     static const auto sink = std::make_shared<NullSink>();
     if (window == kFilePreview) return FileSink();
+    if (window == kTextPreview) return TextSink();
     return window == kMainPreview || window == kDialogPreview ? sink : nullptr;
 }
 
@@ -145,7 +176,7 @@ vcapture::ICaptureSource* CountedMonitor(vcapture::CVideoContext& context, vcapt
 // Source previews with the test sources standing in for monitors and webcams.
 struct SourcePreviewFixture : PreviewWindowsFixture {
     SourcePreviewFixture() {
-        for (int32_t kind : {1, 2, 5}) old[kind] = vcapture::RegisterSourceCreator(kind, creators[kind]);
+        for (int32_t kind : {1, 2, 3, 5, 6}) old[kind] = vcapture::RegisterSourceCreator(kind, creators[kind]);
     }
     ~SourcePreviewFixture() override {
         for (const auto& [kind, creator] : old) vcapture::RegisterSourceCreator(kind, creator);
@@ -153,7 +184,8 @@ struct SourcePreviewFixture : PreviewWindowsFixture {
     void Start(SourcePreviewDesc request) { EXPECT_EQ(Command(CMD_START_SOURCE_PREVIEW, &request), 1); }
     void Stop(SourcePreviewDesc request) { EXPECT_EQ(Command(CMD_STOP_SOURCE_PREVIEW, &request), 1); }
     std::map<int32_t, vcapture::SourceCreator> creators{
-        {1, &kvtest::CreateTestSource<1>}, {2, &vcapture::CreateVideoFileSource}, {5, &CountedMonitor}};
+        {1, &kvtest::CreateTestSource<1>}, {2, &vcapture::CreateVideoFileSource}, {3, &vcapture::CreateImageFileSource},
+        {5, &CountedMonitor},               {6, &vcapture::CreateTextSource}};
     std::map<int32_t, vcapture::SourceCreator> old;
 };
 
@@ -195,6 +227,33 @@ TEST_F(SourcePreviewFixture, AVideoFileShowsItsPicture) {
     // Asked again, the source already there serves it.
     Start(file);
     Stop(file);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SourcePreviewFixture, AnImageFileShowsItsPicture) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("kv_preview_" + std::to_string(::getpid()) + ".png"))
+                                 .string();
+    ASSERT_TRUE(cv::imwrite(path, cv::Mat(480, 640, CV_8UC3, cv::Scalar(0x20, 0x80, 0xE0))));
+    const SourcePreviewDesc file{kFilePreview, path, "", kSourceImages};
+    Start(file);
+    EXPECT_TRUE(kvtest::WaitUntil([] { return FileSink()->centre.load() == 0xE08020u; }));
+    Start(file);  // the source already there serves it
+    Stop(file);
+    std::filesystem::remove(path);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(SourcePreviewFixture, ATextShowsItself) {
+    const SourcePreviewDesc text{kTextPreview, "Preview \u2588\u2588\u2588", "", kSourceText};
+    Start(text);
+    // White text (the default look) on the black canvas.
+    EXPECT_TRUE(kvtest::WaitUntil([] { return TextSink()->brightest.load() >= 3 * 250; }));
+    Stop(text);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

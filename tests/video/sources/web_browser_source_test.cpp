@@ -86,7 +86,7 @@ protected:
 
     // The data folder's "loading.gif": square frames of kGifSide with these delays.
     void LoadingGif(const std::vector<int>& delaysCs) {
-        std::vector<kvtest::GifFrameSpec> frames;
+        std::vector<kvtest::GifFramePlan> frames;
         for (int delay : delaysCs) frames.push_back({0, 0, kGifSide, kGifSide, delay, 1 + int(frames.size()) % 3});
         ASSERT_TRUE(kvtest::WriteGif((folder_ / "data" / "Kestrava" / "loading.gif").string(), kGifSide, kGifSide, frames));
     }

@@ -100,6 +100,13 @@ RecordCheck ReadCommandRecord(std::span<const uint8_t> section, ReceivedCommand&
     const std::optional<size_t> fixed = FixedPayloadSize(*command);
     if (fixed && *fixed != payload)
         return malformed(std::string(CommandName(*command)) + " with a payload of " + std::to_string(payload) + " bytes");
+    if (*command == Command::kSetViewport) {
+        // A size no picture record could carry is refused here, before anyone sizes by it.
+        const int64_t width = GetI32(section.data() + kCommandHeaderSize);
+        const int64_t height = GetI32(section.data() + kCommandHeaderSize + 4);
+        if (width < 1 || height < 1 || width > static_cast<int64_t>(kVideoDataCapacity / 4) / height)
+            return malformed("setViewport " + std::to_string(width) + " x " + std::to_string(height));
+    }
     out.command = *command;
     out.record = section.first(total);
     out.payload = out.record.subspan(kCommandHeaderSize);

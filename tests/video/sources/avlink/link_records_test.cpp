@@ -1,6 +1,7 @@
 #include "video/sources/avlink/link_records.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,11 @@ TEST(LinkRecords, ReceiverTakesValidRecordsInAnyLetterCase) {
     const std::vector<uint8_t> section = Section(EncodeCommandRecord("setTarget", std::vector<uint8_t>{'h', 'i'}));
     ASSERT_EQ(ReadCommandRecord(section, command), RecordCheck::kValid);
     EXPECT_EQ(std::string(command.payload.begin(), command.payload.end()), "hi");
+    for (const auto [width, height] : {std::pair{1, 1}, {2048, 1152}, {1, 2359296}}) {
+        ASSERT_EQ(ReadCommandRecord(Section(EncodeCommandRecord("setViewport", IntPayload({width, height}))), command),
+                  RecordCheck::kValid) << width << " x " << height;
+        EXPECT_EQ(GetI32(command.payload.data()), width);
+    }
     EXPECT_EQ(ReadCommandRecord(Section({}), command), RecordCheck::kEmpty);
     const auto reply = EncodeIsReadyReply(true);
     EXPECT_EQ(ReadCommandRecord(Section({reply.begin(), reply.end()}), command), RecordCheck::kReply);
@@ -109,6 +115,13 @@ TEST(LinkRecords, ReceiverDropsMalformedRecords) {
         {"payload over 988", Section(Header(40 + 989, "setTarget", 989))},
         {"total over the section", Section(Header(0xFFFFFFFFu, "setTarget", 0xFFFFFFFFu - 40))},
         {"viewport of 4 bytes", Section(EncodeCommandRecord("setViewport", IntPayload({1})))},
+        {"viewport 0 wide", Section(EncodeCommandRecord("setViewport", IntPayload({0, 480})))},
+        {"viewport 0 high", Section(EncodeCommandRecord("setViewport", IntPayload({640, 0})))},
+        {"viewport of negative sides", Section(EncodeCommandRecord("setViewport", IntPayload({-640, -480})))},
+        {"viewport one pixel over the picture section", Section(EncodeCommandRecord("setViewport", IntPayload({2048, 1153})))},
+        {"viewport whose area overflows 32 bits", Section(EncodeCommandRecord("setViewport", IntPayload({65536, 65536})))},
+        {"viewport whose byte count overflows 64 bits",
+         Section(EncodeCommandRecord("setViewport", IntPayload({2147483647, 2147483647})))},
         {"image format of 8 bytes", Section(EncodeCommandRecord("setImageFormat", IntPayload({1, 2})))},
         {"audio format of 8 bytes", Section(EncodeCommandRecord("setAudioFormat", IntPayload({1, 2})))},
         {"scroll of 12 bytes", Section(EncodeCommandRecord("setScrollPosition", IntPayload({1, 2, 3})))},

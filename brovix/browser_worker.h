@@ -1,0 +1,14 @@
+#pragma once
+// The browser source's worker: starts the link's endpoint, then applies every "Update" by
+// re-creating the browser with the values the endpoint holds, looking every 10 ms. When the
+// endpoint cannot start, it says why on stderr and clears the link's open flag, which ends
+// the process.
+#include "brovix/browser_source.h"
+#include "video/sources/avlink/server.h"
+
+namespace brovix {
+
+// Starts the worker on the source's own thread object. False when it cannot be started.
+bool StartBrowserWorker(BrowserSource& source, avlink::i_server& server);
+
+}  // namespace brovix
