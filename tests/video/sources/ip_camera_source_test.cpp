@@ -60,7 +60,7 @@ protected:
         ASSERT_NE(module_, nullptr) << ::dlerror();
         script_ = reinterpret_cast<FakeTrelcamScriptExport>(::dlsym(module_, "fakeTrelcamScript"))();
         fs::create_directories(GetUserDataFolder());
-        std::vector<kvtest::GifFrameSpec> frames;
+        std::vector<kvtest::GifFramePlan> frames;
         for (int color = 1; color <= 3; ++color) frames.push_back({0, 0, kGifSide, kGifSide, 2, color});
         ASSERT_TRUE(kvtest::WriteGif(GetUserDataFolder() + "/loading.gif", kGifSide, kGifSide, frames));
     }
