@@ -12,6 +12,8 @@ namespace {
 
 // A cascade that throws while loading (a damaged file) counts as not loaded.
 bool TryLoad(cv::CascadeClassifier& classifier, const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return false;
     try {
         return classifier.load(file.string()) && !classifier.empty();
     } catch (const cv::Exception&) {
