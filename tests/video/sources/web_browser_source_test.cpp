@@ -26,6 +26,8 @@
 #include "video/sources/source_kinds.h"
 
 using kvtest::WaitUntil;
+using avlinktest::ElapsedMs;
+using avlinktest::ProcessEnded;
 using vcapture::CWebBrowserSource;
 namespace fs = std::filesystem;
 
@@ -84,16 +86,6 @@ private:
     mutable std::mutex lock_;
     std::vector<Push> pushes_;
 };
-
-int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
-}
-
-bool ProcessEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string id, name, state;
-    return !(stat >> id >> name >> state) || state == "Z";
-}
 
 int Occurrences(const std::string& text, const std::string& what) {
     int count = 0;
