@@ -1,6 +1,7 @@
 #include "video/compositor/skin/face_detector.h"
 
 #include <filesystem>
+#include <mutex>
 
 #include "base/app_folders.h"
 #include "base/files.h"
@@ -24,6 +25,9 @@ bool TryLoad(cv::CascadeClassifier& classifier, const std::filesystem::path& fil
 }  // namespace
 
 CascadeFaceDetector::CascadeFaceDetector() {
+    // Two webcams starting together must not read the file while the other one writes it.
+    static std::mutex fileLock;
+    std::lock_guard<std::mutex> lock(fileLock);
     const std::string folder = GetUserDataFolder();
     const std::filesystem::path file = std::filesystem::path(folder) / "haar.xml";
     if (!folder.empty() && TryLoad(classifier_, file)) return;
