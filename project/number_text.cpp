@@ -52,7 +52,11 @@ std::string FormatInt32(int32_t value) { return std::to_string(value); }
 
 std::string FormatUInt32(uint32_t value) { return std::to_string(value); }
 
+std::string FormatUInt64(uint64_t value) { return std::to_string(value); }
+
 std::string FormatFloat(double value) { return platform::sys::Format("%f", value); }
+
+std::string FormatFixed2(double value) { return platform::sys::Format("%.2f", value); }
 
 int32_t ParseInt32(std::string_view text) {
     Magnitude m = ReadMagnitude(text, "stoi");
@@ -66,6 +70,12 @@ uint32_t ParseUInt32Wrapping(std::string_view text) {
     if (m.overflow || m.value > std::numeric_limits<uint32_t>::max()) ThrowRange("stoul");
     const uint32_t value = static_cast<uint32_t>(m.value);
     return m.negative ? 0u - value : value;
+}
+
+uint64_t ParseUInt64Wrapping(std::string_view text) {
+    Magnitude m = ReadMagnitude(text, "stoull");
+    if (m.overflow) ThrowRange("stoull");
+    return m.negative ? 0u - m.value : m.value;
 }
 
 float ParseFloat(std::string_view text) {

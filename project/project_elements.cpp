@@ -4,6 +4,7 @@
 #include "broadcast/preset_store.h"
 #include "project/notify_elements.h"
 #include "project/preset_elements.h"
+#include "project/scene_elements.h"
 #include "project/project.h"
 #include "project/stream_elements.h"
 #include "project/xml_elements.h"
@@ -29,6 +30,7 @@ StreamPreset CopyRestreamPreset() {
 }  // namespace
 
 void WriteProjectElements(CXmlFile& file, const CProject& project) {
+    file.WriteScenes(project.scenes);
     file.WriteNotifyProviders(project.GetProviders());
     file.WriteStreams(project.channels);
     file.WritePresets(CopyStreamPresets());
@@ -38,6 +40,7 @@ void WriteProjectElements(CXmlFile& file, const CProject& project) {
 
 void ReadProjectElements(const CXmlNode& top, CProject& project) {
     const CXmlNode* root = top.Parent();
+    ReadScenesElement(root, project);
     NotifyProviderMap providers;
     ReadNotifyProvidersElement(root, providers);
     project.SetProviders(std::move(providers));

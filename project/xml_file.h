@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/notify_provider.h"
+#include "base/source_desc.h"
 #include "project/utf16_order.h"
 
 class CAppOptions;
@@ -21,9 +22,25 @@ struct EncoderOption;
 struct StreamChannel;
 struct StreamPreset;
 
+namespace acapture {
+class CAudioContext;
+class ICaptureSource;
+class IAudioFile;
+class IMicrophone;
+}  // namespace acapture
+
+namespace capture {
+class IParam;
+class IParams;
+}  // namespace capture
+
 namespace kestrava {
 
+class CScene;
 class FileStream;
+class ISceneVideo;
+struct CanvasRecord;
+struct VideoSourceRecord;
 
 class CXmlFile {
 public:
@@ -52,6 +69,28 @@ public:
     CXmlFile& WriteNamedValues(const NamedValueMap& values);
     // Options file.
     CXmlFile& WriteFlags(const CAppOptions& options);
+    // Project file: scenes, their video contexts and canvases (scene_elements.h).
+    CXmlFile& WriteScenes(const std::vector<std::unique_ptr<CScene>>& scenes);
+    CXmlFile& WriteScene(CScene& scene);
+    CXmlFile& WriteVideoContext(ISceneVideo& video);
+    CXmlFile& WriteCanvas(const CanvasRecord& canvas);
+    // Project file: video sources (source_elements.h). The kind writers take the record's
+    // fields as VideoSourceRecord describes them.
+    CXmlFile& WriteVideoSource(const VideoSourceRecord& source);
+    CXmlFile& WriteLayer(const SourceDesc& layer);
+    CXmlFile& WriteParams(const capture::IParams& params);
+    CXmlFile& WriteParam(const capture::IParam& param);
+    CXmlFile& WriteWebcam(const VideoSourceRecord& webcam);
+    CXmlFile& WriteVideo(const VideoSourceRecord& video);
+    CXmlFile& WriteImage(const VideoSourceRecord& image);
+    CXmlFile& WriteScreen(const VideoSourceRecord& screen);
+    CXmlFile& WriteText(const VideoSourceRecord& text);
+    CXmlFile& WriteTextFormat(const TextFormat& format);
+    // Project file: audio contexts (audio_elements.cpp).
+    CXmlFile& WriteAudioContext(acapture::CAudioContext& context);
+    CXmlFile& WriteAudioSource(acapture::ICaptureSource& source);
+    CXmlFile& WriteMike(const acapture::IMicrophone& microphone);
+    CXmlFile& WriteAudioFile(const acapture::IAudioFile& file);
     // Project file: broadcast channels.
     CXmlFile& WriteStreams(const std::vector<StreamChannel>& channels);
     CXmlFile& WriteStream(const StreamChannel& channel);

@@ -33,6 +33,11 @@ void CMenuItem::SetDisabled(bool disabled) {
     Redraw();
 }
 
+void CMenuItem::SetIconName(const std::string& name) {
+    iconName_ = name;
+    Redraw();
+}
+
 void CMenuItem::OnPaint(WindowHandle) {
     CPaintScope paint(*this);
     if (!paint.IsValid() || !theme_) return;
@@ -78,6 +83,16 @@ CMenuItem& CContextMenu::AddItem(const std::string& text, const std::string& ico
 CMenuItem& CContextMenu::AddHeader(const std::string& text) { return AddItem(text, "", kMenuHeaderRow, pui::kNoWindow); }
 
 CMenuItem& CContextMenu::AddSeparator() { return AddItem("", "", kMenuSeparatorRow, pui::kNoWindow); }
+
+void CContextMenu::Clear() {
+    Close();
+    rows_.clear();
+    if (window_ == pui::kNoWindow) return;
+    const WindowHandle window = window_;
+    window_ = pui::kNoWindow;
+    pui::SetWindowTarget(window, nullptr);
+    pui::DestroyWindow(window);
+}
 
 void CContextMenu::Popup(int x, int y) {
     if (rows_.empty()) return;

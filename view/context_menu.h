@@ -29,6 +29,8 @@ public:
     void OnPaint(WindowHandle window) override;
 
     const std::string& Text() const { return text_; }
+    const std::string& IconName() const { return iconName_; }
+    void SetIconName(const std::string& name);
     int CommandId() const { return commandId_; }
     WindowHandle Owner() const { return owner_; }
     bool IsCommand() const { return commandId_ > kMenuTextRow; }
@@ -52,6 +54,8 @@ public:
     CMenuItem& AddItem(const std::string& text, const std::string& iconName, int commandId, WindowHandle owner);
     CMenuItem& AddHeader(const std::string& text);
     CMenuItem& AddSeparator();
+    // Closes the menu and destroys its rows and its popup window; the next rows start afresh.
+    void Clear();
     size_t RowCount() const { return rows_.size(); }
     CMenuItem& Row(size_t index) { return *rows_[index]; }
     const CMenuItem& Row(size_t index) const { return *rows_[index]; }

@@ -22,6 +22,11 @@ public:
     void clearSources() override;
     void clearRenderers() override;
     void deleteContext() override;
+    // scene_file_records.cpp
+    bool readCanvas(CanvasRecord& canvas) override;
+    void listSources(std::vector<VideoSourceRecord>& sources) override;
+    void setFrameRate(float rate) override;
+    bool editEffects(const EffectEdit& edit) override;
 
     vcapture::ICaptureContext& Context() { return *context_; }
 

@@ -1,6 +1,7 @@
 // What a scene holds, as the user interface lists it: one SourceDesc per video source, front-most
 // layer first in z-order (the first source of the collection gets the highest value).
 #include "app/app.h"
+#include "app/commands/layer_record.h"
 #include "app/commands/scene_capture_context.h"
 #include "video/compositor/layer.h"
 #include "video/compositor/video_context.h"
@@ -10,19 +11,6 @@
 namespace kestrava {
 
 namespace {
-
-void FillFromLayer(SourceDesc& record, vcapture::CMMFLayer& layer) {
-    record.visible = layer.isVisible();
-    const vcapture::LayerPoint position = layer.getPosition();
-    const vcapture::LayerSize size = layer.getSize();
-    record.x = position.x;
-    record.y = position.y;
-    record.width = size.width;
-    record.height = size.height;
-    const vcapture::LayerCorners corners = layer.getCornerRadii();
-    record.corners = SwapCornerOrder({static_cast<uint32_t>(corners[0]), static_cast<uint32_t>(corners[1]),
-                                      static_cast<uint32_t>(corners[2]), static_cast<uint32_t>(corners[3])});
-}
 
 // The kind's own values. A monitor's handle is listed too, so that the user interface can tell
 // which monitors a scene already captures.

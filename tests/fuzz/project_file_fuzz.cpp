@@ -4,12 +4,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 
 #include "base/kv_except.h"
 #include "broadcast/preset_store.h"
 #include "platform/audio/fake_backend.h"
 #include "project/project.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/project/scene_fakes.h"
 
 namespace {
 
@@ -36,6 +38,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // server's client meant connection attempts and a playback buffer per scene: most of a run's
     // cost, and none of it reading the file. The in-memory backend answers at once.
     platform::audio::SetBackend(std::make_shared<platform::audio::FakeAudioBackend>());
+    // Scenes get a video context whose canvas has an effect with a property of every type, so
+    // the effect rules are reached too.
+    kestrava::SetSceneVideoFactory([] {
+        auto video = std::make_shared<kvtest::VideoCalls>();
+        video->canvas.hasEffects = true;
+        kestrava::EffectRecord& effect = video->canvas.effects.emplace_back();
+        effect.name = "Brightness";
+        for (const auto& [name, type, defaultValue] : {std::tuple{"level", 0, 0}, {"gain", 1, 0x3F800000},
+                                                     {"transition", 2, -1}, {"tint", 3, 0}, {"items", 4, -1}}) {
+            kestrava::EffectPropertyRecord& property = effect.properties.emplace_back();
+            property.name = name;
+            property.type = type;
+            property.defaultValue = property.value = defaultValue;
+        }
+        return new kvtest::FakeVideo(video);
+    });
     return 0;
 }
 

@@ -55,9 +55,14 @@ TEST_F(ProjectTest, DefaultProjectSavesAndReloads) {
     EXPECT_TRUE(project.Save(false, std::nullopt));
     EXPECT_TRUE(Logged("Saving project file \"" + DefaultPath() + "\""));
     EXPECT_FALSE(fs::exists(DefaultPath() + "~.backup"));
-    // Providers are always written, "presets" is empty with only the built-in presets.
+    // The scene with its empty canvas and audio context; providers are always written, "presets" is
+    // empty with only the built-in presets.
     EXPECT_EQ(kvtest::ReadFile(DefaultPath()),
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project name=\"My Project\" ver=\"1.4\">\n"
+              "  <scenes>\n    <scene name=\"Scene 1\" id=\"" + project.scenes[0]->id + "\">\n"
+              "      <vcontext active=\"0\">\n        <canvas fps=\"30.00\">\n          <size>\n"
+              "            <width>1280</width>\n            <height>720</height>\n          </size>\n"
+              "        </canvas>\n      </vcontext>\n      <acontext></acontext>\n    </scene>\n  </scenes>\n"
               "  <nproviders></nproviders>\n  <presets></presets>\n</project>\n");
 
     CProject again(clock_);

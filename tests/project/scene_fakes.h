@@ -10,10 +10,15 @@
 
 namespace kvtest {
 
-// What one fake video context was asked to do, kept after the context is gone.
+// What one fake video context was asked to do, kept after the context is gone, and what it
+// holds for the project file (tests fill the canvas and sources before a save).
 struct VideoCalls {
     std::vector<std::string> calls;
     bool active = false;
+    bool hasCanvas = true;
+    kestrava::CanvasRecord canvas;
+    std::vector<kestrava::VideoSourceRecord> sources;
+    float frameRate = 0.0f;  // the last rate set
 };
 
 class FakeVideo final : public kestrava::ISceneVideo {
@@ -24,8 +29,10 @@ public:
         log_->calls.push_back(std::string(on ? "on" : "off") + (transition ? "+t" : ""));
     }
     bool isActive() override { return log_->active; }
-    bool hasCanvas() override { return true; }
+    bool hasCanvas() override { return log_->hasCanvas; }
     void setCanvasSize(int32_t w, int32_t h) override {
+        log_->canvas.width = w;
+        log_->canvas.height = h;
         log_->calls.push_back("size " + std::to_string(w) + "x" + std::to_string(h));
     }
     void clearSources() override { log_->calls.push_back("clear sources"); }
@@ -33,6 +40,30 @@ public:
     void deleteContext() override {
         log_->calls.push_back("delete");
         delete this;
+    }
+    bool readCanvas(kestrava::CanvasRecord& canvas) override {
+        if (!log_->hasCanvas) return false;
+        canvas = log_->canvas;
+        return true;
+    }
+    void listSources(std::vector<kestrava::VideoSourceRecord>& sources) override {
+        sources = log_->sources;
+    }
+    void setFrameRate(float rate) override {
+        log_->frameRate = rate;
+        log_->canvas.frameRate = rate;
+        log_->calls.push_back("rate");
+    }
+    bool editEffects(const EffectEdit& edit) override {
+        if (!log_->hasCanvas || !log_->canvas.hasEffects) return false;
+        // As the video side does: only records the edit marked read go back.
+        std::vector<kestrava::EffectRecord> records = log_->canvas.effects;
+        for (kestrava::EffectRecord& record : records) record.read = false;
+        edit(records);
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].read) log_->canvas.effects[i] = records[i];
+        log_->calls.push_back("effects");
+        return true;
     }
 
 private:
@@ -46,6 +77,7 @@ public:
         platform::audio::SetBackend(backend);
         kestrava::SetSceneVideoFactory([this] {
             videos.push_back(std::make_shared<VideoCalls>());
+            videos.back()->canvas = newCanvas;
             return new FakeVideo(videos.back());
         });
     }
@@ -55,6 +87,8 @@ public:
     }
     std::shared_ptr<platform::audio::FakeAudioBackend> backend;
     std::vector<std::shared_ptr<VideoCalls>> videos;
+    // The canvas every new context starts with (its post-effects at their defaults).
+    kestrava::CanvasRecord newCanvas;
 };
 
 }  // namespace kvtest

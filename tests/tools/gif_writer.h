@@ -8,7 +8,7 @@
 
 namespace kvtest {
 
-struct GifFrameSpec {
+struct GifFramePlan {
     int left = 0, top = 0, width = 0, height = 0;
     int delayCs = 0;  // centiseconds; -1: the frame has no graphics control block (no delay)
     int color = 1;
@@ -17,7 +17,7 @@ struct GifFrameSpec {
 // The colours of the palette as premultiplied BGRA words read little-endian.
 inline constexpr uint32_t kGifRed = 0xFFFF0000u, kGifGreen = 0xFF00FF00u, kGifBlue = 0xFF0000FFu;
 
-inline bool WriteGif(const std::string& path, int screenWidth, int screenHeight, const std::vector<GifFrameSpec>& frames) {
+inline bool WriteGif(const std::string& path, int screenWidth, int screenHeight, const std::vector<GifFramePlan>& frames) {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     if (!gif) return false;
@@ -25,7 +25,7 @@ inline bool WriteGif(const std::string& path, int screenWidth, int screenHeight,
     ColorMapObject* map = GifMakeMapObject(4, colors);
     EGifSetGifVersion(gif, true);
     bool ok = EGifPutScreenDesc(gif, screenWidth, screenHeight, 2, 0, map) == GIF_OK;
-    for (const GifFrameSpec& f : frames) {
+    for (const GifFramePlan& f : frames) {
         if (f.delayCs >= 0) {
             GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, f.delayCs, 0};
             GifByteType extension[4];

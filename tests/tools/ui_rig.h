@@ -17,6 +17,7 @@
 #include "tests/tools/dpi_override.h"
 #include "tests/tools/fake_core.h"
 #include "tests/tools/fake_options.h"
+#include "tests/tools/fake_scene.h"
 #include "tests/tools/fake_tip_settings.h"
 #include "view/view.h"
 #include "view/window.h"

@@ -167,11 +167,11 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
         canvasPanelWindow_.Layout();
         break;
     case WM_PREVIEW_CLICK:
-    case WM_PREVIEW_RIGHT_CLICK:
-        // The row's menu of a right click opens here once the layer rows have their menus.
-        layerBar_.MediaGroup().SelectLayerAt(static_cast<int16_t>(pui::LoWord(static_cast<uintptr_t>(lParam))),
-                                             static_cast<int16_t>(pui::HiWord(static_cast<uintptr_t>(lParam))));
+    case WM_PREVIEW_RIGHT_CLICK: {
+        CLayerListItem* row = layerBar_.MediaGroup().SelectLayerAt(pui::GetXParam(lParam), pui::GetYParam(lParam));
+        if (row && message == WM_PREVIEW_RIGHT_CLICK) row->ShowMenu();
         break;
+    }
     case WM_STREAMER_DESTROYED:
         canvasPanelWindow_.RefreshRecordButton();
         break;

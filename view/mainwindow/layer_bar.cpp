@@ -100,6 +100,7 @@ CLayerBar::CLayerBar()
     audioGroup_.SetTitle("Audio Mixer");
     audioGroup_.SetEmptyHint("This scene has no audio sources.");
     audioGroup_.SetDotFade(true);
+    mediaGroup_.List().SetFrameMap(&frames_);
     addMenu_.SetBackgroundColor(kMenuColorId);
 }
 

@@ -12,6 +12,7 @@
 #include "base/plugin_source_entry.h"
 #include "base/source_desc.h"
 #include "view/context_menu.h"
+#include "view/mainwindow/layer_frame.h"
 #include "view/mainwindow/layers_group.h"
 #include "view/roll_bar.h"
 #include "view/window.h"
@@ -78,6 +79,7 @@ public:
     CWindowsSepearator& Splitter() { return splitter_; }
     CRollBar& RollButton() { return rollButton_; }
     CContextMenu& AddMenu() { return addMenu_; }
+    CFrameMap& Frames() { return frames_; }
     const std::vector<PluginSourceEntry>& PluginEntries() const { return plugins_; }
 
     void OnPaint(WindowHandle window) override;
@@ -93,6 +95,7 @@ private:
     void PostToSceneBar() const;
 
     bool collapsed_ = false;
+    CFrameMap frames_;  // before the groups: their rows hide their frames as they go
     CRollBar rollButton_;
     CLayersGroup mediaGroup_;
     CLayersGroup audioGroup_;

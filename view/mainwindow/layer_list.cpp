@@ -5,6 +5,7 @@
 #include "base/protocol/codes.h"
 #include "base/protocol/private_messages.h"
 #include "view/draw.h"
+#include "view/mainwindow/audio_list_item.h"
 #include "view/mainwindow/core_requests.h"
 #include "view/mainwindow/scene_preview.h"
 #include "view/theme.h"
@@ -17,7 +18,6 @@ using namespace kestrava;
 namespace {
 
 constexpr int kBackgroundColorId = 36;
-constexpr int kRowInsetSizeId = 103;
 
 int Scaled(int design) { return design * g_dpiScale / 100; }
 
@@ -50,23 +50,24 @@ void CLayerList::Rebuild() {
         return gone;
     });
 
-    const auto client = pui::GetClientRect(window_).value_or(pui::Rect{});
-    const int rowWidth = client.width - (theme_ ? theme_->GetSize(kRowInsetSizeId).cx : 0);
     for (size_t i = 0; i < records.size(); ++i) {
         if (i >= rows_.size()) {
-            auto row = std::make_unique<CLayerListItem>(records[i]);
-            row->Create(window_, rowWidth);
+            std::unique_ptr<CLayerListItem> row;
+            if (listKind_ == kAudioList)
+                row = std::make_unique<CAudioListItem>(records[i]);
+            else
+                row = std::make_unique<CLayerListItem>(records[i], frames_);
+            row->Create(window_);
             rows_.push_back(std::move(row));
         } else if (!SameRow(rows_[i]->Record(), records[i])) {
-            rows_[i]->SetRecord(records[i]);
-            pui::SetWindowText(rows_[i]->Handle(), records[i].name);
-            pui::InvalidateWindow(rows_[i]->Handle());
+            TakeChangedRecord(*rows_[i], records[i]);
         }
         // A webcam that stopped is started again.
         if (rows_[i]->Record().kind == kSourceWebcam) {
             SourceDesc copy = rows_[i]->Record();
             CoreCommand(CMD_REOPEN_WEBCAM, &copy);
         }
+        rows_[i]->UpdateState();
     }
 
     pui::ShowWindow(window_, !rows_.empty());
@@ -84,6 +85,22 @@ void CLayerList::Rebuild() {
         pui::SetWindowBounds(row->Handle(), pui::Rect{0, pitch * row->Record().zOrder, bounds.width, bounds.height});
     }
     SelectById(selectedId);
+}
+
+void CLayerList::TakeChangedRecord(CLayerListItem& row, const SourceDesc& record) {
+    row.SetRecord(record);
+    pui::SetWindowText(row.Handle(), record.name);
+    IFrameWindow* frame = row.GetFrame();
+    if (frame) {
+        frame->SetMediaControls(record.kind == kSourceMediaFile);
+        frame->SetOwner(row.Handle());
+    }
+    row.BuildMenu();
+    if (frame) {
+        frame->PlaceOnCanvas({record.x, record.y, record.width, record.height});
+        if (auto* text = dynamic_cast<ITextFrameWindow*>(frame)) text->UpdateToolbar(record.format);
+    }
+    row.Redraw();
 }
 
 void CLayerList::SetRowSelected(CLayerListItem& row, bool selected) {

@@ -39,6 +39,8 @@ public:
     // The windows the media list tells about changes; kNoWindow or null while that part of the
     // main window is not built (what is meant for it is dropped).
     void SetNeighbours(WindowHandle sceneBar, CScenePreview* preview) { sceneBar_ = sceneBar, preview_ = preview; }
+    // The layer bar's frames, which media rows own while they exist; null: rows without frames.
+    void SetFrameMap(CFrameMap* frames) { frames_ = frames; }
     int ListKind() const { return listKind_; }
     const std::vector<std::unique_ptr<CLayerListItem>>& Rows() const { return rows_; }
 
@@ -50,6 +52,8 @@ public:
 
 private:
     void SetRowSelected(CLayerListItem& row, bool selected);
+    // A reused row takes the record now at its position: its frame, menu and look follow.
+    void TakeChangedRecord(CLayerListItem& row, const SourceDesc& record);
     // The media list's news for the scene bar and the scene preview.
     void PostLayersEdited() const;
 
@@ -58,6 +62,7 @@ private:
     WindowHandle rememberedRow_ = platform::ui::kNoWindow;
     WindowHandle sceneBar_ = platform::ui::kNoWindow;
     CScenePreview* preview_ = nullptr;
+    CFrameMap* frames_ = nullptr;
 };
 
 }  // namespace ui

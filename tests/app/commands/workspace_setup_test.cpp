@@ -3,7 +3,9 @@
 // first run's default scene, every scene's memory renderer, and what commands 13 and 80 list.
 #include <linux/videodev2.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "app_fixture.h"
 #include "audio/audio_context.h"
@@ -12,8 +14,12 @@
 #include "base/scene_sources_query.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/monitors.h"
+#include "project/xml_file.h"
+#include "project/xml_node.h"
 #include "tests/platform/camera/camera_test_support.h"
+#include "tests/project/element_trees.h"
 #include "tests/tools/private_x_server.h"
+#include "video/compositor/canvas.h"
 #include "video/compositor/layer.h"
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/source_registry.h"
@@ -215,3 +221,92 @@ TEST_F(WorkspaceFixture, SceneListsCountZOrderDownAndNameTheirScene) {
 }
 
 }  // namespace
+
+// A save used to write no scenes, so a restart came back to an empty scene. Now the monitor and
+// the webcam of a saved project come back from the real file with their layers.
+TEST_F(WorkspaceFixture, ASavedProjectBringsBackItsMonitorAndWebcamWithTheirLayers) {
+    ASSERT_TRUE(server.Ok());
+    AddCamera("/dev/video0", "First");
+    SourceDesc screen = Monitor("m-1", 10, 20, 300, 200);
+    screen.visible = false;
+    screen.corners = {1, 2, 3, 4};  // top-left, top-right, bottom-right, bottom-left
+    SourceDesc webcam;
+    webcam.kind = kSourceWebcam;
+    webcam.id = "0";
+    webcam.name = "First";
+    webcam.x = 5;
+    webcam.y = 6;
+    webcam.width = 320;
+    webcam.height = 240;
+    webcam.corners = {7, 8, 9, 10};
+    Project().pendingSources[0] = {screen, webcam};
+    app->RestoreSceneSources();
+    ASSERT_EQ(SourceCount(0), 2);
+    const std::string saved = (home.Root() / "restored.xml").string();
+    ASSERT_TRUE(Project().Save(false, saved));
+    std::stringstream text;
+    text << std::ifstream(saved).rdbuf();
+    // The monitor is named by its RandR name atom.
+    EXPECT_NE(text.str().find("<screen mon=\"" + std::to_string(FirstMonitor()) + "\">"), std::string::npos);
+    EXPECT_NE(text.str().find("<effects>"), std::string::npos);
+
+    WriteRegistryString(kRegLastProject, saved);
+    app->SetupWorkspace();
+    ASSERT_EQ(SourceCount(0), 2);
+    struct Want {
+        int32_t type;
+        const char* id;
+        bool visible;
+        vcapture::LayerCorners corners;  // the layer's order: top-left, top-right, bottom-left, bottom-right
+        int32_t x, y, width, height;
+    } wants[] = {{vcapture::kKindScreen, "m-1", false, {1, 2, 4, 3}, 10, 20, 300, 200},
+                 {vcapture::kKindWebcam, "0", true, {7, 8, 10, 9}, 5, 6, 320, 240}};
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        vcapture::ICaptureSource* source = Source(0, i);
+        EXPECT_EQ(source->getType(), wants[i].type);
+        EXPECT_STREQ(source->getId(), wants[i].id);
+        vcapture::CMMFLayer* layer = source->getLayer();
+        EXPECT_EQ(layer->isVisible(), wants[i].visible);
+        EXPECT_EQ(layer->getCornerRadii(), wants[i].corners);
+        EXPECT_EQ(layer->getPosition().x, wants[i].x);
+        EXPECT_EQ(layer->getPosition().y, wants[i].y);
+        EXPECT_EQ(layer->getSize(), (vcapture::LayerSize{wants[i].width, wants[i].height}));
+    }
+}
+
+// An autosave of a project made elsewhere used to shrink it to its channels (the benchmark's
+// project: 1,322 bytes became 560). A load and a save now keep every scene and source.
+TEST_F(WorkspaceFixture, TheBenchmarkProjectKeepsItsScenesThroughALoadAndASave) {
+    ASSERT_TRUE(server.Ok());
+    const std::filesystem::path saved = home.Root() / "e2e.xml";
+    std::filesystem::copy_file(std::filesystem::path(KV_TEST_SOURCE_DIR) / "bench/e2e_project.xml", saved);
+    WriteRegistryString(kRegLastProject, saved.string());
+    app->SetupWorkspace();
+    ASSERT_EQ(SourceCount(0), 1);
+    ASSERT_TRUE(Project().Save(true, std::nullopt));
+    kestrava::CXmlNode before, after;
+    for (auto [file, root] : {std::pair{std::filesystem::path(KV_TEST_SOURCE_DIR) / "bench/e2e_project.xml", &before},
+                              std::pair{saved, &after}}) {
+        kestrava::CXmlFile xml(kestrava::CXmlFile::kRead);
+        xml.Open(file);
+        kestrava::CXmlNode::ReadTree(xml, *root);
+    }
+    std::string lost;
+    EXPECT_TRUE(kvtest::ElementsKept(*before.FindFirst("scenes"), *after.FindFirst("scenes"), {"screen>size"}, lost))
+        << lost;
+}
+
+// The frame rate is one value for the process: the last canvas of the file decides it.
+TEST_F(WorkspaceFixture, TheLastCanvasOfAFileSetsTheFrameRateOfEveryScene) {
+    const std::filesystem::path file = home.Root() / "rates.xml";
+    std::ofstream(file) << "<project name=\"r\" ver=\"1.4\"><scenes>"
+                           "<scene><vcontext><canvas fps=\"25.00\"/></vcontext></scene>"
+                           "<scene><vcontext><canvas fps=\"50.00\"/></vcontext></scene></scenes></project>";
+    WriteRegistryString(kRegLastProject, file.string());
+    app->SetupWorkspace();
+    ASSERT_EQ(Project().scenes.size(), 2u);
+    EXPECT_FLOAT_EQ(ContextOf(0).getCanvas()->getFrameRate(), 50.0f);
+    EXPECT_FLOAT_EQ(ContextOf(1).getCanvas()->getFrameRate(), 50.0f);
+    ContextOf(0).getCanvas()->setFrameRate(30.0f);
+}

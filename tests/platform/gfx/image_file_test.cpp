@@ -37,7 +37,7 @@ fs::path TempPath(const std::string& name) {
     return dir.path / name;
 }
 
-struct GifFrameSpec {
+struct GifFramePlan {
     int left, top, width, height;
     int delayCs;
     int disposal;
@@ -46,7 +46,7 @@ struct GifFrameSpec {
 };
 
 // A 4x3 GIF: palette black, red, green, blue.
-void WriteGif(const fs::path& path, const std::vector<GifFrameSpec>& frames) {
+void WriteGif(const fs::path& path, const std::vector<GifFramePlan>& frames) {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     ASSERT_NE(gif, nullptr);
@@ -54,7 +54,7 @@ void WriteGif(const fs::path& path, const std::vector<GifFrameSpec>& frames) {
     ColorMapObject* map = GifMakeMapObject(4, colors);
     EGifSetGifVersion(gif, true);
     ASSERT_EQ(EGifPutScreenDesc(gif, 4, 3, 2, 0, map), GIF_OK);
-    for (const GifFrameSpec& f : frames) {
+    for (const GifFramePlan& f : frames) {
         GraphicsControlBlock gcb{f.disposal, false, f.delayCs, f.transparent};
         GifByteType ext[4];
         EGifGCBToExtension(&gcb, ext);

@@ -10,7 +10,7 @@
 
 #include "tests/tools/gif_writer.h"
 
-using kvtest::GifFrameSpec;
+using kvtest::GifFramePlan;
 using vcapture::LoadingAnimationPlayer;
 namespace fs = std::filesystem;
 
@@ -19,7 +19,7 @@ namespace {
 class PlayerFixture : public testing::Test {
 protected:
     void TearDown() override { fs::remove(path_); }
-    std::string Gif(int width, int height, const std::vector<GifFrameSpec>& frames) {
+    std::string Gif(int width, int height, const std::vector<GifFramePlan>& frames) {
         EXPECT_TRUE(kvtest::WriteGif(path_, width, height, frames));
         return path_;
     }

@@ -26,6 +26,8 @@
 #include "video/sources/source_kinds.h"
 
 using kvtest::WaitUntil;
+using avlinktest::ElapsedMs;
+using avlinktest::ProcessEnded;
 using vcapture::CWebBrowserSource;
 namespace fs = std::filesystem;
 
@@ -85,16 +87,6 @@ private:
     std::vector<Push> pushes_;
 };
 
-int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
-}
-
-bool ProcessEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string id, name, state;
-    return !(stat >> id >> name >> state) || state == "Z";
-}
-
 int Occurrences(const std::string& text, const std::string& what) {
     int count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
@@ -124,7 +116,7 @@ protected:
 
     // The data folder's "loading.gif": square frames of kGifSide with these delays.
     void LoadingGif(const std::vector<int>& delaysCs) {
-        std::vector<kvtest::GifFrameSpec> frames;
+        std::vector<kvtest::GifFramePlan> frames;
         for (int delay : delaysCs) frames.push_back({0, 0, kGifSide, kGifSide, delay, 1 + int(frames.size()) % 3});
         ASSERT_TRUE(kvtest::WriteGif((folder_ / "data" / "Kestrava" / "loading.gif").string(), kGifSide, kGifSide, frames));
     }

@@ -11,6 +11,7 @@
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scripted_message_box.h"
+#include "tests/tools/app_window_factory.h"
 #include "tests/tools/fake_core.h"
 #include "tests/tools/screenshot.h"
 #include "view/dialog.h"
@@ -23,11 +24,7 @@ class DialogsOnScreen {
 public:
     explicit DialogsOnScreen(int scale) : saved_(ui::g_dpiScale) {
         ui::g_view = &view_;
-        view_.SetMainWindowFactory({[scale] {
-                                        ui::g_dpiScale = scale;
-                                        return std::make_unique<ui::CAppWnd>();
-                                    },
-                                    [](ui::CWindow& window) { return static_cast<ui::CAppWnd&>(window).Create(); }});
+        view_.SetMainWindowFactory(kvtest::AppWindowAtScale(scale));
         EXPECT_TRUE(view_.StartUiThread());
     }
     ~DialogsOnScreen() {

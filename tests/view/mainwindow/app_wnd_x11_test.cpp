@@ -7,6 +7,7 @@
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/scripted_message_box.h"
 #include "platform/ui/splash_window.h"
+#include "tests/tools/app_window_factory.h"
 #include "tests/tools/fake_core.h"
 #include "tests/tools/screenshot.h"
 #include "view/mainwindow/app_wnd.h"
@@ -22,11 +23,7 @@ class MainWindowOnScreen {
 public:
     explicit MainWindowOnScreen(int scale) : saved_(ui::g_dpiScale) {
         ui::g_view = &view_;
-        view_.SetMainWindowFactory({[scale] {
-                                        ui::g_dpiScale = scale;
-                                        return std::make_unique<ui::CAppWnd>();
-                                    },
-                                    [](ui::CWindow& window) { return static_cast<ui::CAppWnd&>(window).Create(); }});
+        view_.SetMainWindowFactory(kvtest::AppWindowAtScale(scale));
         EXPECT_TRUE(view_.StartUiThread());
     }
     ~MainWindowOnScreen() {

@@ -12,6 +12,7 @@
 #include "platform/ui/scripted_choosers.h"
 #include "platform/ui/scripted_message_box.h"
 #include "tests/platform/ui/ui_test_support.h"
+#include "tests/tools/app_window_factory.h"
 #include "tests/tools/fake_core.h"
 #include "tests/tools/ui_input.h"
 #include "view/dialog.h"
@@ -25,11 +26,7 @@ protected:
     // it), as the program builds it at the screen's: the start reads the screen's scale first.
     void SetUp() override {
         ui::g_view = &view_;
-        view_.SetMainWindowFactory({[scale = ui::g_dpiScale] {
-                                        ui::g_dpiScale = scale;
-                                        return std::make_unique<ui::CAppWnd>();
-                                    },
-                                    [](ui::CWindow& window) { return static_cast<ui::CAppWnd&>(window).Create(); }});
+        view_.SetMainWindowFactory(kvtest::AppWindowAtScale(ui::g_dpiScale));
         ASSERT_TRUE(view_.StartUiThread());
         bool shown = false;
         for (int i = 0; i < 300 && !shown; ++i)

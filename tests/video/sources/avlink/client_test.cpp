@@ -18,6 +18,8 @@
 
 using namespace avlink;
 using avlinktest::LinkFixture;
+using avlinktest::ElapsedMs;
+using avlinktest::ProcessEnded;
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,16 +29,6 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     std::string text;
     for (uint8_t b : bytes) text += {digits[b >> 4], digits[b & 15]};
     return text;
-}
-
-int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
-}
-
-bool ProcessEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string id, name, state;
-    return !(stat >> id >> name >> state) || state == "Z";
 }
 
 TEST_F(LinkFixture, FirstEndpointMakesItsObjectsAsConnection1AndStartsThePeerWithThatId) {

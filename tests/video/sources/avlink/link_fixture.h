@@ -3,6 +3,10 @@
 // first endpoint is always 1), the fake peer's record file, and reading what it wrote.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
 
 #include <filesystem>
 #include <fstream>
@@ -56,5 +60,16 @@ protected:
 private:
     std::string oldRuntime_;
 };
+
+inline int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The peer is gone or a zombie waiting for its parent.
+inline bool ProcessEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string id, name, state;
+    return !(stat >> id >> name >> state) || state == "Z";
+}
 
 }  // namespace avlinktest
