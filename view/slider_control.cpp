@@ -63,10 +63,19 @@ int CSliderControl::GetPercent() {
     return TruncateToInt((entry->value - entry->minimum) / (entry->maximum - entry->minimum) * 100.0f);
 }
 
-bool CSliderControl::Create(WindowHandle parent, const Bounds& bounds) {
-    MarkOtherParamsUnused();
+void CSliderControl::LoadPosition() {
     position_ = RefreshValue();
     if (position_ == EffectParamEntry::kNoPosition) position_ = GetPercent();
+}
+
+void CSliderControl::Reload() {
+    LoadPosition();
+    Redraw();
+}
+
+bool CSliderControl::Create(WindowHandle parent, const Bounds& bounds) {
+    MarkOtherParamsUnused();
+    LoadPosition();
     if (!CWindow::Create(parent, "Static", pui::WS_CHILD | pui::SS_NOTIFY, &bounds, "", 0)) return false;
     Show(true);
     return true;
@@ -114,9 +123,7 @@ void CSliderControl::ResetToDefault() {
         entry->value = entry->defaultValue;
     }
     AskCore(kCmdApplyCanvasEffect, binding_);
-    position_ = RefreshValue();
-    if (position_ == EffectParamEntry::kNoPosition) position_ = GetPercent();
-    Redraw();
+    Reload();
 }
 
 bool CSliderControl::OnLButtonDown(WindowHandle window, bool, int x, int, uint32_t) {

@@ -47,6 +47,8 @@ public:
     // The bound parameter's stored position from the core; EffectParamEntry::kNoPosition
     // without one.
     int32_t RefreshValue();
+    // The position read from the core again (as Create does), then redrawn.
+    void Reload();
     // The bound parameter's value as a percent of its range; 0 without a bound parameter or
     // for an empty range.
     int GetPercent();
@@ -62,6 +64,8 @@ public:
     void SetCaptionColor(uint32_t color) { captionColor_ = color; }
 
 private:
+    // The stored position from the core, else the value as a percent.
+    void LoadPosition();
     int32_t position_ = 50;
     uint32_t knobColor_;
     uint32_t markColor_;

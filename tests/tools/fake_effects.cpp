@@ -55,6 +55,7 @@ FakeEffects::FakeEffects(FakeCore& core) {
                 kept.text = given.text;
             }
         }
+        if (const auto render = renderers_.find(record.name); render != renderers_.end()) render->second(record);
         return 1;
     });
 }

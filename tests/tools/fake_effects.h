@@ -12,6 +12,8 @@
 //   effects.Add(MakeEffect("Vignette", {Param("Amount", 0, 100, 0)}));
 //   ... drag the slider ...
 //   EXPECT_FLOAT_EQ(effects.Find("Vignette")->entries[0].value, 25);
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,12 +42,18 @@ public:
     // From now on 66 and 67 for the effect of that name throw std::runtime_error, as a failing
     // core handler would.
     void FailOn(const std::string& name) { failing_ = name; }
+    // From now on 67 for the effect of that name, once applied, lets `render` fill the record's
+    // pictures, as the core draws the chosen look-up table or transition.
+    void RenderOnApply(const std::string& name, std::function<void(EffectParamDesc&)> render) {
+        renderers_[name] = std::move(render);
+    }
 
 private:
     void ThrowWhenFailing(const std::string& name) const;
 
     std::vector<EffectParamDesc> effects_;  // GUI thread while a control runs; the test otherwise
     std::string failing_;
+    std::map<std::string, std::function<void(EffectParamDesc&)>> renderers_;
 };
 
 }  // namespace kvtest

@@ -15,6 +15,7 @@
 #include "platform/sys/result_code.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/effects/layer_effects.h"
+#include "video/compositor/effects/unsharp_effects.h"
 #include "video/compositor/video_context.h"
 
 namespace vcapture {
@@ -249,7 +250,26 @@ void CMMFLayer::upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, i
         if (!bandOpaque) opaque.store(false, std::memory_order_relaxed);
     });
     slot.opaque = opaque.load();
+    smoothSkin(slot);
     slot.state = 1;
+}
+
+void CMMFLayer::smoothSkin(Slot& slot) {
+    slot.smoothed = false;
+    const int32_t kind = kind_.load();
+    if (kind != 1 && kind != 2) return;
+    CMMFCanvas* canvas = context_ ? context_->getCanvas() : nullptr;
+    const CD2DEffectSkinBlur* effect = canvas ? canvas->getSkinSmoothing() : nullptr;
+    if (!effect || effect->getProperties().empty()) return;
+    const int32_t radius = effect->getProperties().front().value;
+    if ((radius < 1 || radius > SkinSmoother::kMaxRadius) && !skinSmoother_) return;
+    try {
+        if (!skinSmoother_)
+            skinSmoother_ = std::make_unique<SkinSmoother>(std::make_unique<skin::CascadeFaceDetector>());
+        slot.smoothed = skinSmoother_->Process(slot.frame.View(), radius, slot.overlay);
+    } catch (const std::bad_alloc&) {
+        slot.smoothed = false;
+    }
 }
 
 bool CMMFLayer::init(CMMFLayer* layer) {
@@ -299,7 +319,11 @@ bool CMMFLayer::init(CMMFLayer* layer) {
 
 void CMMFLayer::deInit(CMMFLayer* layer) {
     CAutoLock lock(layer->lock_);
-    for (Slot& slot : layer->slots_) slot.frame.Release();
+    for (Slot& slot : layer->slots_) {
+        slot.frame.Release();
+        slot.overlay.Release();
+        slot.smoothed = false;
+    }
     layer->initialised_ = false;
     g_logfile.PrintA("%s: Releasing interfaces.", "vcapture::CMMFLayer::deInit");
     layer->sharedPicture_.reset();
@@ -345,6 +369,8 @@ std::optional<LentPicture> CMMFLayer::lendWholePicture(CMMFLayer* layer, platfor
     lent.layerLock_ = std::unique_lock<CriticalSection>(layer->lock_);
     if (!layer->initialised_) return std::nullopt;
     const Slot& slot = layer->takeSlot();
+    // The picture alone would lose the skin smoothing drawn over it.
+    if (slot.smoothed) return std::nullopt;
     if (layer->sharedPicture_) lent.pictureLock_ = std::unique_lock<std::mutex>(layer->sharedPicture_->lock);
     const Surface& picture = layer->sharedPicture_ ? layer->sharedPicture_->picture : slot.frame;
     const LayerPoint pos = layer->getPosition();
@@ -395,7 +421,20 @@ void CMMFLayer::drawLocked(ImageView target, const uint32_t* background) {
         platform::gfx::DrawImage(target, dst, sharedPicture_->picture.View(), src, options);
     } else if (!slot.frame.Empty()) {
         platform::gfx::DrawImage(target, dst, slot.frame.View(), src, options);
+        if (slot.smoothed) drawOverlay(slot, target, dst, src, options);
     }
+}
+
+// The overlay covers the whole frame at its own, smaller size: the source rectangle is scaled to it.
+void CMMFLayer::drawOverlay(const Slot& slot, ImageView target, const platform::gfx::RectF& dst,
+                            const platform::gfx::RectF& src, const platform::gfx::DrawOptions& frameOptions) const {
+    const float sx = float(slot.overlay.Width()) / float(slot.frame.Width());
+    const float sy = float(slot.overlay.Height()) / float(slot.frame.Height());
+    const platform::gfx::RectF overlaySrc{src.left * sx, src.top * sy, src.right * sx, src.bottom * sy};
+    platform::gfx::DrawOptions options = frameOptions;
+    options.sourceOpaque = false;
+    options.interpolation = platform::gfx::Interpolation::Cubic;
+    platform::gfx::DrawImage(target, dst, slot.overlay.View(), overlaySrc, options);
 }
 
 const platform::gfx::MaskView* CMMFLayer::drawMask(const LayerSize& size) {

@@ -17,10 +17,12 @@
 
 #include "base/auto_lock.h"
 #include "base/collection.h"
+#include "platform/gfx/draw.h"
 #include "platform/gfx/image.h"
 #include "video/compositor/effects/video_effects.h"
 #include "video/compositor/rounded_layer_mask.h"
 #include "video/compositor/shared_picture.h"
+#include "video/compositor/skin/skin_smoother.h"
 
 namespace vcapture {
 
@@ -181,6 +183,9 @@ private:
         platform::gfx::Surface frame;
         int32_t state = -1;
         bool opaque = false;  // every pixel of the frame has alpha 255
+        // The skin smoothing of this frame, drawn scaled over it while smoothed.
+        platform::gfx::Surface overlay;
+        bool smoothed = false;
     };
 
     void upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, int32_t height, const cv::Mat* cornerMask);
@@ -193,6 +198,10 @@ private:
     bool coversOpaquely(const Slot& slot, const LayerPoint& position, platform::gfx::ImageView target) const;
     bool anyCorner() const;
     bool effectEnabled(int32_t index) const;
+    // Webcam and media-file frames: the canvas's "Skin Smoother" radius applied to the slot.
+    void smoothSkin(Slot& slot);
+    void drawOverlay(const Slot& slot, platform::gfx::ImageView target, const platform::gfx::RectF& dst,
+                     const platform::gfx::RectF& src, const platform::gfx::DrawOptions& options) const;
     // The rounded-corner coverage of the layer size, rebuilt when the corners or size change.
     const platform::gfx::MaskView* drawMask(const LayerSize& size);
     void releaseDrawMask();
@@ -217,6 +226,8 @@ private:
     bool customSourceRect_ = false;
     std::shared_ptr<SharedPicture> sharedPicture_;
     std::array<Slot, kSlots> slots_;
+    // Made on the first frame that asks for smoothing: loading the cascade takes a while.
+    std::unique_ptr<SkinSmoother> skinSmoother_;
     std::atomic<bool> visible_{true};
     std::unique_ptr<IVideoEffects> effects_;
     mutable CriticalSection lock_;

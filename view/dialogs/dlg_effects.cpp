@@ -9,6 +9,8 @@
 #include "base/protocol/private_messages.h"
 #include "view/button.h"
 #include "view/dialogs/effect_gallery.h"
+#include "view/dialogs/panel_luts.h"
+#include "view/dialogs/panel_transitions.h"
 #include "view/mainwindow/core_requests.h"
 #include "view/theme.h"
 
@@ -42,6 +44,13 @@ std::unique_ptr<CEffectGallery> GalleryOf(std::unique_ptr<CEffectGallery> page,
     for (const EffectParamDesc& effect : effects)
         if (effect.category == page->Category()) page->AddEffect(effect);
     page->BuildGalleryTiles();
+    return page;
+}
+
+template <class Page>
+std::unique_ptr<Page> ChoicePageOf(std::unique_ptr<Page> page, const std::vector<EffectParamDesc>& effects) {
+    page->TakeEffect(effects);
+    page->BuildTiles();
     return page;
 }
 
@@ -97,13 +106,11 @@ bool CDlgEffects::ShowControls() {
     std::vector<EffectParamDesc> effects;
     CoreCommand(CMD_LIST_CANVAS_EFFECTS, &effects);
 
-    // The look-up tables and the transitions get pages of their own kind; until those exist
-    // they are plain pages with their captions.
     const auto addPage = [panel](std::unique_ptr<CPanel> page) {
         page->CreateControls();
         panel->AddPage(std::move(page));
     };
-    addPage(std::make_unique<CPanel>("Lookup Tables (LUTs)", 0xD000));
+    addPage(ChoicePageOf(std::make_unique<CPanelLuts>(), effects));
     addPage(GalleryOf(std::make_unique<CPanelColor>(), effects));
     addPage(GalleryOf(std::make_unique<CPanelUnsharp>(), effects));
     addPage(GalleryOf(std::make_unique<CPanelArt>(), effects));
@@ -117,7 +124,7 @@ bool CDlgEffects::ShowControls() {
         reset->SetLayout({(Scaled(kTabColumnWidth) - size) / 2, Scaled(kButtonY), size, size});
         panel->AddExtraControl(std::move(reset));
     }
-    addPage(std::make_unique<CPanel>("Transitions", 0xD005));
+    addPage(ChoicePageOf(std::make_unique<CPanelTransitions>(), effects));
 
     const bool shown = CDialog::ShowControls();
     // Shown once the dialog is on screen, so the core never draws into a window not yet there.
@@ -170,9 +177,14 @@ void CDlgEffects::ResetEffects() {
     CoreCommand(CMD_RESET_CANVAS_EFFECTS);
     resetting_ = true;
     editor_.Show(false);
-    if (CTabbedPanel* panel = TabbedPanel())
-        for (const auto& page : panel->Pages())
-            if (auto* gallery = dynamic_cast<CEffectGallery*>(page.get())) gallery->ResetGallery();
+    if (CTabbedPanel* panel = TabbedPanel()) {
+        for (const auto& page : panel->Pages()) {
+            if (auto* gallery = dynamic_cast<CEffectGallery*>(page.get()))
+                gallery->ResetGallery();
+            else if (auto* luts = dynamic_cast<CPanelLuts*>(page.get()))
+                luts->ResetToFirstItem();
+        }
+    }
     resetting_ = false;
 }
 

@@ -106,7 +106,19 @@ void CDlgStreams::ShowRestreamIcon(bool on) {
 }
 
 void CDlgStreams::Show(bool show) {
-    if (show) UpdateRows();
+    // The quick-adjust window would cover the list: it steps aside while the list shows.
+    CAppWnd* main = MainWindow();
+    const WindowHandle adjust = main ? main->CanvasPanel().QuickAdjustWindow().Handle() : pui::kNoWindow;
+    if (show) {
+        if (adjust != pui::kNoWindow && pui::IsWindowVisible(adjust)) {
+            main->CanvasPanel().QuickAdjustWindow().Show(false);
+            hidQuickAdjust_ = true;
+        }
+        UpdateRows();
+    } else if (hidQuickAdjust_) {
+        hidQuickAdjust_ = false;
+        if (adjust != pui::kNoWindow) main->CanvasPanel().QuickAdjustWindow().Show(true);
+    }
     if (window_ != pui::kNoWindow) pui::ShowWindow(window_, show);
     UpdateOverlapRegions();
 }

@@ -64,4 +64,11 @@ int ChooseImageFiles(std::vector<std::string>& paths) {
     return kChosen;
 }
 
+std::string ChooseLutFile() {
+    // Tables are mostly downloaded, so the chooser starts where downloads land.
+    const std::vector<std::string> paths = pui::GetChoosers().OpenFiles(
+        Request("Select a LUT source file", {"LUT files", "*.cube;*.png"}, platform::sys::DownloadsFolder(), false));
+    return paths.empty() ? std::string() : paths.front();
+}
+
 }  // namespace ui

@@ -19,5 +19,7 @@ int ChooseImageFile(SourceDesc& record);
 int ChooseVideoFile(SourceDesc& record);
 // One or more images; the list is replaced by their full paths in the order chosen.
 int ChooseImageFiles(std::vector<std::string>& paths);
+// A look-up table (.cube or a .png strip); the full path, or an empty text when cancelled.
+std::string ChooseLutFile();
 
 }  // namespace ui

@@ -176,7 +176,9 @@ void CCanvasPanel::Layout() {
     Redraw();
 }
 
-void CCanvasPanel::Dismiss() {}
+void CCanvasPanel::Dismiss() {
+    if (adjust_.Handle() != pui::kNoWindow) adjust_.Show(false);
+}
 
 void CCanvasPanel::OnPaint(WindowHandle) {
     CPaintScope paint(*this);
@@ -203,16 +205,35 @@ void CCanvasPanel::OnCommand(WindowHandle window, int id, WindowHandle, int) {
     case kCmdRecord: ToggleRecording(); break;
     case kCmdChat: chat_.ShowMenu(kMenuCornerAboveRight); break;
     case kCmdNotifierSettings: EditTipNotifications(); break;
-    // The notifier frame (Edit, its close and picture buttons) and the quick-adjust window join
-    // here as they are built.
+    case kCmdQuickAdjust: ToggleQuickAdjust(); break;
+    // The notifier frame (Edit, its close and picture buttons) joins here as it is built.
     default: break;
     }
 }
 
-LResult CCanvasPanel::OnMessage(WindowHandle, uint32_t, WParam, LParam) {
-    // WM_SCENE_ACTIVATED refreshes the quick-adjust sliders, and the notifier frame's moves and
-    // resizes become its layout, once those windows exist.
-    return 0;
+LResult CCanvasPanel::OnMessage(WindowHandle, uint32_t message, WParam, LParam) {
+    // The notifier frame's moves and resizes become its layout once that frame exists.
+    if (message != WM_SCENE_ACTIVATED) return 0;
+    if (adjust_.Handle() != pui::kNoWindow) adjust_.RefreshSliders();
+    return 1;
+}
+
+void CCanvasPanel::ToggleQuickAdjust() {
+    if (adjust_.Handle() != pui::kNoWindow) {
+        adjust_.Show(!pui::IsWindowVisible(adjust_.Handle()));
+        return;
+    }
+    const auto button = pui::GetWindowBounds(quickAdjust_.Handle());
+    if (!button) return;
+    const auto corner = pui::ClientToScreen(window_, {button->x + button->width, button->y + button->height});
+    if (!corner || !adjust_.CreateDialogWindow() || !adjust_.Init()) return;
+    const double s = g_dpiScale / 100.0;
+    const int width = static_cast<int>(kQuickAdjustWidth * s);
+    pui::SetWindowBounds(adjust_.Handle(), {corner->x - width, corner->y + static_cast<int>(8 * s), width,
+                                            adjust_.FilledHeight()});
+    // Also keeps the window inside the work area and places its close button.
+    adjust_.SetSize(width, adjust_.FilledHeight(), false);
+    adjust_.Show(true);
 }
 
 void CCanvasPanel::GoLive() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "view/button.h"
+#include "view/dialogs/wnd_adjust.h"
 #include "view/label.h"
 #include "view/mainwindow/canvas_panel_layout.h"
 #include "view/mainwindow/scene_preview.h"
@@ -54,7 +55,7 @@ public:
     void RefreshRecordButton();
     // Every broadcast ended: the live timer stops and the go-live button is idle again.
     void ResetGoLive();
-    // The quick-adjust window hides (it arrives later; nothing to hide yet).
+    // The quick-adjust window hides.
     void Dismiss() override;
 
     // The layer bar's state decides where the panel starts; expanded until the bar reports.
@@ -80,6 +81,8 @@ public:
     CButton& ChatButton() { return chat_; }
     CButton& QuickAdjustButton() { return quickAdjust_; }
     CLabel& StatisticsLabel() { return statistics_; }
+    // Made on the first click of the quick-adjust button.
+    CWndAdjust& QuickAdjustWindow() { return adjust_; }
     bool IsLiveTimerRunning() const { return liveTimer_ != 0; }
     bool ShowsAverages() const { return averages_; }
 
@@ -93,6 +96,8 @@ private:
     void ToggleRecording();
     void StopLiveTimer();
     void ShowClosing();
+    // Makes the quick-adjust window under its button on the first call, then shows or hides it.
+    void ToggleQuickAdjust();
 
     CScenePreview preview_;
     CRoundButton goLive_;
@@ -102,6 +107,7 @@ private:
     CButton chat_;
     CButton quickAdjust_;
     CLabel statistics_;
+    CWndAdjust adjust_;
     bool averages_ = false;
     bool layerBarCollapsed_ = false;
     WindowHandle mainWindow_ = platform::ui::kNoWindow;

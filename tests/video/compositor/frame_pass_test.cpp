@@ -17,6 +17,7 @@
 #include "compositor_test_support.h"
 #include "tests/tools/wait_for.h"
 #include "video/compositor/effects/effect_transition.h"
+#include "video/compositor/effects/unsharp_effects.h"
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/render_device.h"
 #include "video/compositor/video_threads.h"
@@ -366,6 +367,64 @@ TEST_F(DirectPassFixture, AFrameSentWhileTheLonePictureIsServedWaitsForTheServe)
     source.join();
     EXPECT_FALSE(sentWhileServed);
     EXPECT_EQ(wrongPixels(RampAt), 0);
+}
+
+// Skin-toned with a fine grain on the left, blue on the right from column kSkinEnd.
+constexpr int kSkinEnd = 44;
+std::vector<uint8_t> GrainySkinBesideBlue() {
+    std::vector<uint8_t> bgra(size_t(4 * DirectPassFixture::kW * DirectPassFixture::kH));
+    for (int y = 0; y < DirectPassFixture::kH; ++y)
+        for (int x = 0; x < DirectPassFixture::kW; ++x) {
+            uint8_t* p = bgra.data() + 4 * (y * DirectPassFixture::kW + x);
+            const int grain = (x + y) % 2 ? 12 : -12;
+            const std::array<int, 3> colour = x < kSkinEnd ? std::array<int, 3>{120 + grain, 150 + grain, 200 + grain}
+                                                           : std::array<int, 3>{200, 60, 30};
+            p[0] = uint8_t(colour[0]), p[1] = uint8_t(colour[1]), p[2] = uint8_t(colour[2]), p[3] = 255;
+        }
+    return bgra;
+}
+
+// A lone webcam picture of the canvas's size is served as it is only while no skin smoothing is
+// drawn over it: with a radius the read-back shows the skin evened out and the background as sent.
+TEST_F(DirectPassFixture, ALoneWebcamPictureShowsItsSkinSmoothing) {
+    const std::vector<uint8_t> frame = GrainySkinBesideBlue();
+    const auto sent = [&](int x, int y) {
+        const uint8_t* p = frame.data() + 4 * (y * kW + x);
+        return Bgr{p[0], p[1], p[2]};
+    };
+    // The grain left in the skin's inside, away from the borders the overlay leaves clear.
+    const auto skinGrain = [&](const auto& at) {
+        int sum = 0;
+        for (int y = 4; y < kH - 4; ++y)
+            for (int x = 4; x < kSkinEnd - 4; ++x) sum += std::abs(int(at(x, y)[1]) - int(at(x + 1, y)[1]));
+        return sum;
+    };
+    const auto shown = [&](int x, int y) {
+        const uint8_t* p = received.data() + 3 * (y * kW + x);
+        return Bgr{p[0], p[1], p[2]};
+    };
+    struct Case {
+        int radius;
+        bool smoothed;
+    };
+    vcapture::CMMFLayer* layer = addLayer(frame, kW, kH);
+    layer->setKind(1);
+    // Off, on, out of range, and on again.
+    for (const Case& c : {Case{0, false}, Case{5, true}, Case{31, false}, Case{5, true}}) {
+        SCOPED_TRACE(c.radius);
+        canvas->getSkinSmoothing()->getProperties()[0].value = c.radius;
+        layer->sendFrame(frame.data(), kW, kH, vcapture::kPixelBgra32, nullptr);
+        passOnce();
+        ASSERT_EQ(received.size(), size_t(3 * kW * kH));
+        EXPECT_EQ(wrongPixels([&](int x, int y) -> std::optional<Bgr> {
+                      if (c.smoothed && x < kSkinEnd + 2) return std::nullopt;
+                      return sent(x, y);
+                  }),
+                  0);
+        if (c.smoothed) {
+            EXPECT_LT(skinGrain(shown), skinGrain(sent) * 3 / 4);
+        }
+    }
 }
 
 TEST(FramePass, MarkedContextIsDestroyedOnTheCanvasThread) {

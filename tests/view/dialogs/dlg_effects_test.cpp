@@ -79,7 +79,7 @@ TEST_F(EffectsDialogTest, PagesShowTheirCategoriesInTheListsOrder) {
         std::vector<std::string> tiles;
     };
     const Expected pages[] = {
-        {kvtest::kLutPage, "Lookup Tables (LUTs)", {}},
+        {kvtest::kLutPage, "Lookup Tables (LUTs)", {"Warm", "Cold", "Film", "Custom..."}},
         {kvtest::kColorPage,
          "Color & Light",
          {"Contrast", "Brightness", "Color Balance", "Saturation", "Gamma", "Exposure", "Highlights & Shadows",
@@ -90,7 +90,7 @@ TEST_F(EffectsDialogTest, PagesShowTheirCategoriesInTheListsOrder) {
          {"Discrete Transfer", "Linear Transfer", "Table Transfer", "Hue Rotation", "Morphology", "Posterize",
           "Grayscale", "Invert", "Sepia", "Turbulence"}},
         {kvtest::kFramesPage, "Frames", {"Vignette"}},
-        {kvtest::kTransitionsPage, "Transitions", {}},
+        {kvtest::kTransitionsPage, "Transitions", {"None", "Fade", "Slide"}},
     };
     OnGui([&] {
         const auto& shown = dialog.TabbedPanel()->Pages();
@@ -259,12 +259,13 @@ TEST_F(EffectsDialogTest, ATabSwitchEmptiesTheEditorButKeepsThePickedTile) {
 
 // ---- Cancel, save, reset -------------------------------------------------------------------
 
-TEST_F(EffectsDialogTest, CancelRightAfterOpeningAppliesNothing) {
+TEST_F(EffectsDialogTest, CancelRightAfterOpeningAppliesOnlyTheTableAndTransitionOfTheOpening) {
     Open();
     core_.ClearCalls();
     Press(2);
     EXPECT_EQ(Result(), ui::kDialogCancel);
-    EXPECT_TRUE(AppliedNames().empty());
+    // The look-up table and transition pages put their opening state back without comparing.
+    EXPECT_EQ(AppliedNames(), (std::vector<std::string>{"LUT", "Transition"}));
     // Every gallery effect was read once to compare it: 8 + 4 + 10 + 1.
     EXPECT_EQ(Records<EffectParamDesc>(CMD_GET_CANVAS_EFFECT).size(), 23u);
 }
@@ -283,7 +284,7 @@ TEST_F(EffectsDialogTest, CancelPutsBackOnlyTheEffectsThatChanged) {
     core_.ClearCalls();
     Press(2);
     EXPECT_EQ(Result(), ui::kDialogCancel);
-    EXPECT_EQ(AppliedNames(), (std::vector<std::string>{"Contrast", "Grayscale"}));
+    EXPECT_EQ(AppliedNames(), (std::vector<std::string>{"LUT", "Contrast", "Grayscale", "Transition"}));
     EXPECT_EQ(CoreValue("Contrast"), 70);
     EXPECT_FALSE(CoreEnabled("Grayscale"));
 }
@@ -351,7 +352,7 @@ TEST_F(EffectsDialogTest, ResetPutsEveryEffectToItsDefaultAndCancelBringsBackThe
     core_.ClearCalls();
     Press(2);
     EXPECT_EQ(Result(), ui::kDialogCancel);
-    EXPECT_EQ(AppliedNames(), (std::vector<std::string>{"Contrast", "Invert"}));
+    EXPECT_EQ(AppliedNames(), (std::vector<std::string>{"LUT", "Contrast", "Invert", "Transition"}));
     EXPECT_EQ(CoreValue("Contrast"), 70);
     EXPECT_EQ(CoreValue("Saturation"), 100);
     EXPECT_TRUE(CoreEnabled("Invert"));
