@@ -6,7 +6,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "base/app_folders.h"
 #include "base/logfile.h"
 #include "base/stop_thread.h"
 #include "platform/gfx/image.h"
@@ -14,7 +13,6 @@
 #include "video/compositor/source_registry.h"
 #include "video/sources/avlink/av_source.h"
 #include "video/sources/ip_camera_module.h"
-#include "video/sources/loading_animation_player.h"
 
 namespace vcapture {
 
@@ -34,7 +32,7 @@ CIpCameraSource::CIpCameraSource(CMMFLayer& layer, std::vector<std::string> modu
     : IIpCameraSource(nullptr, kKindIpCamera),
       layer_(&layer),
       modulePaths_(std::move(modulePaths)),
-      shared_(std::make_shared<Shared>()) {
+      shared_(std::make_shared<LoadingShared>()) {
     size_ = {1280, 720};
     shared_->layer = layer_;
 }
@@ -83,11 +81,7 @@ void CIpCameraSource::start() {
     camera_ = std::move(camera);
 
     setBit(kStateRunning, true);
-    const std::string gifPath = GetUserDataFolder() + "/loading.gif";
-    std::shared_ptr<Shared> shared = shared_;
-    if (!loading_.Start("IpCamLoading", [shared, gifPath](const platform::sys::StopToken& stop) {
-            LoadingLoop(stop, *shared, gifPath);
-        }))
+    if (!StartLoadingAnimation(loading_, "IpCamLoading", shared_))
         setBit(kStateRunning, false);
 }
 
@@ -189,19 +183,6 @@ void CIpCameraSource::onAudioSamples(const uint8_t* data, int32_t count) {
     if (count <= 0 || !mayDeliver() || !mixer) return;
     const AudioLevelInfo tag{kLevelKindIpCamera, nullptr, nullptr, 0.0f};
     mixer->pushSamples(kAudioTrack, data, size_t(count), &tag, false);
-}
-
-void CIpCameraSource::LoadingLoop(const platform::sys::StopToken& stop, Shared& shared, const std::string& gifPath) {
-    LoadingAnimationPlayer player(gifPath);
-    uint32_t delayMs = 0;
-    while (platform::sys::Event::WaitAny({&shared.firstFrame, &stop.StopEvent()}, delayMs) < 0) {
-        {
-            std::lock_guard<std::mutex> guard(shared.lock);
-            if (const uint8_t* picture = player.nextFrame(); picture && shared.layer)
-                shared.layer->sendFrame(picture, player.width(), player.height(), kPixelBgra32, nullptr);
-        }
-        delayMs = uint32_t(std::abs(player.delay()));
-    }
 }
 
 ICaptureSource* CreateIpCameraSource(CVideoContext&, CMMFLayer& layer) { return new CIpCameraSource(layer); }

@@ -20,6 +20,7 @@
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
 #include "video/compositor/capture_source.h"
+#include "video/sources/loading_animation.h"
 
 namespace vcapture {
 
@@ -79,25 +80,16 @@ public:
     bool isLoading() const { return loading_.Joinable() && !loading_.Finished(); }
 
 private:
-    // What the loading thread shares with the source; kept alive by the thread too, so that a
-    // thread left running past its bounded join never reaches a freed source.
-    struct Shared {
-        std::mutex lock;               // the source lock
-        CMMFLayer* layer;              // under lock; null once the source is destroyed
-        platform::sys::Event firstFrame{false};  // auto-reset: a camera picture arrived
-    };
-
     void onVideoFrame(const uint8_t* data, int32_t count);
     void onAudioSamples(const uint8_t* data, int32_t count);
     // Sends pause or resume to a running camera object.
     void sendPausedState(bool paused);
     // Hands the URL, size and picture format to a new camera object and opens it.
     void openCamera(IAVSource& camera) const;
-    static void LoadingLoop(const platform::sys::StopToken& stop, Shared& shared, const std::string& gifPath);
 
     CMMFLayer* const layer_;
     const std::vector<std::string> modulePaths_;
-    const std::shared_ptr<Shared> shared_;
+    const std::shared_ptr<LoadingShared> shared_;
     std::unique_ptr<IpCameraModule> module_;  // while running
     std::unique_ptr<IAVSource> camera_;       // while running; destroyed before the module
     std::mutex cameraLock_;                   // orders the calls on the camera object

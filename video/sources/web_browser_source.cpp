@@ -7,7 +7,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "base/app_folders.h"
 #include "base/kv_except.h"
 #include "base/logfile.h"
 #include "base/stop_thread.h"
@@ -17,7 +16,6 @@
 #include "video/compositor/source_registry.h"
 #include "video/sources/avlink/client.h"
 #include "video/sources/avlink/link_records.h"
-#include "video/sources/loading_animation_player.h"
 
 namespace vcapture {
 
@@ -26,6 +24,13 @@ namespace {
 std::atomic<int32_t> g_lastWebSourceNumber{0};
 
 constexpr int32_t kImageFormatBgra = 1;
+
+void ReportLoadingPictureError(const char* what) {
+    if (what)
+        g_logfile.PrintA("Error processing browser frame: %s", what);
+    else
+        g_logfile.PrintA("Unknown exception while processing web browser frame");
+}
 
 }  // namespace
 
@@ -36,7 +41,7 @@ CWebBrowserSource::CWebBrowserSource(CMMFLayer& layer, std::filesystem::path pee
       layer_(&layer),
       peerProgram_(std::move(peerProgram)),
       number_(++g_lastWebSourceNumber),
-      shared_(std::make_shared<Shared>()) {
+      shared_(std::make_shared<LoadingShared>()) {
     size_ = {1280, 720};
     shared_->layer = layer_;
     link_ = std::make_unique<avlink::i_client>(peerProgram_);
@@ -89,11 +94,7 @@ void CWebBrowserSource::start() {
     link.Update();
 
     setBit(kStateRunning, true);
-    const std::string gifPath = GetUserDataFolder() + "/loading.gif";
-    std::shared_ptr<Shared> shared = shared_;
-    if (!loading_.Start("WebLoading", [shared, gifPath](const platform::sys::StopToken& stop) {
-            LoadingLoop(stop, *shared, gifPath);
-        }))
+    if (!StartLoadingAnimation(loading_, "WebLoading", shared_, &ReportLoadingPictureError))
         setBit(kStateRunning, false);
 }
 
@@ -230,23 +231,6 @@ void CWebBrowserSource::onAudioSamples(const uint8_t* data, int32_t count) {
     if (count <= 0 || !mayDeliver() || !mixer) return;
     const AudioLevelInfo tag{kLevelKindWebPage, getName(), nullptr, 0.0f};
     mixer->pushSamples(kFirstAudioTrack + number_, data, size_t(count), &tag, false);
-}
-
-void CWebBrowserSource::LoadingLoop(const platform::sys::StopToken& stop, Shared& shared, const std::string& gifPath) {
-    LoadingAnimationPlayer player(gifPath);
-    uint32_t delayMs = 0;
-    while (platform::sys::Event::WaitAny({&shared.firstFrame, &stop.StopEvent()}, delayMs) < 0) {
-        try {
-            std::lock_guard<std::mutex> guard(shared.lock);
-            if (const uint8_t* picture = player.nextFrame(); picture && shared.layer)
-                shared.layer->sendFrame(picture, player.width(), player.height(), kPixelBgra32, nullptr);
-        } catch (const std::exception& e) {
-            g_logfile.PrintA("Error processing browser frame: %s", e.what());
-        } catch (...) {
-            g_logfile.PrintA("Unknown exception while processing web browser frame");
-        }
-        delayMs = uint32_t(std::abs(player.delay()));
-    }
 }
 
 ICaptureSource* CreateWebBrowserSource(CVideoContext&, CMMFLayer& layer) {

@@ -21,6 +21,7 @@
 #include "audio/audio_mixer.h"
 #include "platform/sys/thread.h"
 #include "video/compositor/capture_source.h"
+#include "video/sources/loading_animation.h"
 
 namespace avlink {
 class i_client;
@@ -96,14 +97,6 @@ public:
     bool isLoading() const { return loading_.Joinable() && !loading_.Finished(); }
 
 private:
-    // What the loading thread shares with the source; kept alive by the thread too, so that a
-    // thread left running past its bounded join never reaches a freed source.
-    struct Shared {
-        std::mutex lock;               // the source lock
-        CMMFLayer* layer;              // under lock; null once the source is destroyed
-        platform::sys::Event firstFrame{false};  // auto-reset: a page picture arrived
-    };
-
     void onVideoFrame(const uint8_t* data, int32_t count);
     void onAudioSamples(const uint8_t* data, int32_t count);
     // Under the source lock.
@@ -112,12 +105,11 @@ private:
     void disconnect();
     // Sends pause or resume while connected.
     void sendPausedState(bool paused);
-    static void LoadingLoop(const platform::sys::StopToken& stop, Shared& shared, const std::string& gifPath);
 
     CMMFLayer* const layer_;
     const std::filesystem::path peerProgram_;
     const int32_t number_;
-    const std::shared_ptr<Shared> shared_;
+    const std::shared_ptr<LoadingShared> shared_;
     std::unique_ptr<avlink::i_client> link_;  // null after a stop until the next start
     IAVSource* connected_ = nullptr;           // under the source lock: the link while running
     int32_t rect_[4] = {0, 0, 1280, 720};
