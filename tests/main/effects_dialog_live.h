@@ -105,6 +105,18 @@ protected:
         }, 30s, 100ms);
         return picture;
     }
+    // Keeps the dialog's picture for review, then cancels it and waits for it to close.
+    void KeepAndCancel(ui::CDlgEffects& dialog, const std::string& pictureName) {
+        platform::ui::Rect area;
+        OnGui([&] { area = platform::ui::GetWindowBounds(dialog.Handle()).value_or(platform::ui::Rect{}); });
+        kvtest::KeepPng(kvtest::GrabScreen(area), pictureName);
+        OnGui([&] { ui::SendCommand(dialog.Handle(), 2, 0, platform::ui::kNoWindow); });
+        ASSERT_TRUE(kvtest::WaitUntil([&] {
+            bool open = true;
+            OnGui([&] { open = ui::CDialog::InnermostModal() != nullptr; });
+            return !open;
+        }, 20s));
+    }
     // The canvas as the core reads it back: a snapshot, taken until `ready` accepts it.
     QImage Snapshot(const std::function<bool(long)>& ready) {
         QImage picture;

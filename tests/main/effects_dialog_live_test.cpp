@@ -57,16 +57,8 @@ TEST_F(EffectsDialogLive, TheContrastSliderChangesThePreviewAndTheCanvasAndCance
     const QImage flatCanvas = Snapshot([](long spread) { return spread < 50; });
     kvtest::KeepPng(flatCanvas, "effects_canvas_flat");
     EXPECT_LT(Spread(flatCanvas), 50) << "was " << canvasBefore;
-    pui::Rect dialogArea;
-    OnGui([&] { dialogArea = pui::GetWindowBounds(dialog->Handle()).value_or(pui::Rect{}); });
-    kvtest::KeepPng(kvtest::GrabScreen(dialogArea), "effects_dialog_live");
-
-    OnGui([&] { ui::SendCommand(dialog->Handle(), 2, 0, pui::kNoWindow); });
-    ASSERT_TRUE(kvtest::WaitUntil([&] {
-        bool open = true;
-        OnGui([&] { open = ui::CDialog::InnermostModal() != nullptr; });
-        return !open;
-    }, 20s));
+    KeepAndCancel(*dialog, "effects_dialog_live");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Contrast(), 50);
     EXPECT_GT(Spread(Snapshot([&](long spread) { return spread > canvasBefore / 2; })), canvasBefore / 2);
 }

@@ -70,16 +70,8 @@ TEST_F(LutPageLive, AShippedTableAndACustomCubeFileChangeTheLivePreviewAndCancel
         const auto& tile = dynamic_cast<const ui::CPreview&>(*luts->Controls().rbegin()->second);
         EXPECT_TRUE(tile.Picture().HasPixels()) << "the custom table's picture on its tile";
     });
-    pui::Rect dialogArea;
-    OnGui([&] { dialogArea = pui::GetWindowBounds(dialog->Handle()).value_or(pui::Rect{}); });
-    kvtest::KeepPng(kvtest::GrabScreen(dialogArea), "lut_dialog_live");
-
-    OnGui([&] { ui::SendCommand(dialog->Handle(), 2, 0, pui::kNoWindow); });
-    ASSERT_TRUE(kvtest::WaitUntil([&] {
-        bool open = true;
-        OnGui([&] { open = ui::CDialog::InnermostModal() != nullptr; });
-        return !open;
-    }, 20s));
+    KeepAndCancel(*dialog, "lut_dialog_live");
+    if (HasFatalFailure()) return;
     EffectParamDesc lut;
     lut.name = "LUT";
     OnGui([&] { uiView_.DoCommand(CMD_GET_CANVAS_EFFECT, &lut); });
