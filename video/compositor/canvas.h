@@ -78,6 +78,8 @@ public:
     // The drawing context and the composition pictures exist once the render device is set up
     // for this canvas.
     platform::gfx::DeviceContext* deviceContext() const { return deviceContext_.get(); }
+    // The composed picture. A pass that serves a lone layer's own picture leaves it as it was, so
+    // outside a pass it may lag the scene: read the scene through a renderer.
     platform::gfx::Surface* target() { return target_.Empty() ? nullptr : &target_; }
     platform::gfx::Surface* copyPicture() { return copy_.Empty() ? nullptr : &copy_; }
     platform::gfx::Surface* readBack() { return readBack_.Empty() ? nullptr : &readBack_; }
