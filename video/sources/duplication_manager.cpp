@@ -136,6 +136,7 @@ bool CDuplicationManager::CopyFrame() {
         const platform::gfx::ImageView picture = picture_->picture.View();
         platform::x11::CopyOpaque(grab, picture);
         picture_->opaque = !showPointer_.load() || DrawPointer(picture);
+        ++picture_->serial;
     }
     if (!first) return true;
     // Handed over once it holds the first image, so the layer never shows an empty picture.
