@@ -35,7 +35,7 @@ protected:
         std::ofstream(pages_ / "wheel.html") << kWheelPage;
         ASSERT_TRUE(server_.Start(pages_));
         ASSERT_TRUE(framework_.Start(brovix::PageRendererSettings())) << framework_.Error();
-        source_ = std::make_shared<brovix::BrowserSource>(framework_, endpoint_.source());
+        source_ = std::make_shared<brovix::BrowserSource>(framework_, endpoint_);
     }
     void TearDown() override {
         source_.reset();
