@@ -43,12 +43,12 @@ void BrowserSource::applySettings(bool recreate, const std::optional<BrowserSour
     pictures_.ResetConverter();
 }
 
-void BrowserSource::paint(const uint8_t* bgra, int width, int height) {
+bool BrowserSource::paint(const uint8_t* bgra, int width, int height) {
     std::lock_guard<std::mutex> guard(lock_);
     // A browser made before the last "Update" may still paint at its old size until its close
     // task runs; kestrava expects the new one.
-    if (width != settings_.width || height != settings_.height) return;
-    pictures_.Write(bgra, width, height);
+    if (width != settings_.width || height != settings_.height) return false;
+    return pictures_.Write(bgra, width, height);
 }
 
 void BrowserSource::loadEnded(int httpStatusCode) {

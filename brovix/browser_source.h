@@ -52,8 +52,9 @@ public:
     // Vertical by `second` first, then horizontal by `first`; a zero sends nothing.
     void OnScrollCommand(int32_t second, int32_t first) override;
 
-    // A painted picture of a browser of this source (BGRA, row stride width x 4).
-    void paint(const uint8_t* bgra, int width, int height);
+    // A painted picture of a browser of this source (BGRA, row stride width x 4); true when it
+    // went to the link.
+    bool paint(const uint8_t* bgra, int width, int height);
     // A frame of the current browser finished loading: the page counts as loaded, and as ready
     // for kestrava from the first load with HTTP status 200 on, for good.
     void loadEnded(int httpStatusCode);

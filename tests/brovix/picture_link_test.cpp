@@ -224,12 +224,12 @@ TEST_F(PictureLink, TheBrowserSourceWritesOnlyPicturesOfTheViewportAppliedLast) 
     Settle();
     source->applySettings(false, viewport(32, 24));
     const std::vector<uint8_t> small = Picture(32, 24), large = Picture(64, 48);
-    source->paint(large.data(), 64, 48);  // a browser of an earlier viewport
-    source->paint(small.data(), 32, 24);
+    EXPECT_FALSE(source->paint(large.data(), 64, 48));  // a browser of an earlier viewport
+    EXPECT_TRUE(source->paint(small.data(), 32, 24));
     ASSERT_TRUE(Arrived(1));
     source->applySettings(false, viewport(64, 48));
-    source->paint(small.data(), 32, 24);
-    source->paint(large.data(), 64, 48);
+    EXPECT_FALSE(source->paint(small.data(), 32, 24));
+    EXPECT_TRUE(source->paint(large.data(), 64, 48));
     ASSERT_TRUE(Arrived(2));
     EXPECT_EQ(received_.Sizes(), (std::vector<size_t>{32 * 24 * 4, 64 * 48 * 4}));
 }
