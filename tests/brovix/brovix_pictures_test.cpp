@@ -209,14 +209,16 @@ TEST_F(BrovixPictures, APopUpAddsNoBrowserAndNoPictures) {
 }
 
 TEST_F(BrovixPictures, EveryFrameHasThePageObjectBeforeItsOwnScripts) {
-    // An iframe of another site (its own render process) and one added after the page loaded.
+    // An iframe of another site (its own render process), one added after the page loaded and
+    // one that the page navigates to another document.
     std::ofstream(pages_ / "object.html", std::ios::trunc)
-        << "<html><head>" << kReportScript << "</head><body><iframe src='/frame.html?frame'></iframe>"
+        << "<html><head>" << kReportScript << "</head><body><iframe id=first src='/frame.html?frame'></iframe>"
         << "<iframe src='http://localhost:" << server_.Port() << "/frame.html?cross'></iframe><script>"
         << "addEventListener('load', () => { const f = document.createElement('iframe');"
-        << " f.src = '/frame.html?late'; document.body.appendChild(f); });</script></body></html>";
+        << " f.src = '/frame.html?late'; document.body.appendChild(f);"
+        << " document.getElementById('first').src = '/frame.html?navigated'; });</script></body></html>";
     Show("/object.html", 320, 240, 1);
-    for (const char* where : {"top", "frame", "cross", "late"}) {
+    for (const char* where : {"top", "frame", "cross", "late", "navigated"}) {
         ASSERT_TRUE(Requested(std::string("GET /report?") + where + "=")) << where;
         EXPECT_EQ(RequestsStartingWith(std::string("GET /report?") + where + "="),
                   std::vector<std::string>{std::string("GET /report?") + where + kFoundObject});
