@@ -183,15 +183,18 @@ TEST_F(BrovixPictures, NoRecordWhilePausedAndRecordsAgainAfterResume) {
 }
 
 TEST_F(BrovixPictures, ReadyAfterTheFirstLoadWithStatus200AndForGood) {
+    // The fixture's 404 page is white; the canvas page is blue.
+    const auto showsTheMissingPage = [&] {
+        const std::vector<uint8_t> last = pictures_.Last();
+        return last.size() == 320u * 240 * 4 && last[last.size() - 4] > 235 && last[last.size() - 2] > 235;
+    };
     Show("/missing.html", 320, 240, 1);
-    ASSERT_TRUE(Requested("GET /missing.html"));
-    ASSERT_TRUE(PicturesArrive(1));
+    ASSERT_TRUE(kvtest::WaitUntil(showsTheMissingPage, kStartBound));
     EXPECT_FALSE(Link().isReady()) << "a 404 page";
     Show("/canvas.html", 320, 240, 1);
     EXPECT_TRUE(kvtest::WaitUntil([&] { return Link().isReady(); }, kStartBound, 50ms));
     Show("/missing.html", 320, 240, 1);
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return RequestsStartingWith("GET /missing.html").size() == 2; }, kStartBound));
-    ASSERT_TRUE(PicturesArrive(2));
+    ASSERT_TRUE(kvtest::WaitUntil(showsTheMissingPage, kStartBound));
     EXPECT_TRUE(Link().isReady()) << "kept after a later 404";
 }
 
@@ -200,8 +203,9 @@ TEST_F(BrovixPictures, APopUpAddsNoBrowserAndNoPictures) {
     ASSERT_TRUE(Requested("GET /tried?"));
     EXPECT_EQ(RequestsStartingWith("GET /tried?"), std::vector<std::string>{"GET /tried?true"})
         << "window.open answers null";
-    // Long enough for a pop-up's page to be asked for and painted.
-    ASSERT_TRUE(PicturesArrive(1));
+    // The page itself has painted (a still page may paint once only); then long enough for a
+    // pop-up's page to be asked for and painted.
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return pictures_.Count() >= 1; }, kStartBound));
     Show("/canvas.html", 320, 240, 1);
     ASSERT_TRUE(PicturesArrive(10));
     EXPECT_TRUE(RequestsStartingWith("GET /opened.html").empty()) << ::testing::PrintToString(server_.Requests());
