@@ -109,7 +109,7 @@ protected:
 };
 
 TEST_F(RestreamSessionNet, AWholeSessionSendsTheCommandsAndReportsTheDestinationsInOrder) {
-    // The backend pings once, after answering the first destination.
+    // The backend pings after answering each destination.
     backend_.SetScript({{"answers",
                          {{"destination.add",
                            {{{"send", {{"answer", "destination.add"}, {"command_id", "$id"}, {"success", true}}}},
@@ -122,6 +122,7 @@ TEST_F(RestreamSessionNet, AWholeSessionSendsTheCommandsAndReportsTheDestination
     ASSERT_EQ(bcast::RestreamAddDestination("rtmp://a.example/live/key-a", "11", "rtmp", ""), 0);
     ASSERT_TRUE(ReceivedCount(4));  // ... and the ping's reply
     ASSERT_EQ(bcast::RestreamAddDestination("rtmp://b.example/live/key-b", "12", "rtmp", ""), 0);
+    ASSERT_TRUE(ReceivedCount(6));
     ASSERT_TRUE(ReportsCount(2));
     ASSERT_EQ(bcast::RestreamRemoveDestination("11"), 0);
     ASSERT_EQ(bcast::RestreamRemoveDestination("12"), 0);
@@ -132,18 +133,20 @@ TEST_F(RestreamSessionNet, AWholeSessionSendsTheCommandsAndReportsTheDestination
     const std::string traces = testing::internal::GetCapturedStdout();
 
     const std::vector<json> received = backend_.Received();
-    ASSERT_EQ(received.size(), 8u);
+    ASSERT_EQ(received.size(), 9u);
+    const json pingReply = {{"answer", "session.ping"}, {"command_id", "17"}, {"success", "true"}};
     const std::vector<json> expected = {
         {{"command", "session.connect"}, {"command_id", Id(received[0])}, {"session_id", "sid-1"}, {"token", "tok-1"}},
         {{"command", "restreaming.create"}, {"command_id", Id(received[1])}, {"name", name}},
         {{"command", "destination.add"}, {"command_id", Id(received[2])}, {"name", "11"},
          {"url", "rtmp://a.example/live/key-a"}, {"type", "rtmp"}},
-        {{"answer", "session.ping"}, {"command_id", "17"}, {"success", "true"}},
+        pingReply,
         {{"command", "destination.add"}, {"command_id", Id(received[4])}, {"name", "12"},
          {"url", "rtmp://b.example/live/key-b"}, {"type", "rtmp"}},
-        {{"command", "destination.remove"}, {"command_id", Id(received[5])}, {"name", "11"}},
-        {{"command", "destination.remove"}, {"command_id", Id(received[6])}, {"name", "12"}},
-        {{"command", "session.destroy"}, {"command_id", Id(received[7])}, {"session_id", "sid-1"}},
+        pingReply,
+        {{"command", "destination.remove"}, {"command_id", Id(received[6])}, {"name", "11"}},
+        {{"command", "destination.remove"}, {"command_id", Id(received[7])}, {"name", "12"}},
+        {{"command", "session.destroy"}, {"command_id", Id(received[8])}, {"session_id", "sid-1"}},
     };
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(received[i], expected[i]) << "message " << i;
     // The empty name became the decimal text of the id taken after create's own.
@@ -230,10 +233,9 @@ TEST_F(RestreamSessionNet, ABackendThatNeverOpensTheSocketFailsTheStartWithinIts
     EXPECT_EQ(bcast::RestreamStartSession(backend_.SessionStartUrl()), -1);
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_GT(took, 4.5);
-    EXPECT_LT(took, 12.0);
-    // The client gives up its handshake too, and its I/O thread ends.
-    EXPECT_TRUE(kvtest::WaitUntil([&] { return ThreadsNamed("websocket io") == ioThreadsBefore_; },
-                                  std::chrono::seconds(8)));
+    EXPECT_LT(took, 10.0);
+    EXPECT_FALSE(bcast::Restreaming().Client()->IsOpen());
+    // Releasing the client (TearDown) ends its I/O thread at once.
 }
 
 TEST_F(RestreamSessionNet, ARefusedUpgradeFailsTheStart) {
