@@ -34,6 +34,8 @@ std::string Trim(const std::string& text) {
 // Where the body goes, and the headers of the response being received.
 struct Transfer {
     std::string* body = nullptr;
+    size_t maxBody = 0;
+    bool tooLarge = false;
     std::ofstream* file = nullptr;
     std::map<std::string, std::string> headers;
 };
@@ -44,6 +46,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     if (transfer->file) {
         transfer->file->write(data, static_cast<std::streamsize>(bytes));
         return *transfer->file ? bytes : 0;
+    }
+    if (transfer->body->size() + bytes > transfer->maxBody) {
+        transfer->tooLarge = true;
+        return 0;  // ends the transfer
     }
     transfer->body->append(data, bytes);
     return bytes;
@@ -148,7 +154,9 @@ HttpResponse Request(const HttpOptions& options, const std::string& url, const H
 
     const CURLcode result = Perform(e, options);
     if (result != CURLE_OK) {
-        response.error = result == CURLE_ABORTED_BY_CALLBACK ? "aborted" : curl_easy_strerror(result);
+        response.error = result == CURLE_ABORTED_BY_CALLBACK ? "aborted"
+                         : transfer.tooLarge                  ? "body too large"
+                                                              : curl_easy_strerror(result);
         return response;
     }
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status);
@@ -162,7 +170,7 @@ HttpClient::HttpClient(HttpOptions options) : options_(std::move(options)) {}
 
 HttpResponse HttpClient::Get(const std::string& url, const HttpHeaders& headers) const {
     std::string body;
-    Transfer transfer{.body = &body};
+    Transfer transfer{.body = &body, .maxBody = options_.maxBodyBytes};
     HttpResponse response = Request(options_, url, headers, nullptr, transfer);
     if (response.status != 0) response.body = std::move(body);
     return response;
@@ -194,7 +202,7 @@ HttpResponse HttpClient::GetToFile(const std::string& url, const std::filesystem
 
 HttpResponse HttpClient::PostForm(const std::string& url, const std::string& form, const HttpHeaders& headers) const {
     std::string body;
-    Transfer transfer{.body = &body};
+    Transfer transfer{.body = &body, .maxBody = options_.maxBodyBytes};
     HttpResponse response = Request(options_, url, headers, &form, transfer);
     if (response.status != 0) response.body = std::move(body);
     return response;

@@ -12,6 +12,7 @@
 //   const auto response = client.Get("https://example.org/a", {{"Referer", "https://example.org/"}});
 //   if (response.status == 200) Use(response.body);
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,6 +28,8 @@ struct HttpOptions {
     // Set from any thread: the request ends within about 50 ms and fails with "aborted".
     const std::atomic<bool>* abort = nullptr;
     std::string userAgent = "Kestrava";  // a "User-Agent" among the request headers replaces it
+    // A body kept in memory that grows past this fails the request ("body too large").
+    size_t maxBodyBytes = 16u << 20;
 };
 
 // Request headers in the order they are sent, e.g. {"Cookie", "a=b"}.

@@ -114,6 +114,18 @@ TEST_F(HttpClientNet, ACutTransferIsAFailureWithNoBody) {
     }
 }
 
+TEST_F(HttpClientNet, ABodyOverTheLimitIsAFailure) {
+    tls_.SetRoute("/big", R"({"body": ")" + std::string(5000, 'x') + R"("})");
+    HttpOptions options = Trusting();
+    options.maxBodyBytes = 4096;
+    const auto refused = HttpClient(options).Get(tls_.Url("/big"));
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.body, "");
+    EXPECT_EQ(refused.error, "body too large");
+    options.maxBodyBytes = 5000;
+    EXPECT_EQ(HttpClient(options).Get(tls_.Url("/big")).body.size(), 5000u);
+}
+
 TEST_F(HttpClientNet, FollowsARedirectToHttpsButNeverOneToHttp) {
     tls_.SetRoute("/api", R"({"body": "secure"})");
     plain_.SetRoute("/api", R"({"body": "plain"})");
