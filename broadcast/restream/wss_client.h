@@ -37,7 +37,6 @@ public:
     bool SessionConnected() const { return state_->sessionConnected; }
     void ClearSessionConnected() { state_->sessionConnected = false; }
     void AddPending(int64_t commandId, int32_t destination) { state_->AddPending(commandId, destination); }
-    int32_t FindPending(int64_t commandId) { return state_->FindPending(commandId); }
     std::string IngestUrl() { return state_->IngestUrl(); }
 
 private:
