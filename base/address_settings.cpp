@@ -8,11 +8,27 @@
 
 namespace {
 
-bool IsWebAddress(const std::string& address) {
-    const CUrlParts parts(address);
+std::string SchemeOf(const CUrlParts& parts) {
     std::string scheme = parts.scheme;
     for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return scheme;
+}
+
+bool IsWebAddress(const std::string& address) {
+    const CUrlParts parts(address);
+    const std::string scheme = SchemeOf(parts);
     return (scheme == "http" || scheme == "https") && !parts.hostName.empty();
+}
+
+// The session start carries the user's id: never over plain http.
+bool IsSecureWebAddress(const std::string& address) {
+    const CUrlParts parts(address);
+    return SchemeOf(parts) == "https" && !parts.hostName.empty();
+}
+
+std::string Setting(const AppSettings& table, const char* name) {
+    const auto found = table.find(name);
+    return found == table.end() ? std::string() : found->second;
 }
 
 struct Store {
@@ -27,7 +43,8 @@ Store& TheStore() {
 
 AddressSettings ReadProgramSettings() {
     std::vector<std::string> errors;
-    const AddressSettings settings = AddressSettingsFrom({{"site", GetAppSetting("site")}}, errors);
+    const AddressSettings settings = AddressSettingsFrom(
+        {{"site", GetAppSetting("site")}, {"restream", GetAppSetting("restream")}}, errors);
     for (const std::string& error : errors) g_logfile.PrintA("Settings: %s", error.c_str());
     return settings;
 }
@@ -36,15 +53,17 @@ AddressSettings ReadProgramSettings() {
 
 AddressSettings AddressSettingsFrom(const AppSettings& table, std::vector<std::string>& errors) {
     AddressSettings settings;
-    const auto found = table.find("site");
-    if (found == table.end()) return settings;
-    std::string site = found->second;
+    std::string site = Setting(table, "site");
     while (!site.empty() && (site.back() == '/' || site.back() == ' ')) site.pop_back();
-    if (!site.empty() && !IsWebAddress(site)) {
+    if (!site.empty() && !IsWebAddress(site))
         errors.push_back("site is not an http or https address");
-        return settings;
-    }
-    settings.site = site;
+    else
+        settings.site = site;
+    const std::string restream = Setting(table, "restream");
+    if (!restream.empty() && !IsSecureWebAddress(restream))
+        errors.push_back("restream is not an https address");
+    else
+        settings.restream = restream;
     return settings;
 }
 

@@ -12,10 +12,13 @@
 
 struct AddressSettings {
     std::string site;  // the web site's base address, http or https, without a trailing "/"
+    // The restream backend's session-start address, https only, its query awaiting the user's id.
+    std::string restream;
 };
 
-// The addresses the table names. A site that is not an http or https address with a host adds
-// one text to errors and stays empty.
+// The addresses the table names. A site that is not an http or https address with a host, or a
+// restream address that is not an https address with a host, adds one text to errors and stays
+// empty.
 AddressSettings AddressSettingsFrom(const AppSettings& table, std::vector<std::string>& errors);
 
 // The program's addresses, read from the settings table on first use (every fault logged once).
