@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "broadcast/ff_streamer.h"
 #include "broadcast/restream/restreaming.h"
 #include "broadcast/restream/wss_client.h"
 #include "broadcast/restream_state.h"
@@ -210,6 +211,27 @@ TEST_F(RestreamMode, TwoChannelsShareOneSessionAndTheBackendFansTheIngestOut) {
         ASSERT_LE(relayed.size(), ingested.size());
         EXPECT_TRUE(std::equal(relayed.begin(), relayed.end(), ingested.begin()));
     }
+}
+
+TEST_F(RestreamMode, TheStreamersEndEndsTheSession) {
+    kvtest::ChildProcess ingest;
+    const int ingestPort = kvtest::StartRtmpListener(ingest, folder_.File("ingest.flv"));
+    ASSERT_NE(ingestPort, 0);
+    UseIngest(RtmpUrl(ingestPort));
+    bcast::StreamerSetup setup;
+    setup.format = kvtest::Format();
+    auto streamer = std::make_unique<bcast::CFFStreamer>(setup);
+    streamer->SetRestreamMode(true);
+    const StreamSettings restream = kvtest::Settings("");
+    streamer->SetFormat(kvtest::Format(), &restream);
+    const int32_t index = streamer->AddStream(kvtest::Settings("rtmp://127.0.0.1:1/app/a"), kTargetStarted);
+    ASSERT_TRUE(streamer->StartStream(index));
+    ASSERT_TRUE(WaitCommands("destination.add", 1));
+    EXPECT_TRUE(Commands("session.destroy").empty());
+    streamer.reset();
+    ASSERT_TRUE(WaitCommands("session.destroy", 1));
+    EXPECT_EQ(bcast::EngineCountOutputs(), 0);
+    EXPECT_EQ(ingest.Wait(kExitMs), 0);
 }
 
 TEST_F(RestreamMode, ConcurrentOpensWaitForOneSession) {

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bcast::HandleSessionMessage(input.substr(start, end - start), state, reply, report);
         start = end + 1;
     }
-    for (const std::string& url : {state.IngestUrl(), input})
-        if (bcast::IsAcceptedIngestUrl(url) && !HasStreamingScheme(url)) __builtin_trap();
+    const std::string ingest = state.IngestUrl();
+    if (bcast::IsAcceptedIngestUrl(ingest) && !HasStreamingScheme(ingest)) __builtin_trap();
+    if (bcast::IsAcceptedIngestUrl(input) && !HasStreamingScheme(input)) __builtin_trap();
     return 0;
 }
