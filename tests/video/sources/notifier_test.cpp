@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -20,6 +21,9 @@
 #include "tests/tools/gif_writer.h"
 #include "tests/tools/wait_for.h"
 #include "video/compositor/layer.h"
+#include "video/compositor/memory_renderer.h"
+#include "video/compositor/render_device.h"
+#include "video/compositor/source_registry.h"
 #include "video/compositor/video_context.h"
 #include "video/sources/notification_frames.h"
 
@@ -385,6 +389,64 @@ TEST_F(NotifierFixture, DestroyingItWhilePlayingEndsThePlayAndHidesTheOverlay) {
     EXPECT_FALSE(NotifierPlaying());
     EXPECT_FALSE(layer.isVisible());
     EXPECT_EQ(getNotifier(), nullptr);
+}
+
+// The last frame a scene's memory renderer read back (packed BGR).
+struct LastFrame {
+    static void OnFrame(const FrameReadyInfo* frame, void* user) {
+        auto* last = static_cast<LastFrame*>(user);
+        std::lock_guard<std::mutex> guard(last->lock);
+        last->stride = frame->stride;
+        last->pixels.assign(frame->pixels, frame->pixels + frame->size);
+    }
+    // Blue, green, red at (x, y); all 1 before the first frame.
+    std::array<int, 3> At(int x, int y) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (pixels.empty()) return {1, 1, 1};
+        const uint8_t* p = pixels.data() + y * stride + 3 * x;
+        return {p[0], p[1], p[2]};
+    }
+    std::mutex lock;
+    int stride = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// The whole chain on the program's own clock: the first video context makes the overlay, and the
+// canvas thread draws a preview over the scene until it is hidden.
+TEST(NotifierOnACanvas, APreviewIsDrawnOverTheActiveSceneUntilItIsHidden) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kv-notifier-canvas-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string red = (folder / "red.png").string();
+    cv::imwrite(red, cv::Mat(8, 8, CV_8UC3, cv::Scalar(0, 0, 255)));
+    const SourceCreator old = RegisterSourceCreator(kKindNotifier, &CreateNotifier);
+
+    auto* context = new CVideoContext();
+    INotifier* overlay = getNotifier();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(GetNotifierSource()->getType(), 10);
+    context->getCanvas()->setSize({64, 36});
+    ASSERT_EQ(SetUpRenderDevice(context->getCanvas()), 0);
+    LastFrame frame;
+    static_cast<CMMFMemoryRenderer*>(context->createRenderer(2))->setFrameCallback(&LastFrame::OnFrame, &frame);
+
+    NotificationTemplate item;
+    item.name = "picture";
+    item.kind = 1;
+    item.text = red;
+    item.width = 16;
+    item.height = 16;
+    overlay->addItem(item);
+    overlay->setLayout({8, 4, 16, 16, 1, 600000});
+    overlay->show(true);
+    const std::array<int, 3> kRed{0, 0, 255}, kSceneBlack{0, 0, 0};
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return frame.At(16, 12) == kRed && frame.At(40, 20) == kSceneBlack; }));
+    overlay->show(false);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return frame.At(16, 12) == kSceneBlack; }));
+
+    context->deleteContext();
+    EXPECT_TRUE(kvtest::WaitUntil([] { return GetNotifierSource() == nullptr; }));
+    RegisterSourceCreator(kKindNotifier, old);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
