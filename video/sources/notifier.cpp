@@ -46,6 +46,17 @@ void WithLayer(LayerLease& lease, Use use) {
     if (lease.layer) use(*lease.layer);
 }
 
+// Changes the queue or flags under the notifier lock unless this thread was let go: by then the
+// queue and the flags belong to the next play thread. False when let go.
+template <class Change>
+bool WhileOurs(CNotifier::State& state, LayerLease& lease, Change change) {
+    CAutoLock leaseLock(lease.lock);
+    if (!lease.layer) return false;
+    CAutoLock lock(state.lock);
+    change();
+    return true;
+}
+
 // The pass draws the overlay while the playing mark is set.
 void ShowLayer(CMMFLayer& layer, bool shown) {
     layer.setVisible(shown);
@@ -131,24 +142,26 @@ void Play(State& state, LayerLease& lease, const platform::sys::StopToken& stop)
     WithLayer(lease, [](CMMFLayer& layer) { ShowLayer(layer, true); });
     std::vector<uint8_t> picture;
     LayerSize size;
-    for (;;) {
+    for (bool ending = false; !ending;) {
         std::vector<NotificationTemplate> items;
-        {
-            // Ending and the queue are decided together, so a push either lands before the end
-            // (and plays here) or sees no player and starts the next one.
-            CAutoLock lock(state.lock);
-            if (stop.StopRequested() || state.queue.empty()) {
+        // Ending and the queue are decided together, so a push either lands before the end (and
+        // plays here) or sees no player and starts the next one.
+        const bool ours = WhileOurs(state, lease, [&] {
+            ending = stop.StopRequested() || state.queue.empty();
+            if (ending) {
                 state.queue.clear();
                 state.playing = false;
                 // A restart asks to end a running notification; none runs after this.
                 state.restart = false;
-                break;
+            } else {
+                items = state.queue.front();
             }
-            items = state.queue.front();
-        }
+        });
+        if (!ours || ending) break;
         PlayNotification(state, lease, items, stop, picture, size);
-        CAutoLock lock(state.lock);
-        if (!state.queue.empty()) state.queue.pop_front();
+        WhileOurs(state, lease, [&] {
+            if (!state.queue.empty()) state.queue.pop_front();
+        });
     }
     WithLayer(lease, [](CMMFLayer& layer) { ShowLayer(layer, false); });
 }

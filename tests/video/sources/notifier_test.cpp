@@ -69,7 +69,11 @@ public:
             shown_.push_back(std::move(shown));
         }
         if (onWait) onWait(Count());
-        if (platform::sys::Event::WaitAny({&stop, &open_}) == 0) return true;
+        if (stubborn) {
+            open_.Wait();  // a thread busy past its join's bound
+        } else if (platform::sys::Event::WaitAny({&stop, &open_}) == 0) {
+            return true;
+        }
         ns_ = deadlineNs;
         return false;
     }
@@ -86,6 +90,7 @@ public:
     }
 
     bool keepPictures = true;
+    std::atomic<bool> stubborn{false};  // waits end only when released, whatever stop asks
     std::function<void(size_t waits)> onWait;  // on the play thread, before the wait passes
 
 private:
@@ -340,6 +345,33 @@ TEST_F(NotifierFixture, UpdatingAnItemDuringAPreviewRestartsThePreviewWithIt) {
         return count > 0 && CentreOf(clock.Take().back(), picture) == 0xFF0000FFu;
     }));
     EXPECT_TRUE(NotifierPlaying());
+    notifier->show(false);
+    ASSERT_TRUE(Ended());
+}
+
+TEST_F(NotifierFixture, APlayThreadLetGoAfterItsJoinLeavesTheNextPreviewItsQueueAndOverlay) {
+    clock.keepPictures = false;
+    NotificationTemplate picture = Item("picture", 1, Png("red.png", {0, 0, 255}), 0, 0, 60, 60);
+    notifier->addItem(picture);
+    Layout(1, 1000000000);
+    clock.stubborn = true;
+    clock.Hold();
+    notifier->show(true);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return clock.Count() == 1; }));
+    // The preview's thread does not end within the join: it is let go, and the preview starts
+    // again on a thread of its own.
+    picture.text = Png("blue.png", {255, 0, 0});
+    const size_t logStart = kvtest::LogText().size();
+    EXPECT_TRUE(notifier->updateItem(picture));
+    EXPECT_NE(kvtest::LogText().find("Thread \"Tip notifier\" did not end within 1000 ms; detached", logStart),
+              std::string::npos);
+    clock.stubborn = false;
+    clock.Release();
+    // Once released, the thread let go sees its stop and ends without touching the new preview.
+    const size_t shown = clock.Count();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return clock.Count() > shown + 200; }));
+    EXPECT_TRUE(NotifierPlaying());
+    EXPECT_TRUE(layer.isVisible());
     notifier->show(false);
     ASSERT_TRUE(Ended());
 }
