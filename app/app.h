@@ -15,6 +15,9 @@
 #include "app/diagnostics.h"
 #include "app/frame_handoff.h"
 #include "base/auto_lock.h"
+#include "base/fit_inside.h"
+#include "base/notifier_layout_query.h"
+#include "base/option_entry.h"
 #include "base/source_desc.h"
 #include "base/webcam_info.h"
 #include "platform/audio/wave_player.h"
@@ -228,6 +231,34 @@ public:
     // Cancels a pending autosave (UI thread): every change notification, the save command, the
     // save question and the quit action do.
     void KillAutosaveTimer();
+
+    // Program options (app/commands/options_commands.cpp), UI thread. GetOptions fills the value
+    // of every entry by its key (flags as "1" or "0", the canvas size and frame rate from the
+    // first scene's canvas, any other key from the named values, never creating one); SetOptions
+    // stores every entry, then applies the canvas options.
+    void GetOptions(OptionList& list);
+    void SetOptions(const OptionList& list);
+    // "canvas_res" ("<width>x<height>") and "canvas_fps" to every scene; texts that do not parse
+    // are ignored.
+    void ApplyCanvasOptions();
+    // Every scene's canvas of another size gets this one, each change marking the project; sizes
+    // no canvas can have are refused.
+    void ResizeAllCanvases(int32_t width, int32_t height);
+    // ResizeAllCanvases, then tells every image and web plug-in the size (also when unchanged).
+    void SetCanvasSize(const SizeI& size);
+    // The active scene's post-effects drop what they loaded for the effects dialog's previews.
+    void OnEffectsDialogClosed();
+
+    // The tip-notification overlay (app/commands/notifier_commands.cpp); each does nothing while
+    // there is no overlay. Set lays the items out again when the area's size changed; Update gives
+    // the first picture item and every provider's last rule for any amount the picture, when its
+    // file exists.
+    void GetNotifierLayout(NotifierLayoutQuery& query);
+    void SetNotifierLayout(const NotifierLayoutQuery& query);
+    void UpdateNotifierItems(const NotifierImageRequest& request);
+    // Pictures scaled to fit the area and centred; the first text line at its top, later ones at
+    // its bottom, each 7 % of its width high.
+    void LayoutNotifier();
 
 private:
     // The index the user interface knows a stream by: the channel whose stream index it is, the

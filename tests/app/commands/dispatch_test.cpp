@@ -11,6 +11,8 @@
 #include "base/app_folders.h"
 #include "base/effect_param_desc.h"
 #include "base/fit_inside.h"
+#include "base/notifier_layout_query.h"
+#include "base/option_entry.h"
 #include "base/preview_window_ref.h"
 #include "base/protocol/codes.h"
 #include "base/registry.h"
@@ -26,10 +28,12 @@ using kvtest::AppFixture;
 namespace {
 
 const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 14, 15, 16, 20, 21};
-const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  11, 12, 13, 16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50,
-                                             51, 52, 53, 56, 57, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 80, 87, 88};
+const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  11, 12, 13, 16, 17, 35, 36, 37, 38, 39, 40, 42,
+                                             43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 56, 57, 58, 59, 64, 65, 66,
+                                             67, 68, 69, 70, 71, 77, 80, 84, 85, 86, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
-const std::set<uint32_t> kMarkingCommands{4,  17, 19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
+// Command 17 marks the project itself, once per canvas it resizes (OptionsCommands tests).
+const std::set<uint32_t> kMarkingCommands{4,  19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
                                           37, 41, 47, 48, 50, 51, 55, 61, 63, 67, 68, 71, 88};
 
 // Test sources stand in for webcams, windows and monitors: the table is about dispatch. The
@@ -129,6 +133,13 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     CAppOptions* optionsOut = nullptr;
     StreamPreset presetOut;
     StreamPreset presetIn;
+    SizeI sameCanvasSize{1280, 720};
+    // No source kinds in this program: no tip-notification overlay, so its commands do nothing.
+    NotifierLayoutQuery notifierLayout;
+    notifierLayout.width = 7;
+    NotifierImageRequest notifierImage{"", savedAs.string()};
+    OptionList options{{"autosave", ""}, {"canvas_res", ""}};
+    OptionList noOptions;
     {
         CAutoLock lock(StreamPresetLock());
         presetIn = GetRestreamPreset();
@@ -186,6 +197,12 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
          }}},
         {CMD_LIST_SOURCES_OF_SCENE, {&sourcesOfScene, 1, [&] { EXPECT_EQ(sourcesOfScene.sources.size(), 1u); }}},
         {CMD_GET_CANVAS_SIZE, {&canvasSize, 1, [&] { EXPECT_EQ(canvasSize, (SizeI{1280, 720})); }}},
+        {CMD_SET_CANVAS_SIZE, {&sameCanvasSize, 1, [&] { EXPECT_EQ(Canvas().getSize(), (vcapture::CanvasSize{1280, 720})); }}},
+        {CMD_GET_NOTIFIER_LAYOUT, {&notifierLayout, 1, [&] { EXPECT_EQ(notifierLayout.width, 7); }}},
+        {CMD_SET_NOTIFIER_LAYOUT, {&notifierLayout, 1, nullptr}},
+        {CMD_UPDATE_NOTIFIER_ITEMS, {&notifierImage, 1, nullptr}},
+        {CMD_SHOW_NOTIFICATION_PREVIEW, {nullptr, 1, nullptr}},
+        {CMD_HIDE_NOTIFICATION_PREVIEW, {nullptr, 1, nullptr}},
         {CMD_GET_CHAT_SETTINGS, {&chat, 1, [&] {
              ASSERT_EQ(chat.count(3), 1u);
              EXPECT_EQ(chat.at(3).user, "viewer");
@@ -235,6 +252,12 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {CMD_GET_OPTIONS_OBJECT, {&optionsOut, 1, [&] { EXPECT_EQ(optionsOut, &app->Options()); }}},
         {CMD_GET_RESTREAM_PRESET, {&presetOut, 1, [&] { EXPECT_EQ(presetOut.sid, presetIn.sid); }}},
         {CMD_SET_RESTREAM_PRESET, {&presetIn, 1, nullptr}},
+        {CMD_GET_OPTIONS, {&options, 1, [&] {
+             EXPECT_EQ(options[0].value, "1");
+             EXPECT_EQ(options[1].value, "1280x720");
+         }}},
+        {CMD_SET_OPTIONS, {&noOptions, 1, nullptr}},
+        {CMD_EFFECTS_DIALOG_CLOSED, {nullptr, 1, nullptr}},
     };
 
     // Each request comes after the quiet time that follows a save (command 2 and 3 save). Only
@@ -284,7 +307,8 @@ TEST_F(DispatchFixture, NullContextOrNullRecordDoesNothing) {
     for (uint32_t code : kRegisteredCommands) {
         // These read no record.
         if (code == CMD_SAVE_PROJECT || code == CMD_PROJECT_CHANGED || code == CMD_GET_SCENE_MONITOR ||
-            code == CMD_RESET_CANVAS_EFFECTS || code == CMD_IS_RECORDING)
+            code == CMD_RESET_CANVAS_EFFECTS || code == CMD_IS_RECORDING || code == CMD_SHOW_NOTIFICATION_PREVIEW ||
+            code == CMD_HIDE_NOTIFICATION_PREVIEW || code == CMD_EFFECTS_DIALOG_CLOSED)
             continue;
         EXPECT_EQ(Command(code, nullptr), 1) << "command " << code;
         EXPECT_FALSE(Marked()) << "command " << code;
