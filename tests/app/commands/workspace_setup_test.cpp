@@ -23,6 +23,7 @@
 #include "video/compositor/layer.h"
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/source_registry.h"
+#include "video/compositor/video_threads.h"
 #include "video/sources/source_kinds.h"
 
 using namespace kestrava;
@@ -413,6 +414,10 @@ TEST_F(OpenProjectFixture, AnOpenedProjectComesBackWithItsLayersAndMicrophoneAnd
 
     EXPECT_EQ(Open(saved), 1);
     EXPECT_EQ(Project().GetPath(), saved);
+    // The pictures go on: the canvas threads stopped with the old scenes' last canvas.
+    EXPECT_TRUE(vcapture::VideoThreadsRunning());
+    const uint64_t passes = vcapture::CanvasPassCount();
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return vcapture::CanvasPassCount() > passes + 2; }, std::chrono::seconds(5)));
     ASSERT_EQ(SourceCount(0), 1);
     vcapture::CMMFLayer* layer = Source(0, 0)->getLayer();
     EXPECT_EQ(layer->getPosition().x, 10);
