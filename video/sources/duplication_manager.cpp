@@ -76,7 +76,7 @@ void CDuplicationManager::DuplicationThread(const platform::sys::StopToken& stop
 bool CDuplicationManager::InitDupl() {
     const platform::gfx::RectI screen = platform::x11::RootRectangle(*connection_);
     if (screen.Intersect(rectangle_) != rectangle_) return false;
-    watch_ = std::make_unique<platform::x11::ChangeWatch>(*connection_);
+    watch_ = std::make_unique<platform::x11::ChangeWatch>(*connection_, rectangle_);
     grabber_ = std::make_unique<platform::x11::ScreenGrabber>(*connection_);
     return watch_->Valid();
 }
