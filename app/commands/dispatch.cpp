@@ -98,6 +98,10 @@ const Row kActions[] = {
          app.AddWindow(Record<SourceDesc>(r));
          return 0;
      }},
+    {ACTION_ADD_AUDIO_INPUT, true, [](CApp& app, void* r) -> int64_t {
+         app.AddAudioInput(Record<SourceDesc>(r), nullptr);
+         return 0;
+     }},
     {ACTION_ATTACH_PREVIEW_WINDOW, true, [](CApp& app, void* r) -> int64_t {
          const auto& ref = Record<PreviewWindowRef>(r);
          app.AttachPreviewWindow(ref.sceneId, ref.window);
@@ -144,6 +148,10 @@ const Row kCommands[] = {
          app.SaveProjectAs(Record<std::string>(r));
          return 1;
      }},
+    {CMD_OPEN_PROJECT, true, [](CApp& app, void* r) -> int64_t {
+         app.OpenProject(Record<std::string>(r));
+         return 1;
+     }},
     // The whole work is the mark that follows.
     {CMD_PROJECT_CHANGED, false, [](CApp&, void*) -> int64_t { return 1; }},
     {CMD_CONFIRM_SAVE_CHANGES, true, [](CApp& app, void* r) -> int64_t {
@@ -172,6 +180,33 @@ const Row kCommands[] = {
          kestrava::CScene* scene = app.Project().FindScene(query.sceneId);
          if (scene && scene->videoContext)
              app.ListSceneSources(query.sources, scene->videoContext);
+         return 1;
+     }},
+    // The scenes' audio.
+    {CMD_LIST_SCENE_AUDIO, true, [](CApp& app, void* r) -> int64_t {
+         app.ListSceneAudio(Record<std::vector<SourceDesc>>(r), nullptr);
+         return 1;
+     }},
+    {CMD_ENUM_AUDIO_INPUTS, true, [](CApp& app, void* r) -> int64_t {
+         app.EnumAudioInputs(Record<std::vector<SourceDesc>>(r));
+         return 1;
+     }},
+    {CMD_GET_GLOBAL_MUTE, false, [](CApp& app, void*) -> int64_t { return app.GetGlobalMute() ? 1 : 0; }},
+    {CMD_SET_GLOBAL_MUTE, true, [](CApp& app, void* r) -> int64_t {
+         app.SetGlobalMute(Record<int32_t>(r) != 0);
+         return 1;
+     }},
+    {CMD_IS_TRACK_MUTED, true, [](CApp& app, void* r) -> int64_t { return app.IsTrackMuted(Record<SourceDesc>(r)) ? 1 : 0; }},
+    {CMD_SET_TRACK_MUTE, true, [](CApp& app, void* r) -> int64_t {
+         app.SetTrackMute(Record<SourceDesc>(r));
+         return 1;
+     }},
+    {CMD_GET_TRACK_VOLUME, true, [](CApp& app, void* r) -> int64_t {
+         app.GetTrackVolume(Record<SourceDesc>(r));
+         return 1;
+     }},
+    {CMD_SET_TRACK_VOLUME, true, [](CApp& app, void* r) -> int64_t {
+         app.SetTrackVolume(Record<SourceDesc>(r));
          return 1;
      }},
     {CMD_GET_CANVAS_SIZE, true, [](CApp& app, void* r) -> int64_t {
