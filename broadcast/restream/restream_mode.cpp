@@ -1,6 +1,5 @@
 #include "broadcast/restream/restream_mode.h"
 
-#include <atomic>
 #include <mutex>
 
 #include "broadcast/engine/engine.h"
@@ -76,9 +75,11 @@ void Settle() {
 
 // With the bootstrap lock held; opening the configuration re-enters RestreamBootstrap on this thread.
 void OpenRestreamConfiguration(const StreamSettings& settings) {
-    t_bootstrapping = true;
+    struct Bootstrapping {
+        Bootstrapping() { t_bootstrapping = true; }
+        ~Bootstrapping() { t_bootstrapping = false; }
+    } bootstrapping;
     EngineOpenOutput(settings);
-    t_bootstrapping = false;
 }
 
 std::optional<std::string> SessionIngestUrl() {
