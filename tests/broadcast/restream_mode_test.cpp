@@ -303,6 +303,28 @@ TEST_F(RestreamMode, WithoutSettingsTheChosenCandidateStreamsToTheIngest) {
     EXPECT_EQ(probed.Find("video")->height, 720);
 }
 
+TEST_F(RestreamMode, AWebSocketIngestTakesTheStream) {
+    UseRestreamSettings();
+    kvtest::ChildProcess sink;
+    const std::string ingestFile = folder_.File("ingest.flv");
+    ASSERT_TRUE(sink.Start({"/usr/bin/python3", kvtest::ToolPath("ws_sink.py"), folder_.File("ws.port"), ingestFile}));
+    const int port = kvtest::ReadPortFile(folder_.File("ws.port"));
+    ASSERT_GT(port, 0);
+    UseIngest("ws://127.0.0.1:" + std::to_string(port) + "/live/key");
+
+    const int32_t channel = Open("rtmp://127.0.0.1:1/app/a");
+    ASSERT_GT(channel, 0);
+    EXPECT_EQ(MuxStarted(), std::vector<int32_t>{channel - 1});
+    ASSERT_TRUE(FeedUntil([&] { return SizeOf(ingestFile) > 40000; }));
+    RemoveAndWaitClosed(channel);
+    bcast::EngineStopAll();
+    EXPECT_EQ(sink.Wait(kExitMs), 0);
+    const auto probed = kvtest::Probe(ingestFile);
+    ASSERT_TRUE(probed.readable);
+    ASSERT_TRUE(probed.Find("video"));
+    EXPECT_EQ(probed.Find("video")->codec, "h264");
+}
+
 TEST_F(RestreamMode, AnUnreachableBackendStreamsEachChannelDirectly) {
     UseRestreamSettings();
     bcast::SetRestreamDefaultAddress("https://127.0.0.1:" + std::to_string(kvtest::FreeTcpPort()) +
