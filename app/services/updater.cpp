@@ -1,5 +1,6 @@
 #include "app/services/updater.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <unistd.h>
@@ -75,6 +76,7 @@ bool CUpdater::CheckForUpdate() {
     platform::net::HttpOptions http = setup_.http;
     http.abort = abort_.get();
     http.maxBodyBytes = kVersionTextLimit;
+    http.totalTimeoutMs = std::min(http.totalTimeoutMs, setup_.versionTimeoutMs);
     std::string text;
     std::optional<UpdateVersion> offered;
     if (ReadUrlToMemory(setup_.base + "ver.txt", text, http)) {

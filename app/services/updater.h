@@ -27,6 +27,8 @@ struct UpdaterSetup {
     std::filesystem::path downloads;  // where the installer goes
     std::string suffix;  // after the version in the installer's name ("_x64")
     platform::net::HttpOptions http;  // its abort flag is the updater's own
+    // The check runs on the main loop: a server that does not answer holds it this long at most.
+    int versionTimeoutMs = 10000;
     // Tells the main window about a complete download; false when there is none.
     std::function<bool(const UpdateInfo&)> notify;
 };

@@ -127,6 +127,18 @@ TEST_F(UpdaterNet, CheckTable) {
     }
 }
 
+// The check runs on the main loop: a server that never answers holds it for a bounded time only.
+TEST_F(UpdaterNet, ASilentServerEndsTheCheckWithinItsBound) {
+    server.SetRoute("/ver.txt", R"({"stall": true})");
+    kestrava::UpdaterSetup setup = UpdaterSetup();
+    setup.http.totalTimeoutMs = 60000;
+    setup.versionTimeoutMs = 500;
+    CUpdater updater(setup);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(updater.CheckForUpdate());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
 TEST_F(UpdaterNet, AServedInstallerLandsUnderTheRebuiltNameAndASecondRunDownloadsNothing) {
     Serve("ver.txt", "10.3.0\n");
     Serve(InstallerName("10.3.0"), installerBytes);
