@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/benchmark_start.h"
 #include "app/commands/scene_capture_context.h"
+#include "app/services/net_services.h"
 #include "base/address_settings.h"
 #include "base/logfile.h"
 #include "broadcast/restream_state.h"
@@ -32,6 +33,7 @@ int RunKestrava() {
     services.setupWorkspace = [] { kestrava::CApp::Instance()->SetupWorkspace(); };
     services.loadPlugins = [] { kestrava::CApp::Instance()->Plugins().loadPlugins(); };
     services.releasePlugins = [] { kestrava::CApp::Instance()->Plugins().unloadAll(); };
+    kestrava::InstallNetServices(services, view, kestrava::ProgramNetServicesSetup());
     if (kestrava::BenchmarkStartWanted()) {
         kestrava::InstallBenchmarkCamera();
         services.afterStart = kestrava::StartBenchmarkOutputs;
