@@ -75,10 +75,21 @@ void OnModuleLoaded(pa_context*, uint32_t index, void* user) {
     state->connection.Signal();
 }
 
-void OnSinkInfo(pa_context*, const pa_sink_info* info, int, void* user) {
-    auto* state = static_cast<NullSinkState*>(user);
-    if (info) state->sink = info->index;
-    state->connection.Signal();
+struct SinkSearch {
+    NullSinkState* state;
+    std::string name;  // of the sink the module made
+};
+
+// The sink our module made: a name already taken makes the server give the sink another.
+void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* user) {
+    auto* search = static_cast<SinkSearch*>(user);
+    if (eol || !info) {
+        search->state->connection.Signal();
+        return;
+    }
+    if (info->owner_module != search->state->module) return;
+    search->state->sink = info->index;
+    search->name = info->name ? info->name : "";
 }
 
 void OnUnloaded(pa_context*, int, void* user) {
@@ -116,11 +127,15 @@ std::unique_ptr<NullSink> NullSink::Load(const std::string& name, PlayingCallbac
             return nullptr;
         }
         sink.reset(new NullSink(name, state));
-        connection.Await(pa_context_get_sink_info_by_name(context, name.c_str(), OnSinkInfo, state.get()));
-        pa_context_set_subscribe_callback(context, OnServerEvent, state.get());
-        connection.Await(pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK_INPUT, OnSuccess, &connection));
-        if (state->sink != PA_INVALID_INDEX) return sink;
-        error = "the sound server lost the sink " + name + ": " + ServerError(connection);
+        SinkSearch search{state.get(), {}};
+        connection.Await(pa_context_get_sink_info_list(context, OnSinkInfo, &search));
+        if (search.name == name) {
+            pa_context_set_subscribe_callback(context, OnServerEvent, state.get());
+            connection.Await(pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK_INPUT, OnSuccess, &connection));
+            return sink;
+        }
+        error = state->sink == PA_INVALID_INDEX ? "the sound server lost the sink " + name
+                                                : "a sink named " + name + " is already on the sound server";
     }
     return nullptr;  // the sink unloads its module as it ends, outside the loop's lock
 }

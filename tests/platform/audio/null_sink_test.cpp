@@ -1,0 +1,156 @@
+// Null sinks of our own on the private sound server (label pulse): loading, refusal, the
+// streams playing on them, and clearing those whose owner is gone.
+#include "platform/audio/null_sink.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/sys/run_program.h"
+#include "tests/audio/pulse_test_support.h"
+#include "tests/tools/wait_for.h"
+
+using namespace platform::audio;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Lines of "pactl list short <what>", split at tabs.
+std::vector<std::vector<std::string>> Listed(const std::string& what) {
+    std::vector<std::vector<std::string>> rows;
+    FILE* list = popen(("pactl list short " + what + " 2>/dev/null").c_str(), "r");
+    if (!list) return rows;
+    char line[512];
+    while (fgets(line, sizeof line, list)) {
+        std::vector<std::string> fields;
+        for (const char* at = line; *at && *at != '\n';) {
+            const size_t length = std::strcspn(at, "\t\n");
+            fields.emplace_back(at, length);
+            at += length;
+            if (*at == '\t') ++at;
+        }
+        rows.push_back(std::move(fields));
+    }
+    pclose(list);
+    return rows;
+}
+
+// How many streams play on the named sink.
+int StreamsOn(const std::string& sink) {
+    std::string index;
+    for (const auto& row : Listed("sinks"))
+        if (row.size() > 1 && row[1] == sink) index = row[0];
+    int streams = 0;
+    for (const auto& row : Listed("sink-inputs")) streams += row.size() > 1 && row[1] == index;
+    return streams;
+}
+
+bool SinkExists(const std::string& name) {
+    for (const auto& row : Listed("sinks"))
+        if (row.size() > 1 && row[1] == name) return true;
+    return false;
+}
+
+// Silence played on a sink until the object ends.
+class Player {
+public:
+    explicit Player(const std::string& sink) {
+        started_ = process_.Start("/usr/bin/pacat", {"--playback", "--device=" + sink, "/dev/zero"});
+    }
+    bool Started() const { return started_; }
+
+private:
+    platform::sys::PeerProcess process_;
+    bool started_ = false;
+};
+
+class NullSinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!audiotest::HavePulse()) GTEST_SKIP() << "no private sound server (PULSE_SERVER)";
+    }
+    std::vector<bool> Events() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return events_;
+    }
+    NullSink::PlayingCallback Record() {
+        return [this](bool playing) {
+            std::lock_guard<std::mutex> guard(lock_);
+            events_.push_back(playing);
+        };
+    }
+
+    std::string unique_ = std::to_string(getpid());
+    std::mutex lock_;
+    std::vector<bool> events_;
+};
+
+TEST_F(NullSinkTest, ASinkStaysUntilUnloadedAndASecondOfTheSameNameIsRefused) {
+    const std::string name = "kv_null_" + unique_;
+    std::string error;
+    std::unique_ptr<NullSink> sink = NullSink::Load(name, {}, error);
+    ASSERT_NE(sink, nullptr) << error;
+    EXPECT_EQ(sink->MonitorName(), name + ".monitor");
+    EXPECT_TRUE(SinkExists(name));
+    const size_t sinks = Listed("sinks").size();
+    std::unique_ptr<NullSink> twin = NullSink::Load(name, {}, error);
+    EXPECT_EQ(twin, nullptr);
+    EXPECT_NE(error.find("already on the sound server"), std::string::npos) << error;
+    EXPECT_TRUE(SinkExists(name)) << "the refusal took the first one away";
+    EXPECT_EQ(Listed("sinks").size(), sinks) << "the renamed twin stayed";
+    EXPECT_EQ(NullSink::Load("kv bad name", {}, error), nullptr);
+    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+    sink->Unload();
+    EXPECT_FALSE(SinkExists(name));
+    sink->Unload();  // twice: nothing more
+    sink.reset();
+    EXPECT_FALSE(SinkExists(name));
+}
+
+TEST_F(NullSinkTest, PlayingStartsWithTheFirstStreamAndStopsWhenTheLastHasGone) {
+    std::string error;
+    std::unique_ptr<NullSink> sink = NullSink::Load("kv_playing_" + unique_, Record(), error);
+    ASSERT_NE(sink, nullptr) << error;
+    {
+        auto first = std::make_unique<Player>(sink->Name());
+        ASSERT_TRUE(first->Started());
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return Events().size() == 1; }, 10s));
+        Player second(sink->Name());
+        ASSERT_TRUE(second.Started());
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return StreamsOn(sink->Name()) == 2; }, 10s));
+        first.reset();
+        EXPECT_FALSE(kvtest::WaitUntil([&] { return Events().size() > 1; }, 1s)) << "stopped while one plays";
+    }
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Events().size() == 2; }, 10s));
+    EXPECT_EQ(Events(), (std::vector<bool>{true, false}));
+    // A stream on another sink is none of ours.
+    Player other("kv_test_sink");
+    ASSERT_TRUE(other.Started());
+    EXPECT_FALSE(kvtest::WaitUntil([&] { return Events().size() > 2; }, 1s));
+}
+
+TEST_F(NullSinkTest, StaleSinksOfThePrefixGoAndAllOthersStay) {
+    const std::string prefix = "kv_stale_" + unique_ + "_";
+    std::string error;
+    std::unique_ptr<NullSink> dead = NullSink::Load(prefix + "dead", {}, error);
+    std::unique_ptr<NullSink> alive = NullSink::Load(prefix + "alive", {}, error);
+    std::unique_ptr<NullSink> foreign = NullSink::Load("kv_foreign_" + unique_ + "_dead", {}, error);
+    ASSERT_TRUE(dead && alive && foreign) << error;
+    std::vector<std::string> asked;
+    const int removed = RemoveStaleNullSinks(prefix, [&](const std::string& name) {
+        asked.push_back(name);
+        return name.size() >= 4 && name.compare(name.size() - 4, 4, "dead") == 0;
+    });
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_FALSE(SinkExists(prefix + "dead"));
+    EXPECT_TRUE(SinkExists(prefix + "alive"));
+    EXPECT_TRUE(SinkExists("kv_foreign_" + unique_ + "_dead"));
+}
+
+}  // namespace
