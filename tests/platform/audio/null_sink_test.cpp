@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -59,8 +62,11 @@ bool SinkExists(const std::string& name) {
 // Silence played on a sink until the object ends.
 class Player {
 public:
-    explicit Player(const std::string& sink) {
-        started_ = process_.Start("/usr/bin/pacat", {"--playback", "--device=" + sink, "/dev/zero"});
+    // On the server of the environment unless one is named.
+    explicit Player(const std::string& sink, const std::string& server = {}) {
+        std::vector<std::string> args{"--playback", "--device=" + sink, "/dev/zero"};
+        if (!server.empty()) args.push_back("--server=" + server);
+        started_ = process_.Start("/usr/bin/pacat", args);
     }
     bool Started() const { return started_; }
 
@@ -132,6 +138,57 @@ TEST_F(NullSinkTest, PlayingStartsWithTheFirstStreamAndStopsWhenTheLastHasGone) 
     Player other("kv_test_sink");
     ASSERT_TRUE(other.Started());
     EXPECT_FALSE(kvtest::WaitUntil([&] { return Events().size() > 2; }, 1s));
+}
+
+// A sound server of this test alone, which it can end mid-stream.
+class OwnServer {
+public:
+    OwnServer() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kv-own-pulse-XXXXXX").string();
+        folder_ = mkdtemp(pattern.data());
+        address_ = "unix:" + (folder_ / "native").string();
+        process_.Start("/usr/bin/pulseaudio",
+                       {"--daemonize=no", "--exit-idle-time=-1", "--system=false", "--use-pid-file=false", "-n",
+                        "--log-target=stderr", "--log-level=0",
+                        "--load=module-native-protocol-unix socket=" + (folder_ / "native").string() +
+                            " auth-anonymous=1"},
+                       {{}, true});
+    }
+    ~OwnServer() {
+        process_.KillGroup();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    bool Answers() const {
+        return kvtest::WaitUntil([&] { return std::filesystem::exists(folder_ / "native"); }, 10s);
+    }
+    const std::string& Address() const { return address_; }
+    void End() { process_.KillGroup(); }
+
+private:
+    std::filesystem::path folder_;
+    std::string address_;
+    platform::sys::PeerProcess process_;
+};
+
+TEST_F(NullSinkTest, AServerThatGoesAwayMidStreamEndsThePlayingAndUnloadReturns) {
+    OwnServer server;
+    ASSERT_TRUE(server.Answers());
+    const std::string saved = getenv("PULSE_SERVER");
+    setenv("PULSE_SERVER", server.Address().c_str(), 1);
+    std::string error;
+    std::unique_ptr<NullSink> sink = NullSink::Load("kv_gone_" + unique_, Record(), error);
+    setenv("PULSE_SERVER", saved.c_str(), 1);
+    ASSERT_NE(sink, nullptr) << error;
+    Player player(sink->Name(), server.Address());
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Events().size() == 1; }, 10s));
+    server.End();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Events().size() == 2; }, 10s));
+    EXPECT_EQ(Events(), (std::vector<bool>{true, false}));
+    const auto before = std::chrono::steady_clock::now();
+    sink->Unload();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
 }
 
 TEST_F(NullSinkTest, StaleSinksOfThePrefixGoAndAllOthersStay) {
