@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "brovix/page_sound.h"
+#include "tests/audio/pulse_test_support.h"
 #include "tests/brovix/brovix_fixture.h"
 #include "tests/tools/wait_for.h"
 
@@ -96,25 +96,9 @@ int Peak(const std::vector<int16_t>& left) {
     return peak;
 }
 
-// The names of the sinks on the test's sound server.
-std::vector<std::string> Sinks() {
-    std::vector<std::string> names;
-    FILE* list = popen("pactl list short sinks 2>/dev/null", "r");
-    if (!list) return names;
-    char line[512];
-    while (fgets(line, sizeof line, list)) {
-        const char* tab = std::strchr(line, '\t');
-        if (!tab) continue;
-        const char* name = tab + 1;
-        names.emplace_back(name, std::strcspn(name, "\t\n"));
-    }
-    pclose(list);
-    return names;
-}
-
 bool HasSinkOf(pid_t pid) {
     const std::string prefix = "brovix_" + std::to_string(pid) + "_";
-    for (const std::string& name : Sinks())
+    for (const std::string& name : audiotest::SinkNames())
         if (name.rfind(prefix, 0) == 0) return true;
     return false;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,40 +24,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Lines of "pactl list short <what>", split at tabs.
-std::vector<std::vector<std::string>> Listed(const std::string& what) {
-    std::vector<std::vector<std::string>> rows;
-    FILE* list = popen(("pactl list short " + what + " 2>/dev/null").c_str(), "r");
-    if (!list) return rows;
-    char line[512];
-    while (fgets(line, sizeof line, list)) {
-        std::vector<std::string> fields;
-        for (const char* at = line; *at && *at != '\n';) {
-            const size_t length = std::strcspn(at, "\t\n");
-            fields.emplace_back(at, length);
-            at += length;
-            if (*at == '\t') ++at;
-        }
-        rows.push_back(std::move(fields));
-    }
-    pclose(list);
-    return rows;
-}
-
 // How many streams play on the named sink.
 int StreamsOn(const std::string& sink) {
     std::string index;
-    for (const auto& row : Listed("sinks"))
+    for (const auto& row : audiotest::ShortList("sinks"))
         if (row.size() > 1 && row[1] == sink) index = row[0];
     int streams = 0;
-    for (const auto& row : Listed("sink-inputs")) streams += row.size() > 1 && row[1] == index;
+    for (const auto& row : audiotest::ShortList("sink-inputs")) streams += row.size() > 1 && row[1] == index;
     return streams;
 }
 
 bool SinkExists(const std::string& name) {
-    for (const auto& row : Listed("sinks"))
-        if (row.size() > 1 && row[1] == name) return true;
-    return false;
+    const std::vector<std::string> names = audiotest::SinkNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // Silence played on a sink until the object ends.
@@ -103,12 +83,12 @@ TEST_F(NullSinkTest, ASinkStaysUntilUnloadedAndASecondOfTheSameNameIsRefused) {
     ASSERT_NE(sink, nullptr) << error;
     EXPECT_EQ(sink->MonitorName(), name + ".monitor");
     EXPECT_TRUE(SinkExists(name));
-    const size_t sinks = Listed("sinks").size();
+    const size_t sinks = audiotest::ShortList("sinks").size();
     std::unique_ptr<NullSink> twin = NullSink::Load(name, {}, error);
     EXPECT_EQ(twin, nullptr);
     EXPECT_NE(error.find("already on the sound server"), std::string::npos) << error;
     EXPECT_TRUE(SinkExists(name)) << "the refusal took the first one away";
-    EXPECT_EQ(Listed("sinks").size(), sinks) << "the renamed twin stayed";
+    EXPECT_EQ(audiotest::ShortList("sinks").size(), sinks) << "the renamed twin stayed";
     EXPECT_EQ(NullSink::Load("kv bad name", {}, error), nullptr);
     EXPECT_NE(error.find("refused"), std::string::npos) << error;
     sink->Unload();
