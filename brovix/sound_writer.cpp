@@ -13,8 +13,6 @@ void SoundWriter::StreamStopped() {
     converter_.reset();
 }
 
-bool SoundWriter::Streaming() const { return Converter() != nullptr; }
-
 std::shared_ptr<SoundConverter> SoundWriter::Converter() const {
     std::lock_guard<std::mutex> guard(lock_);
     return converter_;

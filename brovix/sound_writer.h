@@ -21,7 +21,6 @@ public:
     // True when a record was written.
     bool Packet(const int16_t* interleaved, int frames);
     void StreamStopped();
-    bool Streaming() const;
 
 private:
     std::shared_ptr<SoundConverter> Converter() const;
