@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/brovix/brovix_fixture.h"
+#include "tests/brovix/received_pictures.h"
 #include "tests/tools/wait_for.h"
 
 using namespace std::chrono_literals;
@@ -62,29 +63,6 @@ link.click();
 fetch('/tried?' + (opened === null));
 </script></body></html>)";
 
-class Pictures {
-public:
-    void Add(const uint8_t* bytes, int32_t count) {
-        std::lock_guard<std::mutex> guard(lock_);
-        sizes_.push_back(size_t(count));
-        last_.assign(bytes, bytes + count);
-    }
-    std::vector<size_t> Sizes() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return sizes_;
-    }
-    size_t Count() { return Sizes().size(); }
-    std::vector<uint8_t> Last() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return last_;
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<size_t> sizes_;
-    std::vector<uint8_t> last_;
-};
-
 class BrovixPictures : public kvtest::BrovixLinked {
 protected:
     void SetUp() override {
@@ -93,7 +71,7 @@ protected:
         std::ofstream(pages_ / "frame.html") << "<html><head>" << kReportScript << "</head><body>frame</body></html>";
         BrovixLinked::SetUp();
         Link().setVideoCallback(
-            [](const uint8_t* bytes, int32_t count, void* user) { static_cast<Pictures*>(user)->Add(bytes, count); },
+            &kvtest::ReceivedPictures::Deliver,
             &pictures_);
     }
     void TearDown() override {
@@ -125,7 +103,7 @@ protected:
         Link().Update();
     }
 
-    Pictures pictures_;
+    kvtest::ReceivedPictures pictures_;
 };
 
 // Blue, as BGRA or BGR: JPEG pictures keep the page's colours within a few levels.

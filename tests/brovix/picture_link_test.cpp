@@ -14,6 +14,7 @@
 #include "brovix/picture_writer.h"
 #include "platform/web/framework.h"
 #include "tests/brovix/private_runtime_folder.h"
+#include "tests/brovix/received_pictures.h"
 #include "tests/tools/wait_for.h"
 #include "video/sources/avlink/client.h"
 #include "video/sources/avlink/server.h"
@@ -40,28 +41,6 @@ size_t Occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-class Received {
-public:
-    void Add(const uint8_t* bytes, int32_t count) {
-        std::lock_guard<std::mutex> guard(lock_);
-        sizes_.push_back(size_t(count));
-        last_.assign(bytes, bytes + count);
-    }
-    std::vector<size_t> Sizes() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return sizes_;
-    }
-    std::vector<uint8_t> Last() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return last_;
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<size_t> sizes_;
-    std::vector<uint8_t> last_;
-};
-
 class PictureLink : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,7 +48,7 @@ protected:
         ASSERT_TRUE(server_->start());
         ASSERT_TRUE(client_.source().open());
         client_.source().setVideoCallback(
-            [](const uint8_t* bytes, int32_t count, void* user) { static_cast<Received*>(user)->Add(bytes, count); },
+            &kvtest::ReceivedPictures::Deliver,
             &received_);
         writer_ = std::make_unique<brovix::PictureWriter>(*server_);
     }
@@ -90,7 +69,7 @@ protected:
     avlink::i_client client_{""};
     std::unique_ptr<avlink::i_server> server_;
     std::unique_ptr<brovix::PictureWriter> writer_;
-    Received received_;
+    kvtest::ReceivedPictures received_;
 };
 
 TEST_F(PictureLink, RecordsHaveTheSizeOfTheFormatUpToTheWholeSection) {

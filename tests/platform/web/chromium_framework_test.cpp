@@ -108,7 +108,9 @@ protected:
     void TearDown() override {
         const pid_t group = ChromiumGroup();
         framework_.Shutdown();
-        if (group > 0) EXPECT_EQ(ProcessesInGroup(group), "");
+        if (group > 0) {
+            EXPECT_EQ(ProcessesInGroup(group), "");
+        }
     }
 
     void WritePage(const std::string& name, const std::string& text) {
