@@ -30,12 +30,7 @@ int ReleaseShift(int alignShift, int delta, int band) {
 // One edge of a moved frame: `edge` is its coordinate, `target` the preview's edge; `shift` is
 // applied to the frame's position on that axis.
 void SnapMovedEdge(int edge, int target, int cursor, int delta, int band, int32_t& anchor, int& position) {
-    if (std::abs(edge - target) > band) {
-        // Away from the band the edge is free again; an old anchor would make it jump over
-        // the band the next time it comes near instead of snapping.
-        anchor = kNotAnchored;
-        return;
-    }
+    if (std::abs(edge - target) > band) return;
     const int align = target - edge;
     if (anchor != kNotAnchored && std::abs(anchor - cursor) > band) {
         position += ReleaseShift(align, delta, band);

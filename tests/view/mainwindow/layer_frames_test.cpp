@@ -58,6 +58,7 @@ public:
         return true;
     }
     LResult OnMessage(WindowHandle, uint32_t message, WParam, LParam lParam) override {
+        if (message < pui::WM_APP) return 0;  // closing and the rest as usual
         switch (message) {
         case WM_FRAME_GET_MEDIA_TIME:
             *reinterpret_cast<ui::FrameMediaTime*>(lParam) = time;
@@ -152,7 +153,7 @@ protected:
             made = frame.get();
             frame_ = std::move(frame);
         });
-        Main().Take();
+        madeSeen_ = Main().Take();
         return *made;
     }
     ui::WindowRect WindowOf(const ui::CFrameBase& frame) {
@@ -182,10 +183,12 @@ protected:
     ui::CView view_;
     kvtest::FakeCore core_{view_};
     std::unique_ptr<ui::CFrameBase> frame_;
+    std::vector<Seen> madeSeen_;  // what the last frame made asked and posted while shown
 };
 
 TEST_P(LayerFramesTest, AWebcamFrameHasNoMediaBarAndAPressWhereItWouldBeStartsAMove) {
     auto& frame = Make<ui::CFrameWindow>({100, 100, 600, 400});
+    EXPECT_EQ(Count(madeSeen_, WM_FRAME_GET_PLAY_FLAGS), 0u) << "no media state is asked for";
     const f::MediaFrameLayout layout = frame.Layout();
     OnGui([&] { kvtest::MousePress(frame.Helper().Handle(), Centre(layout.play)); });
     EXPECT_EQ(frame.Zone(), f::kZoneMove);
@@ -204,7 +207,7 @@ TEST_P(LayerFramesTest, AWebcamFrameHasNoMediaBarAndAPressWhereItWouldBeStartsAM
 TEST_P(LayerFramesTest, AVideoFrameShowsItsTimesAndItsButtonsReachTheOwner) {
     OnGui([&] { Main().time = {3725000, 62000}; });
     auto& frame = Make<ui::CFrameWindow>({100, 100, 700, 450}, true);
-    OnGui([&] { frame.RefreshMedia(); });
+    EXPECT_EQ(Count(madeSeen_, WM_FRAME_GET_PLAY_FLAGS), 1u) << "showing refreshes the media state";
     EXPECT_EQ(frame.DurationText(), "01:02:05");
     EXPECT_EQ(frame.PositionText(), "00:01:02");
     const f::MediaFrameLayout layout = frame.Layout();
@@ -255,6 +258,19 @@ TEST_P(LayerFramesTest, AMoveReportsTheNewPlaceAndADropOutsidePutsTheFrameBack) 
     EXPECT_EQ(seen.back().message, WM_FRAME_MOVED);
     EXPECT_EQ(seen.back().geometry->x, 130);
     EXPECT_EQ(seen.back().geometry->y, 120);
+}
+
+TEST_P(LayerFramesTest, AFrameLeftSnappedStaysSnappedAtTheStartOfTheNextDrag) {
+    auto& frame = Make<ui::CFrameWindow>({40, 100, 340, 300});
+    const int m = frame.Sizes().margin;
+    // Snapped to the preview's left edge and dropped there.
+    const ui::WindowRect start = WindowOf(frame);
+    Drag(frame, {100, 100}, {{start.left + 100 - 30, start.top + 100}});
+    ASSERT_EQ(WindowOf(frame).left + m, 0);
+    // The next drag starts 150 pixels further right and moves 2 pixels: the edge stays.
+    const ui::WindowRect snapped = WindowOf(frame);
+    Drag(frame, {250, 100}, {{snapped.left + 252, snapped.top + 100}});
+    EXPECT_EQ(WindowOf(frame).left + m, 0);
 }
 
 TEST_P(LayerFramesTest, ACornerDroppedOutsideIsPutBackAndReportedAsAResize) {
