@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <vector>
 #include <mutex>
 
 #include "base/fit_inside.h"
@@ -19,6 +20,7 @@
 #include "tests/tools/fake_core.h"
 #include "tests/tools/fake_scene.h"
 #include "tests/tools/screenshot.h"
+#include "tests/tools/wait_for.h"
 #include "tests/video/compositor/compositor_test_support.h"
 #include "video/compositor/video_context.h"
 #include "video/compositor/window_renderer.h"
@@ -171,18 +173,49 @@ TEST(LayerFramesOnScreen, DraggingAnImageLayersFrameMovesTheLayerOnTheLivePrevie
         }
         Pointer({"mouseup", "1"});
 
-        const pui::Point newCentre = onScreen(500 + 160, 350 + 90);
+        // The layer follows the frame: its colour inside the frame's layer rectangle near each
+        // corner and at its centre (seen through the frame), not beside its left and top edges,
+        // nor at the old centre.
+        // The X server hands the pointer's steps over in their order; the release ends them.
+        ui::FrameGeometry g;
+        const auto released = [&] {
+            bool done = false;
+            pui::RunOnGuiThread([&] {
+                auto* media = static_cast<ui::CFrameWindow*>(frame);
+                g = media->Geometry();
+                done = media->Zone() == ui::frame::kZoneNone && pui::GetCapture() == pui::kNoWindow &&
+                       std::abs(g.x / k - 500) <= 3;
+            });
+            return done;
+        };
+        EXPECT_TRUE(kvtest::WaitUntil(released));
+        const auto preview = [&](int x, int y) {
+            return inPicture({previewOrigin.x + x, previewOrigin.y + y});
+        };
+        // Clear of the frame's handles, which lie on the layer's corners.
+        const int in = 30;
+        const std::vector<pui::Point> inside{preview(g.x + in, g.y + in), preview(g.x + g.width - in, g.y + in),
+                                             preview(g.x + in, g.y + g.height - in),
+                                             preview(g.x + g.width - in, g.y + g.height - in),
+                                             preview(g.x + g.width / 2, g.y + g.height / 2)};
+        const std::vector<pui::Point> outside{preview(g.x - 20, g.y + g.height / 2),
+                                              preview(g.x + g.width / 2, g.y - 20), inPicture(oldCentre)};
+        const auto followed = [&](const QImage& p) {
+            for (const pui::Point q : inside)
+                if (!NearLayer(kvtest::PixelRgb(p, q.x, q.y))) return false;
+            for (const pui::Point q : outside)
+                if (NearLayer(kvtest::PixelRgb(p, q.x, q.y))) return false;
+            return true;
+        };
         const QImage after = kvtest::GrabScreenWhen(area, [&](const QImage& p) {
             canvas.Feed();
-            const pui::Point n = inPicture(newCentre);
-            const pui::Point o = inPicture(oldCentre);
-            return NearLayer(kvtest::PixelRgb(p, n.x, n.y)) && !NearLayer(kvtest::PixelRgb(p, o.x, o.y));
+            return followed(p);
         });
         const auto keptAfter = kvtest::KeepPng(after, "layer_frame_drag_after_" + std::to_string(scale));
-        const pui::Point n = inPicture(newCentre);
-        const pui::Point o = inPicture(oldCentre);
-        EXPECT_TRUE(NearLayer(kvtest::PixelRgb(after, n.x, n.y))) << keptAfter;
-        EXPECT_FALSE(NearLayer(kvtest::PixelRgb(after, o.x, o.y))) << keptAfter;
+        EXPECT_TRUE(followed(after)) << keptAfter;
+        // Moved by the drag, give or take the preview's rounding.
+        EXPECT_NEAR(g.x / k, 500, 3);
+        EXPECT_NEAR(g.y / k, 350, 3);
         EXPECT_GT(moves.load(), 0);
         view.StopUiThread();
         ui::g_view = nullptr;
