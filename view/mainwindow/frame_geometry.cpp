@@ -204,6 +204,16 @@ DragStep Drag(DragState& state, const DragInput& in) {
     return step;
 }
 
+bool Contains(const Bounds& b, int x, int y) {
+    return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height;
+}
+
+Zone HitBoxes(const Bounds (&boxes)[4], Zone first, int x, int y) {
+    for (int i = 0; i < 4; ++i)
+        if (Contains(boxes[i], x, y)) return static_cast<Zone>(first + i);
+    return kZoneNone;
+}
+
 bool DroppedOutside(const WindowRect& f, const WindowRect& preview, int handle) {
     const WindowRect p{preview.left + 2 * handle, preview.top + 2 * handle, preview.right - 2 * handle,
                        preview.bottom - 2 * handle};
@@ -286,6 +296,11 @@ ToolbarFrameLayout LayOutToolbarFrame(SizeI client, int dpiPercent) {
     l.corners[2] = {right, lower, hs, hs};
     l.corners[3] = {b - half, lower, hs, hs};
     return l;
+}
+
+WindowRect CanvasToPreview(const Bounds& canvas, float k) {
+    const auto at = [k](int v) { return static_cast<int>(static_cast<float>(v) * k); };
+    return {at(canvas.x), at(canvas.y), at(canvas.x) + at(canvas.width), at(canvas.y) + at(canvas.height)};
 }
 
 WindowRect MediaFrameAround(const WindowRect& layer, const FrameSizes& sizes) {

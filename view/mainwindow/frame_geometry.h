@@ -122,6 +122,11 @@ struct DragStep {
 // One mouse move: what the frame does, with the drag state carried on.
 DragStep Drag(DragState& state, const DragInput& input);
 
+bool Contains(const Bounds& box, int x, int y);
+// The zone of the first of four boxes (in zone order from `first`) that holds the point;
+// kZoneNone when none does.
+Zone HitBoxes(const Bounds (&boxes)[4], Zone first, int x, int y);
+
 // A drop where the frame window does not overlap the preview's screen rectangle shrunk by twice
 // the handle on every side puts the frame back.
 bool DroppedOutside(const WindowRect& frameOnScreen, const WindowRect& previewOnScreen, int handle);
@@ -171,6 +176,8 @@ struct ToolbarFrameLayout {
 };
 ToolbarFrameLayout LayOutToolbarFrame(SizeI client, int dpiPercent);
 
+// A canvas rectangle on the preview at k preview pixels per canvas pixel, each value truncated.
+WindowRect CanvasToPreview(const Bounds& canvas, float k);
 // The frame window's rectangle (preview pixels) around a layer rectangle.
 WindowRect MediaFrameAround(const WindowRect& layer, const FrameSizes& sizes);
 WindowRect ToolbarFrameAround(const WindowRect& layer, const FrameSizes& sizes);

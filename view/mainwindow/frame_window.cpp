@@ -22,8 +22,6 @@ constexpr int kMediaFontId = 68;
 constexpr int kMediaTextColorId = 52;
 constexpr uint32_t kTrackColor = 0xF0F0F0;
 
-bool Contains(const Bounds& b, int x, int y) { return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height; }
-
 QRect ToQRect(const Bounds& b) { return {b.x, b.y, b.width, b.height}; }
 
 }  // namespace
@@ -40,12 +38,7 @@ bool CFrameWindow::CreateFrame(WindowHandle preview, WindowHandle owner, const W
 }
 
 void CFrameWindow::PlaceOnCanvas(const Bounds& canvasRect) {
-    const float k = GetCanvasPreviewScale();
-    const auto at = [k](int v) { return static_cast<int>(static_cast<float>(v) * k); };
-    const int m = sizes_.margin;
-    const int x = at(canvasRect.x) - m;
-    const int y = at(canvasRect.y) - m;
-    PlaceWindows({x, y, x + at(canvasRect.width) + 2 * m, y + at(canvasRect.height) + 2 * m});
+    PlaceWindows(frame::MediaFrameAround(frame::CanvasToPreview(canvasRect, GetCanvasPreviewScale()), sizes_));
     UpdateLayout();
     Redraw();
 }
@@ -133,11 +126,9 @@ void CFrameWindow::OnPaint(WindowHandle) {
 
 bool CFrameWindow::OnLButtonDown(WindowHandle, bool, int x, int y, uint32_t) {
     const frame::MediaFrameLayout& l = layout_;
-    frame::Zone zone = frame::kZoneNone;
-    for (int i = 0; i < 4 && zone == frame::kZoneNone; ++i)
-        if (Contains(l.corners[i], x, y)) zone = static_cast<frame::Zone>(frame::kZoneTopLeft + i);
-    for (int i = 0; i < 4 && zone == frame::kZoneNone; ++i)
-        if (Contains(l.radii[i], x, y)) zone = static_cast<frame::Zone>(frame::kZoneRadiusTopLeft + i);
+    using frame::Contains;
+    frame::Zone zone = frame::HitBoxes(l.corners, frame::kZoneTopLeft, x, y);
+    if (zone == frame::kZoneNone) zone = frame::HitBoxes(l.radii, frame::kZoneRadiusTopLeft, x, y);
     const Bounds seek{l.track.x, l.bar.y, l.track.width, l.bar.height};
     const auto self = static_cast<WParam>(window_);
     if (zone == frame::kZoneNone && mediaControls_ && Contains(l.play, x, y)) {

@@ -14,8 +14,6 @@ namespace {
 constexpr int kToolbarColorId = 65;
 constexpr int kToolbarHighlightColorId = 66;
 
-bool Contains(const Bounds& b, int x, int y) { return x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height; }
-
 }  // namespace
 
 bool CToolbarFrame::CreateToolbarFrame(WindowHandle preview, WindowHandle owner, const WindowRect& layer,
@@ -31,13 +29,7 @@ bool CToolbarFrame::CreateToolbarFrame(WindowHandle preview, WindowHandle owner,
 }
 
 void CToolbarFrame::PlaceOnCanvas(const Bounds& canvasRect) {
-    const float k = GetCanvasPreviewScale();
-    const auto at = [k](int v) { return static_cast<int>(static_cast<float>(v) * k); };
-    const int m = sizes_.margin;
-    const int x = at(canvasRect.x) - m;
-    const int y = at(canvasRect.y) - sizes_.gap - sizes_.bar;
-    PlaceWindows({x, y, x + at(canvasRect.width) + 2 * m,
-                  y + sizes_.bar + at(canvasRect.height) + 2 * m + sizes_.gap});
+    PlaceWindows(frame::ToolbarFrameAround(frame::CanvasToPreview(canvasRect, GetCanvasPreviewScale()), sizes_));
     UpdateLayout();
     Redraw();
 }
@@ -69,10 +61,8 @@ void CToolbarFrame::OnPaint(WindowHandle) {
 }
 
 bool CToolbarFrame::OnLButtonDown(WindowHandle, bool, int x, int y, uint32_t) {
-    frame::Zone zone = frame::kZoneNone;
-    for (int i = 0; i < 4 && zone == frame::kZoneNone; ++i)
-        if (Contains(layout_.corners[i], x, y)) zone = static_cast<frame::Zone>(frame::kZoneTopLeft + i);
-    if (zone == frame::kZoneNone && Contains(layout_.inner, x, y)) zone = frame::kZoneMove;
+    frame::Zone zone = frame::HitBoxes(layout_.corners, frame::kZoneTopLeft, x, y);
+    if (zone == frame::kZoneNone && frame::Contains(layout_.inner, x, y)) zone = frame::kZoneMove;
     Press(zone, x, y);
     return true;
 }

@@ -455,6 +455,15 @@ TEST(FrameToolbar, TheLayerRectangleFoundByTheLayoutIsTheOneAskedFor) {
     }
 }
 
+TEST(FramePlacement, ACanvasRectangleOnThePreviewAndTheFramesAroundIt) {
+    const WindowRect layer = f::CanvasToPreview({101, 51, 301, 201}, 0.5f);
+    EXPECT_EQ(layer, (WindowRect{50, 25, 50 + 150, 25 + 100}));
+    EXPECT_EQ(f::CanvasToPreview({100, 100, 200, 200}, 0.0f), (WindowRect{0, 0, 0, 0}));
+    const f::FrameSizes s = f::FrameSizesAt(150);  // M 10, G 18, B 54
+    EXPECT_EQ(f::MediaFrameAround(layer, s), (WindowRect{40, 15, 210, 135}));
+    EXPECT_EQ(f::ToolbarFrameAround(layer, s), (WindowRect{40, 25 - 18 - 54, 210, 125 + 20}));
+}
+
 TEST(FrameToolbar, TheSizeListShowsTheStoredSizeAtTheScreensScale) {
     EXPECT_EQ(f::SizeEntryOf(36, 150), "24");
     EXPECT_EQ(f::SizeEntryOf(36, 100), "36");
