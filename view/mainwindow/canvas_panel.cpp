@@ -207,6 +207,7 @@ void CCanvasPanel::OnCommand(WindowHandle window, int id, WindowHandle, int) {
     case kCmdNotifierSettings: EditTipNotifications(); break;
     case kCmdEditNotifier: EditNotifier(); break;
     case kCmdCloseNotifier: CloseNotifier(); break;
+    case kCmdNotifierImage: ChooseNotifierImage(); break;
     case kCmdQuickAdjust: ToggleQuickAdjust(); break;
     default: break;
     }

@@ -104,6 +104,8 @@ private:
     // The notifier frame over the preview on the notifier's area, with the notification preview.
     void EditNotifier();
     void CloseNotifier();
+    // The notifier frame's picture button: the chosen file becomes the notifications' picture.
+    void ChooseNotifierImage();
     // A move or resize of the notifier frame stored as the notifier's area in canvas pixels.
     void ApplyNotifierFrame(uint32_t message, const FrameGeometry* geometry);
 

@@ -1,9 +1,10 @@
 // The canvas panel's part in arranging the tip-notification area: the notifier frame over the
-// preview, the notification preview under it, and the frame's geometry kept as the notifier's
-// area in canvas pixels.
-#include "base/notifier.h"
+// preview, the notification preview under it, the picture its button chooses, and the frame's
+// geometry kept as the notifier's area in canvas pixels.
+#include "base/notifier_layout_query.h"
 #include "base/protocol/codes.h"
 #include "base/protocol/private_messages.h"
+#include "view/dialogs/dlg_notifies.h"
 #include "view/mainwindow/canvas_panel.h"
 #include "view/mainwindow/core_requests.h"
 #include "view/mainwindow/main_window_parts.h"
@@ -27,7 +28,7 @@ void CCanvasPanel::EditNotifier() {
                                    {inset, inset, client.width - inset, client.height - inset}))
             return;
     }
-    vcapture::NotifierLayout layout;
+    NotifierLayoutQuery layout;
     CoreCommand(CMD_GET_NOTIFIER_LAYOUT, &layout);
     notifier_.PlaceOnCanvas({layout.x, layout.y, layout.width, layout.height});
     CoreCommand(CMD_SHOW_NOTIFICATION_PREVIEW);
@@ -39,18 +40,27 @@ void CCanvasPanel::CloseNotifier() {
     notifier_.Show(false);
 }
 
+void CCanvasPanel::ChooseNotifierImage() {
+    if (const auto path = ChooseTipImage()) {
+        NotifierImageRequest request{"", *path};
+        CoreCommand(CMD_UPDATE_NOTIFIER_ITEMS, &request);
+    }
+}
+
 void CCanvasPanel::ApplyNotifierFrame(uint32_t message, const FrameGeometry* geometry) {
     const float scale = GetCanvasPreviewScale();
     // Without a canvas there is no area to take.
     if (!geometry || !(scale > 0.0f)) return;
     const auto canvas = [scale](int32_t v) { return static_cast<int32_t>(static_cast<float>(v) / scale); };
-    vcapture::NotifierLayout layout;
+    NotifierLayoutQuery layout;
     CoreCommand(CMD_GET_NOTIFIER_LAYOUT, &layout);
     layout.x = canvas(geometry->x);
     layout.y = canvas(geometry->y);
     if (message == WM_FRAME_RESIZED) {
         layout.width = canvas(geometry->width);
         layout.height = canvas(geometry->height);
+        for (size_t i = 0; i < layout.cornerRadii.size(); ++i)
+            layout.cornerRadii[i] = canvas(static_cast<int32_t>(geometry->radii[i]));
     }
     CoreCommand(CMD_SET_NOTIFIER_LAYOUT, &layout);
 }

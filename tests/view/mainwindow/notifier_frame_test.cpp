@@ -1,9 +1,10 @@
 // The notifier frame in the real main window's canvas panel, offscreen, with FakeCore: the chat
 // menu's "Edit" makes it once over the notifier's area and starts the notification preview, its
-// close button ends both, and its moves and resizes become the notifier's area in canvas pixels.
+// close button ends both, its picture button hands the chosen file on, and its moves and resizes
+// become the notifier's area in canvas pixels.
 #include <gtest/gtest.h>
 
-#include "base/notifier.h"
+#include "base/notifier_layout_query.h"
 #include "base/protocol/codes.h"
 #include "base/protocol/private_messages.h"
 #include "tests/tools/dpi_override.h"
@@ -25,11 +26,11 @@ protected:
             size = {1280, 720};
             return 1;
         });
-        core_.OnCommand<vcapture::NotifierLayout>(CMD_GET_NOTIFIER_LAYOUT, [this](vcapture::NotifierLayout& l) {
+        core_.OnCommand<NotifierLayoutQuery>(CMD_GET_NOTIFIER_LAYOUT, [this](NotifierLayoutQuery& l) {
             l = stored_;
             return 1;
         });
-        core_.OnCommand<vcapture::NotifierLayout>(CMD_SET_NOTIFIER_LAYOUT, [this](vcapture::NotifierLayout& l) {
+        core_.OnCommand<NotifierLayoutQuery>(CMD_SET_NOTIFIER_LAYOUT, [this](NotifierLayoutQuery& l) {
             stored_ = l;
             return 1;
         });
@@ -54,7 +55,7 @@ protected:
     }
 
     kvtest::DpiOverride dpi_{GetParam()};
-    vcapture::NotifierLayout stored_{200, 100, 400, 300, 1, 5000};
+    NotifierLayoutQuery stored_{"", 200, 100, 400, 300, {}, 64, 48};
 };
 
 TEST_P(NotifierFrameTest, EditShowsTheFrameOnTheNotifiersAreaAndCloseHidesIt) {
@@ -83,7 +84,7 @@ TEST_P(NotifierFrameTest, EditShowsTheFrameOnTheNotifiersAreaAndCloseHidesIt) {
     EXPECT_EQ(Frame().Handle(), first);
 }
 
-TEST_P(NotifierFrameTest, MovesAndResizesBecomeTheNotifiersAreaAndKeepItsTiming) {
+TEST_P(NotifierFrameTest, MovesAndResizesBecomeTheNotifiersArea) {
     Command(ui::kCmdEditNotifier);
     const float k = Scale();
     const auto report = [&](uint32_t message, ui::FrameGeometry g) {
@@ -100,13 +101,33 @@ TEST_P(NotifierFrameTest, MovesAndResizesBecomeTheNotifiersAreaAndKeepItsTiming)
     EXPECT_EQ(stored_.x, static_cast<int>(60 / k));
     EXPECT_EQ(stored_.width, static_cast<int>(300 / k));
     EXPECT_EQ(stored_.height, static_cast<int>(120 / k));
-    EXPECT_EQ(stored_.mode, 1);
-    EXPECT_EQ(stored_.duration, 5000);
+    EXPECT_EQ(stored_.cornerRadii, (std::array<int32_t, 4>{0, 0, 0, 0}));
     // A report without its record changes nothing.
-    const vcapture::NotifierLayout before = stored_;
+    const NotifierLayoutQuery before = stored_;
     OnGui([&] { pui::SendMessage(Panel().Handle(), ui::WM_FRAME_RESIZED, 0, 0); });
     EXPECT_EQ(stored_.x, before.x);
     EXPECT_EQ(stored_.width, before.width);
+}
+
+TEST_P(NotifierFrameTest, ThePictureButtonHandsTheChosenFileToTheNotifier) {
+    core_.OnCommand<NotifierImageRequest>(CMD_UPDATE_NOTIFIER_ITEMS);
+    Command(ui::kCmdEditNotifier);
+    choosers_.QueueFiles({});  // cancelled: nothing changes
+    Command(ui::kCmdNotifierImage);
+    choosers_.QueueFiles({"/tmp/tip.png"});
+    Command(ui::kCmdNotifierImage);
+    std::vector<NotifierImageRequest> sent;
+    for (const auto& call : core_.Calls())
+        if (call.code == CMD_UPDATE_NOTIFIER_ITEMS) sent.push_back(std::any_cast<NotifierImageRequest>(call.record));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].path, "/tmp/tip.png");
+    EXPECT_EQ(sent[0].text, "");
+    const auto requests = choosers_.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].file.title, "Select an image file");
+    EXPECT_EQ(requests[0].file.owner, MainHandle());
+    EXPECT_EQ(requests[0].file.filters,
+              (std::vector<pui::FileFilter>{{"Image files", "*.jpg;*.png;*.tiff;*.gif"}, {"All Files", "*.*"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, NotifierFrameTest, ::testing::ValuesIn(kvtest::kTestedDpiScales));
