@@ -228,7 +228,11 @@ bool HostWidget::event(QEvent* event) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const QPoint global = wheel->globalPosition().toPoint();
         const WParam keys = KeyFlags(wheel->buttons(), wheel->modifiers());
-        Deliver(WM_MOUSEWHEEL, MakeWParam(keys, static_cast<uint32_t>(wheel->angleDelta().y())),
+        // A notch turns one way: sideways when the wheel has no up-down part.
+        const QPoint delta = wheel->angleDelta();
+        const bool sideways = delta.y() == 0 && delta.x() != 0;
+        Deliver(sideways ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
+                MakeWParam(keys, static_cast<uint32_t>(sideways ? -delta.x() : delta.y())),
                 MakeLParam(global.x(), global.y()), ignored);
         return true;
     }

@@ -1,6 +1,8 @@
+#include <QGuiApplication>
 #include <Qt>
 
 #include "platform/ui/gui_internal.h"
+#include "platform/ui/window.h"
 
 namespace platform::ui::detail {
 
@@ -38,3 +40,17 @@ uint32_t VirtualKeyFromQt(int key) {
 }
 
 }  // namespace platform::ui::detail
+
+namespace platform::ui {
+
+bool IsKeyHeld(uint32_t virtualKey) {
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    switch (virtualKey) {
+    case VK_SHIFT: return (held & Qt::ShiftModifier) != 0;
+    case VK_CONTROL: return (held & Qt::ControlModifier) != 0;
+    case VK_MENU: return (held & Qt::AltModifier) != 0;
+    default: return false;
+    }
+}
+
+}  // namespace platform::ui

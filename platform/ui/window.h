@@ -147,6 +147,9 @@ bool ReleaseCapture();
 WindowHandle GetCapture();
 
 // WM_TIMER with the id every `intervalMs`; setting an id again restarts it.
+// Whether the key (VK_SHIFT, VK_CONTROL or VK_MENU) is held now; false for other keys.
+bool IsKeyHeld(uint32_t virtualKey);
+
 bool SetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs);
 bool KillTimer(WindowHandle window, uintptr_t id);
 

@@ -353,12 +353,17 @@ void CDlgNotifies::PickPicture(int buttonId) {
 }
 
 void CDlgNotifies::ChooseImage() {
+    if (const auto path = ChooseTipImage()) SetControlText(kNotifyPicturePath, *path);
+}
+
+std::optional<std::string> ChooseTipImage() {
     pui::FileChooserRequest request;
     request.owner = g_view ? g_view->GetMainWindowHandle() : pui::kNoWindow;
     request.title = "Select an image file";
     request.filters = {{"Image files", "*.jpg;*.png;*.tiff;*.gif"}, {"All Files", "*.*"}};
     const std::vector<std::string> paths = pui::GetChoosers().OpenFiles(request);
-    if (!paths.empty()) SetControlText(kNotifyPicturePath, paths.front());
+    if (paths.empty()) return std::nullopt;
+    return paths.front();
 }
 
 void CDlgNotifies::ReadAmount(int index) {

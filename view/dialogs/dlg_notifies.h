@@ -13,6 +13,8 @@
 //   if (dialog.DoModal() == ui::kDialogOk) Send(dialog.Providers());
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "base/notify_provider.h"
 #include "view/dialog.h"
@@ -93,5 +95,8 @@ private:
 // The canvas panel's "Properties": the project's providers (CMD_GET_CHAT_SETTINGS) into the
 // dialog; after "Save and Close" the working map goes back with CMD_SET_CHAT_SETTINGS.
 void EditTipNotifications();
+
+// A picture for tip notifications, chosen over the main window; nothing when cancelled.
+std::optional<std::string> ChooseTipImage();
 
 }  // namespace ui

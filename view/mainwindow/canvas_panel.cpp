@@ -205,14 +205,19 @@ void CCanvasPanel::OnCommand(WindowHandle window, int id, WindowHandle, int) {
     case kCmdRecord: ToggleRecording(); break;
     case kCmdChat: chat_.ShowMenu(kMenuCornerAboveRight); break;
     case kCmdNotifierSettings: EditTipNotifications(); break;
+    case kCmdEditNotifier: EditNotifier(); break;
+    case kCmdCloseNotifier: CloseNotifier(); break;
+    case kCmdNotifierImage: ChooseNotifierImage(); break;
     case kCmdQuickAdjust: ToggleQuickAdjust(); break;
-    // The notifier frame (Edit, its close and picture buttons) joins here as it is built.
     default: break;
     }
 }
 
-LResult CCanvasPanel::OnMessage(WindowHandle, uint32_t message, WParam, LParam) {
-    // The notifier frame's moves and resizes become its layout once that frame exists.
+LResult CCanvasPanel::OnMessage(WindowHandle, uint32_t message, WParam, LParam lParam) {
+    if (message == WM_FRAME_MOVED || message == WM_FRAME_RESIZED) {
+        ApplyNotifierFrame(message, reinterpret_cast<const FrameGeometry*>(lParam));
+        return 0;
+    }
     if (message != WM_SCENE_ACTIVATED) return 0;
     if (adjust_.Handle() != pui::kNoWindow) adjust_.RefreshSliders();
     return 1;

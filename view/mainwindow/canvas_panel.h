@@ -13,6 +13,7 @@
 #include "view/dialogs/wnd_adjust.h"
 #include "view/label.h"
 #include "view/mainwindow/canvas_panel_layout.h"
+#include "view/mainwindow/notify_frame.h"
 #include "view/mainwindow/scene_preview.h"
 #include "view/round_button.h"
 #include "view/window.h"
@@ -83,6 +84,8 @@ public:
     CLabel& StatisticsLabel() { return statistics_; }
     // Made on the first click of the quick-adjust button.
     CWndAdjust& QuickAdjustWindow() { return adjust_; }
+    // Made on the first "Edit" of the chat menu, then shown and hidden.
+    CNotifyFrame& NotifierFrame() { return notifier_; }
     bool IsLiveTimerRunning() const { return liveTimer_ != 0; }
     bool ShowsAverages() const { return averages_; }
 
@@ -98,8 +101,16 @@ private:
     void ShowClosing();
     // Makes the quick-adjust window under its button on the first call, then shows or hides it.
     void ToggleQuickAdjust();
+    // The notifier frame over the preview on the notifier's area, with the notification preview.
+    void EditNotifier();
+    void CloseNotifier();
+    // The notifier frame's picture button: the chosen file becomes the notifications' picture.
+    void ChooseNotifierImage();
+    // A move or resize of the notifier frame stored as the notifier's area in canvas pixels.
+    void ApplyNotifierFrame(uint32_t message, const FrameGeometry* geometry);
 
     CScenePreview preview_;
+    CNotifyFrame notifier_;  // after the preview: its windows are the preview's children
     CRoundButton goLive_;
     CButton snapshot_;
     CButton mute_;

@@ -52,9 +52,11 @@ public:
     virtual void SetSourceSize(int width, int height) = 0;
 };
 
-// The frame of a text layer: a toolbar for the look and an in-place editor for the text.
-class ITextFrameWindow : public IFrameWindow {
+// What the frame of a text layer adds to IFrameWindow: a toolbar for the look and an in-place
+// editor for the text. The text frame is both; its row reaches this part with a cast.
+class ITextFrameWindow {
 public:
+    virtual ~ITextFrameWindow() = default;
     virtual void UpdateToolbar(const TextFormat& format) = 0;
     virtual std::string EditorText() const = 0;
     virtual void SetEditorText(const std::string& text) = 0;
@@ -73,6 +75,7 @@ public:
     using Maker = std::function<std::unique_ptr<IFrameWindow>(const SourceDesc& record, const WindowRect& previewRect,
                                                               const CornerRadii& previewRadii, WindowHandle owner)>;
 
+    // Starts with MakeLayerFrame.
     CFrameMap();
     ~CFrameMap();
     CFrameMap(const CFrameMap&) = delete;
@@ -90,5 +93,10 @@ private:
     std::map<std::string, std::unique_ptr<IFrameWindow>> frames_;
     Maker maker_;
 };
+
+// The frame a layer gets over the main window's scene preview: a text frame for a text layer,
+// else a media frame with the radii; null without a main window or when no window can be made.
+std::unique_ptr<IFrameWindow> MakeLayerFrame(const SourceDesc& record, const WindowRect& previewRect,
+                                             const CornerRadii& previewRadii, WindowHandle owner);
 
 }  // namespace ui

@@ -140,7 +140,7 @@ void CLayerListItem::OnTextEditEvent(int event) {
     if (!commit) frame->SetEditorText(record_.text);
     frame->HideEditor();
     if (const auto wasVisible = frame->TakeHiddenForEditing())
-        pui::PostMessage(window_, WM_FRAME_HIDE_LAYER, static_cast<WParam>(frame->Handle()), *wasVisible ? 0 : 1);
+        pui::PostMessage(window_, WM_FRAME_HIDE_LAYER, static_cast<WParam>(GetFrame()->Handle()), *wasVisible ? 0 : 1);
     if (!commit) return;
     record_.text = edited;
     record_.name = ShortenText(edited);

@@ -136,7 +136,7 @@ LResult CScenePreview::OnMessage(WindowHandle, uint32_t message, WParam, LParam)
     return 1;
 }
 
-void CScenePreview::PostCanvasPoint(uint32_t message, int x, int y) const {
+void PostCanvasPoint(uint32_t message, int x, int y) {
     const WindowHandle main = g_view ? g_view->GetMainWindowHandle() : pui::kNoWindow;
     if (main == pui::kNoWindow) return;
     std::array<double, 2> scale{0.0, 0.0};

@@ -52,8 +52,6 @@ private:
     std::string ActiveSceneId() const;
     // Shows the scene's child when the scene has visible layers, else the empty-scene picture.
     void ShowScene(const std::string& id);
-    // The point in canvas pixels to the main window; nothing without a main window or a scale.
-    void PostCanvasPoint(uint32_t message, int x, int y) const;
 
     std::string title_;
     std::string subtitle_;
@@ -62,6 +60,10 @@ private:
     SceneIdSource sceneIdSource_;
     std::map<std::string, std::unique_ptr<CWindow>> renderers_;
 };
+
+// The preview client point in canvas pixels (CMD_GET_PREVIEW_SCALE) to the main window, packed
+// as low word x, high word y; nothing without a main window or a scale.
+void PostCanvasPoint(uint32_t message, int x, int y);
 
 // The number of visible layers of the active scene (CMD_LIST_SCENE_SOURCES); 0 when the core
 // does not answer.

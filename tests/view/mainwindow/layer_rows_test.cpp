@@ -27,7 +27,7 @@ using kvtest::SceneLayer;
 
 // A frame that remembers what its row told it. Made and deleted on the GUI thread.
 struct FrameLog;
-class FakeFrame : public ui::ITextFrameWindow {
+class FakeFrame : public ui::IFrameWindow, public ui::ITextFrameWindow {
 public:
     explicit FakeFrame(std::shared_ptr<FrameLog> log) : log_(std::move(log)) {}
     ~FakeFrame() override;
