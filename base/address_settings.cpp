@@ -1,5 +1,6 @@
 #include "base/address_settings.h"
 
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 
@@ -8,12 +9,43 @@
 
 namespace {
 
-bool IsWebAddress(const std::string& address) {
+// True when `address` has a host and its scheme (in any letter case) is one of `schemes`.
+bool HasSchemeAndHost(const std::string& address, std::initializer_list<const char*> schemes) {
     const CUrlParts parts(address);
     std::string scheme = parts.scheme;
     for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return (scheme == "http" || scheme == "https") && !parts.hostName.empty();
+    if (parts.hostName.empty()) return false;
+    for (const char* allowed : schemes)
+        if (scheme == allowed) return true;
+    return false;
 }
+
+bool IsDomainName(const std::string& name) {
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
+// The table's value for `name` with trailing blanks (and "/" when `dropSlash`) removed; "" when
+// the table lacks the name.
+std::string TrimmedValue(const AppSettings& table, const char* name, bool dropSlash = true) {
+    const auto found = table.find(name);
+    if (found == table.end()) return {};
+    std::string value = found->second;
+    while (!value.empty() && ((dropSlash && value.back() == '/') || value.back() == ' ')) value.pop_back();
+    return value;
+}
+
+// `value` when empty or when it passes `valid`; else "" and the error.
+std::string Checked(std::string value, bool valid, const char* error, std::vector<std::string>& errors) {
+    if (value.empty() || valid) return value;
+    errors.push_back(error);
+    return {};
+}
+
+constexpr const char* kSettingNames[] = {"site", "chat_site", "chat_domain", "chat_fallback_server",
+                                         "chat_guest_credential"};
 
 struct Store {
     std::mutex lock;  // settings
@@ -27,7 +59,9 @@ Store& TheStore() {
 
 AddressSettings ReadProgramSettings() {
     std::vector<std::string> errors;
-    const AddressSettings settings = AddressSettingsFrom({{"site", GetAppSetting("site")}}, errors);
+    AppSettings table;
+    for (const char* name : kSettingNames) table.emplace(name, GetAppSetting(name));
+    const AddressSettings settings = AddressSettingsFrom(table, errors);
     for (const std::string& error : errors) g_logfile.PrintA("Settings: %s", error.c_str());
     return settings;
 }
@@ -36,15 +70,17 @@ AddressSettings ReadProgramSettings() {
 
 AddressSettings AddressSettingsFrom(const AppSettings& table, std::vector<std::string>& errors) {
     AddressSettings settings;
-    const auto found = table.find("site");
-    if (found == table.end()) return settings;
-    std::string site = found->second;
-    while (!site.empty() && (site.back() == '/' || site.back() == ' ')) site.pop_back();
-    if (!site.empty() && !IsWebAddress(site)) {
-        errors.push_back("site is not an http or https address");
-        return settings;
-    }
-    settings.site = site;
+    std::string site = TrimmedValue(table, "site");
+    settings.site = Checked(site, HasSchemeAndHost(site, {"http", "https"}), "site is not an http or https address", errors);
+    std::string chatSite = TrimmedValue(table, "chat_site");
+    settings.chatSite = Checked(chatSite, HasSchemeAndHost(chatSite, {"https"}), "chat_site is not an https address", errors);
+    std::string domain = TrimmedValue(table, "chat_domain");
+    settings.chatDomain = Checked(domain, IsDomainName(domain), "chat_domain is not a domain name", errors);
+    // The server's path is part of its address: only blanks are trimmed.
+    std::string fallback = TrimmedValue(table, "chat_fallback_server", false);
+    settings.chatFallbackServer =
+        Checked(fallback, HasSchemeAndHost(fallback, {"ws"}), "chat_fallback_server is not a ws:// address", errors);
+    settings.chatGuestCredential = TrimmedValue(table, "chat_guest_credential", false);
     return settings;
 }
 
