@@ -4,8 +4,9 @@
 // verifies the server certificate and its host name, against the system CA store or a given CA
 // file. The protocol runs on an I/O thread of its own ("websocket io"), which wakes a waiting call
 // as soon as the network moves, and which ends by itself once the connection is closed and
-// nothing is left to do. Every call here waits at most the configured time-out. One thread at a time calls the client;
-// the event handlers run on the I/O thread and answer through the sender they are given.
+// nothing is left to do. Every call here waits at most the configured time-out. One thread at a
+// time calls the client; the event handlers run on the I/O thread and answer through the sender
+// they are given.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

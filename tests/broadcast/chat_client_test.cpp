@@ -136,7 +136,7 @@ TEST_F(ChatClientNet, LogsInFindsTheRoomJoinsItAndReportsEachTip) {
     StartSite();
     site_.SetRoute("/_js/serverconfig.js", R"({"status": 200, "body": "var c = {\"chat_servers\":[]};"})");
     const std::string fallback = StartChatServer(R"([
-        {"after": "1 0 0 20071025 0 vizor:pamlo", "send": ["00200 0 4711 0 0", "00200 0 999 0 0", "00200 0"]},
+        {"after": "1 0 0 20071025 0 vizor:pamlo", "send": ["00200 0", "00200 0 4711 0 0", "00200 0 999 0 0"]},
         {"after": "10 4711 0 1427304474 0 performer",
          "send": ["010010 222 0 0 0 %7B%22nm%22%3A%22performer%22%2C%22uid%22%3A222%7D"]},
         {"after": "10 4711 0 1427304474 0 performer",
@@ -147,9 +147,8 @@ TEST_F(ChatClientNet, LogsInFindsTheRoomJoinsItAndReportsEachTip) {
             "00426 0 0 0 0 {\"tokens\":x5,\"u\":[1,\"nobody\"]}",
             "00426 0 0 0 0 {\"tokens\":5}",
             "010010 {\"nm\":\"Performer\"}",
-            "00200 0 1 2 3"]},
-        {"after": "51 4711 0 100000333 1", "binary": true,
-         "send": ["00426 0 0 0 0 {\"tokens\":\"100\",\"u\":[5,\"Big_Tipper\"]}"]}
+            "00200 0 1 2 3"],
+         "send_binary": ["00426 0 0 0 0 {\"tokens\":\"100\",\"u\":[5,\"Big_Tipper\"]}"]}
     ])");
     ASSERT_NE(fallback, "");
     StartClient("Performer", Endpoints(fallback));
@@ -177,17 +176,21 @@ TEST_F(ChatClientNet, LogsInFindsTheRoomJoinsItAndReportsEachTip) {
 // loop) until it is stopped.
 TEST_F(ChatClientNet, AfterTheServerClosedNothingIsSentAndTheClientIdles) {
     const std::string fallback = StartChatServer(R"([
-        {"after": "1 0 0 20071025 0", "send": ["00200 0 4711 0 0"], "close": true}
+        {"after": "1 0 0 20071025 0", "send": ["00200 0 4711 0 0"]},
+        {"after": "10 4711 0", "close": true}
     ])");
     ASSERT_NE(fallback, "");
     StartClient("performer", Endpoints(fallback));
     ASSERT_EQ(server_.Wait(10000), 0);  // the client answered the close
     const auto atClose = Recorded();
+    // An idle thread uses no measurable CPU time over a second; a loop that polls the closed
+    // socket uses a good share of it even on a busy machine.
     const long ticks = CpuTicksOfThreads("chat client");
-    std::this_thread::sleep_for(500ms);  // a span to measure the idle thread's CPU time over
-    EXPECT_LE(CpuTicksOfThreads("chat client") - ticks, 10);
+    std::this_thread::sleep_for(1s);  // the span the CPU time is measured over
+    EXPECT_LE(CpuTicksOfThreads("chat client") - ticks, 3);
     EXPECT_EQ(Recorded(), atClose);
-    EXPECT_EQ(WithoutKeepAlives(atClose), (std::vector<std::string>{"fcsws_20180422", "1 0 0 20071025 0 vizor:pamlo"}));
+    EXPECT_EQ(WithoutKeepAlives(atClose), (std::vector<std::string>{"fcsws_20180422", "1 0 0 20071025 0 vizor:pamlo",
+                                                                    "10 4711 0 1427304474 0 performer"}));
     client_->Stop();
     EXPECT_TRUE(client_->Join(2000));
 }
@@ -233,8 +236,8 @@ TEST_F(ChatClientNet, ServerListFaultsTable) {
 
 TEST_F(ChatClientNet, AServerThatCannotBeReachedLeavesTheClientIdleUntilStopped) {
     StartClient("performer", Endpoints("ws://127.0.0.1:" + std::to_string(kvtest::FreeTcpPort()) + "/fcsl"));
-    std::this_thread::sleep_for(200ms);  // a span to measure the idle thread's CPU time over
-    EXPECT_LE(CpuTicksOfThreads("chat client"), 10);
+    std::this_thread::sleep_for(500ms);  // the span the CPU time is measured over
+    EXPECT_LE(CpuTicksOfThreads("chat client"), 3);
     const auto start = std::chrono::steady_clock::now();
     client_->Stop();
     EXPECT_TRUE(client_->Join(2000));

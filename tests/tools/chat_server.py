@@ -10,7 +10,8 @@ to OUT_FILE as it arrives (a chat line keeps its "\\n" and zero byte).
 
 SCRIPT is a JSON list of rules, each used once, in order of the received messages:
   {"after": "PREFIX",   the first received message starting with PREFIX that no earlier rule took
-   "send": ["line"],    lines sent then, each as one text message ("binary": true: binary ones)
+   "send": ["line"],    lines sent then, each as one text message,
+   "send_binary": [],   then these, each as one binary message,
    "close": true}       then a close frame; later messages are still recorded until the client
                         closes or goes
 A rule with "after": "" answers the first message. Unscripted messages get no answer."""
@@ -58,7 +59,9 @@ def serve(conn, rules, out_file):
                 if not rule.get("used") and payload.startswith(rule.get("after", "").encode()):
                     rule["used"] = True
                     for line in rule.get("send", []):
-                        send_frame(conn, 0x2 if rule.get("binary") else 0x1, line.encode("latin-1"))
+                        send_frame(conn, 0x1, line.encode("latin-1"))
+                    for line in rule.get("send_binary", []):
+                        send_frame(conn, 0x2, line.encode("latin-1"))
                     if rule.get("close"):
                         send_frame(conn, 0x8, b"\x03\xe8")
                         closing = True
