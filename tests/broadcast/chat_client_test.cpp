@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,11 @@ std::vector<std::string> Lines(const std::string& recorded) {
 
 std::vector<std::string> WithoutKeepAlives(std::vector<std::string> lines) {
     std::erase(lines, "0 0 0 0 0");
+    return lines;
+}
+
+std::vector<std::string> RepeatsMerged(std::vector<std::string> lines) {
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     return lines;
 }
 
@@ -158,10 +164,12 @@ TEST_F(ChatClientNet, LogsInFindsTheRoomJoinsItAndReportsEachTip) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
               (std::vector<std::string>{"fcsws_20180422", "0 0 0 0 0", "1 0 0 20071025 0 vizor:pamlo"}));
-    EXPECT_EQ(WithoutKeepAlives(lines),
+    // The lookup goes on every pass until an answer names "Performer": the answer for "performer"
+    // (room 222) joined nothing.
+    EXPECT_EQ(RepeatsMerged(WithoutKeepAlives(lines)),
               (std::vector<std::string>{"fcsws_20180422", "1 0 0 20071025 0 vizor:pamlo",
-                                        "10 4711 0 1427304474 0 performer", "10 4711 0 1427304474 0 performer",
-                                        "51 4711 0 100000333 1"}));
+                                        "10 4711 0 1427304474 0 performer", "51 4711 0 100000333 1"}));
+    EXPECT_GE(std::count(lines.begin(), lines.end(), "10 4711 0 1427304474 0 performer"), 2);
     // The server list came over verified HTTPS as the program; the origin names the site.
     const auto requests = site_.RecordedRequests();
     ASSERT_EQ(requests.size(), 1u);
