@@ -27,13 +27,13 @@ bool IsDomainName(const std::string& name) {
     return true;
 }
 
-// The table's value for `name` with trailing blanks (and "/" when `dropSlash`) removed; "" when
+// The table's value for `name` with trailing blanks and "/" (each when asked) removed; "" when
 // the table lacks the name.
-std::string TrimmedValue(const AppSettings& table, const char* name, bool dropSlash = true) {
+std::string TrimmedValue(const AppSettings& table, const char* name, bool dropBlank = true, bool dropSlash = true) {
     const auto found = table.find(name);
     if (found == table.end()) return {};
     std::string value = found->second;
-    while (!value.empty() && ((dropSlash && value.back() == '/') || value.back() == ' ')) value.pop_back();
+    while (!value.empty() && ((dropSlash && value.back() == '/') || (dropBlank && value.back() == ' '))) value.pop_back();
     return value;
 }
 
@@ -44,7 +44,7 @@ std::string Checked(std::string value, bool valid, const char* error, std::vecto
     return {};
 }
 
-constexpr const char* kSettingNames[] = {"site", "chat_site", "chat_domain", "chat_fallback_server",
+constexpr const char* kSettingNames[] = {"site", "restream", "chat_site", "chat_domain", "chat_fallback_server",
                                          "chat_guest_credential"};
 
 struct Store {
@@ -70,17 +70,20 @@ AddressSettings ReadProgramSettings() {
 
 AddressSettings AddressSettingsFrom(const AppSettings& table, std::vector<std::string>& errors) {
     AddressSettings settings;
-    std::string site = TrimmedValue(table, "site");
+    const std::string site = TrimmedValue(table, "site");
     settings.site = Checked(site, HasSchemeAndHost(site, {"http", "https"}), "site is not an http or https address", errors);
-    std::string chatSite = TrimmedValue(table, "chat_site");
+    // The session start carries the user's id: never over plain http. Its query is kept whole.
+    const std::string restream = TrimmedValue(table, "restream", false, false);
+    settings.restream = Checked(restream, HasSchemeAndHost(restream, {"https"}), "restream is not an https address", errors);
+    const std::string chatSite = TrimmedValue(table, "chat_site");
     settings.chatSite = Checked(chatSite, HasSchemeAndHost(chatSite, {"https"}), "chat_site is not an https address", errors);
-    std::string domain = TrimmedValue(table, "chat_domain");
+    const std::string domain = TrimmedValue(table, "chat_domain");
     settings.chatDomain = Checked(domain, IsDomainName(domain), "chat_domain is not a domain name", errors);
     // The server's path is part of its address: only blanks are trimmed.
-    std::string fallback = TrimmedValue(table, "chat_fallback_server", false);
+    const std::string fallback = TrimmedValue(table, "chat_fallback_server", true, false);
     settings.chatFallbackServer =
         Checked(fallback, HasSchemeAndHost(fallback, {"ws"}), "chat_fallback_server is not a ws:// address", errors);
-    settings.chatGuestCredential = TrimmedValue(table, "chat_guest_credential", false);
+    settings.chatGuestCredential = TrimmedValue(table, "chat_guest_credential", true, false);
     return settings;
 }
 

@@ -12,6 +12,8 @@
 
 struct AddressSettings {
     std::string site;  // the web site's base address, http or https, without a trailing "/"
+    // The restream backend's session-start address, https only, its query awaiting the user's id.
+    std::string restream;
     // The webcam site whose chat brings tips: its https base address without a trailing "/" (the
     // server list's source and the chat's origin), the domain its chat servers are named under,
     // the "ws://" chat server used when no list names one, and the guest login "name:password"
@@ -23,9 +25,9 @@ struct AddressSettings {
 };
 
 // The addresses the table names. A value that fails its check adds one text to errors and stays
-// empty: a site that is not an http or https address with a host, a chat site that is not https,
-// a chat domain with a character outside letters, digits, "-" and ".", a fallback chat server that
-// is not a "ws://" address with a host.
+// empty: a site that is not an http or https address with a host, a restream address or a chat
+// site that is not an https address with a host, a chat domain with a character outside letters,
+// digits, "-" and ".", a fallback chat server that is not a "ws://" address with a host.
 AddressSettings AddressSettingsFrom(const AppSettings& table, std::vector<std::string>& errors);
 
 // The program's addresses, read from the settings table on first use (every fault logged once).

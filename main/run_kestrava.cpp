@@ -3,7 +3,9 @@
 #include "app/app.h"
 #include "app/benchmark_start.h"
 #include "app/commands/scene_capture_context.h"
+#include "base/address_settings.h"
 #include "base/logfile.h"
+#include "broadcast/restream_state.h"
 #include "main/splash.h"
 #include "main/view_front.h"
 #include "platform/ui/message_box.h"
@@ -14,6 +16,7 @@
 int RunKestrava() {
     vcapture::RegisterSourceKinds();
     kestrava::InstallSceneCaptureContexts();
+    bcast::SetRestreamDefaultAddress(GetAddressSettings().restream);
     ui::CView uiView;
     // Every window reaches the theme and the core through it, until the application is gone.
     ui::g_view = &uiView;

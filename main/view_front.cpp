@@ -1,5 +1,6 @@
 #include "main/view_front.h"
 
+#include "base/protocol/private_messages.h"
 #include "platform/ui/window.h"
 #include "view/view.h"
 
@@ -15,9 +16,13 @@ void CViewFront::SetActionHandler(ViewHandler handler, void* context) { view_.Se
 
 void CViewFront::SetCommandHandler(ViewHandler handler, void* context) { view_.SetCommandHandler(handler, context); }
 
-// The main window's scene bar, title and preview refresh joins here when the main window
-// exists; until then there is nothing to refresh.
-void CViewFront::NotifyProjectChanged() {}
+// The preview binds to the (new) active scene again: a replaced project's canvases get their
+// drawing device from that binding, so without it nothing would be composed, not even for a
+// recording. The scene bar's refresh joins here once the scene bar exists.
+void CViewFront::NotifyProjectChanged() {
+    PostToMainWindow(ui::WM_REATTACH_PREVIEW, 0, 0, {});
+    PostToMainWindow(ui::WM_UPDATE_TITLE, 0, 0, {});
+}
 
 bool CViewFront::PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::ui::Payload payload) {
     const platform::ui::WindowHandle window = view_.GetMainWindowHandle();

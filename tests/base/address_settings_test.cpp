@@ -35,7 +35,9 @@ TEST(AddressSettings, ChatValuesTable) {
     } cases[] = {
         {"chat_site\thttps://cams.example/\nchat_domain\tchat.example\nchat_fallback_server\tws://v1.chat.example:8080/fcsl\n"
          "chat_guest_credential\tname:pass word\n",
-         {"", "https://cams.example", "chat.example", "ws://v1.chat.example:8080/fcsl", "name:pass word"}, {}},
+         {.chatSite = "https://cams.example", .chatDomain = "chat.example",
+          .chatFallbackServer = "ws://v1.chat.example:8080/fcsl", .chatGuestCredential = "name:pass word"},
+         {}},
         {"chat_site\thttp://cams.example\n", {}, {"chat_site is not an https address"}},
         {"chat_domain\tchat.example/x\n", {}, {"chat_domain is not a domain name"}},
         {"chat_domain\tevil.example:80@x\n", {}, {"chat_domain is not a domain name"}},
@@ -54,6 +56,30 @@ TEST(AddressSettings, ChatValuesTable) {
     }
 }
 
+// The restream session start carries the user's id, so only an https address with a host is kept.
+TEST(AddressSettings, RestreamValuesTable) {
+    const struct {
+        const char* table;
+        const char* restream;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"restream\thttps://backend.example/get_api_url?user=\n", "https://backend.example/get_api_url?user=", {}},
+        {"restream\tHTTPS://b.example:8443/get_api_url?user=", "HTTPS://b.example:8443/get_api_url?user=", {}},
+        {"restream\t\n", "", {}},
+        {"restream\thttp://backend.example/get_api_url?user=\n", "", {"restream is not an https address"}},
+        {"restream\tfile:///etc/passwd\n", "", {"restream is not an https address"}},
+        {"restream\thttps://\n", "", {"restream is not an https address"}},
+        {"restream\tbackend.example/get_api_url?user=\n", "", {"restream is not an https address"}},
+        {"site\tftp://x\nrestream\thttp://y\n", "",
+         {"site is not an http or https address", "restream is not an https address"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        EXPECT_EQ(AddressSettingsFrom(ParseAppSettings(c.table), errors).restream, c.restream) << c.table;
+        EXPECT_EQ(errors, c.errors) << c.table;
+    }
+}
+
 // The shipped table gives the guest credential and no chat address: the chat stays off until a
 // packager names the site or a server.
 TEST(AddressSettings, ShippedTableHasTheGuestCredentialAndNoChatAddress) {
@@ -67,6 +93,7 @@ TEST(AddressSettings, ShippedTableHasTheGuestCredentialAndNoChatAddress) {
 // so the links stay off rather than pointing anywhere unchecked.
 TEST(AddressSettings, ShippedTableLeavesTheSiteEmpty) {
     EXPECT_EQ(GetAddressSettings().site, "");
+    EXPECT_EQ(GetAddressSettings().restream, "");
     SetAddressSettings({"https://site.test"});
     EXPECT_EQ(GetAddressSettings().site, "https://site.test");
     SetAddressSettings({});
