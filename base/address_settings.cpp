@@ -1,5 +1,6 @@
 #include "base/address_settings.h"
 
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 
@@ -8,15 +9,39 @@
 
 namespace {
 
-std::string LowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
+// True when `address` has a host and its scheme (in any letter case) is one of `schemes`.
+bool HasSchemeAndHost(const std::string& address, std::initializer_list<const char*> schemes) {
+    const CUrlParts parts(address);
+    std::string scheme = parts.scheme;
+    for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (parts.hostName.empty()) return false;
+    for (const char* allowed : schemes)
+        if (scheme == allowed) return true;
+    return false;
 }
 
-bool IsWebAddress(const std::string& address, bool httpsOnly) {
-    const CUrlParts parts(address);
-    const std::string scheme = LowerCase(parts.scheme);
-    return (scheme == "https" || (scheme == "http" && !httpsOnly)) && !parts.hostName.empty();
+bool IsDomainName(const std::string& name) {
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
+// The table's value for `name` with trailing blanks and "/" (each when asked) removed; "" when
+// the table lacks the name.
+std::string TrimmedValue(const AppSettings& table, const char* name, bool dropBlank = true, bool dropSlash = true) {
+    const auto found = table.find(name);
+    if (found == table.end()) return {};
+    std::string value = found->second;
+    while (!value.empty() && ((dropSlash && value.back() == '/') || (dropBlank && value.back() == ' '))) value.pop_back();
+    return value;
+}
+
+// `value` when empty or when it passes `valid`; else "" and the error.
+std::string Checked(std::string value, bool valid, const char* error, std::vector<std::string>& errors) {
+    if (value.empty() || valid) return value;
+    errors.push_back(error);
+    return {};
 }
 
 bool IsTrackingId(const std::string& id) {
@@ -29,25 +54,9 @@ bool IsTrackingId(const std::string& id) {
     return dash != std::string::npos && digits(id.substr(3, dash - 3)) && digits(id.substr(dash + 1));
 }
 
-std::string TableValue(const AppSettings& table, const char* name) {
-    const auto found = table.find(name);
-    return found == table.end() ? std::string() : found->second;
-}
-
-std::string WithoutTrailingSlashes(std::string address) {
-    while (!address.empty() && (address.back() == '/' || address.back() == ' ')) address.pop_back();
-    return address;
-}
-
-// The table's address under `name` without trailing "/"; empty (and one error) when it is set
-// but not a web address of the allowed schemes.
-std::string CheckedAddress(const AppSettings& table, const char* name, bool httpsOnly,
-                           std::vector<std::string>& errors) {
-    const std::string address = WithoutTrailingSlashes(TableValue(table, name));
-    if (address.empty() || IsWebAddress(address, httpsOnly)) return address;
-    errors.push_back(std::string(name) + (httpsOnly ? " is not an https address" : " is not an http or https address"));
-    return {};
-}
+constexpr const char* kSettingNames[] = {"site",        "restream",           "chat_site",
+                                         "chat_domain", "chat_fallback_server", "chat_guest_credential",
+                                         "analytics_collector", "analytics_tracking_id", "update_base"};
 
 struct Store {
     std::mutex lock;  // settings
@@ -62,8 +71,7 @@ Store& TheStore() {
 AddressSettings ReadProgramSettings() {
     std::vector<std::string> errors;
     AppSettings table;
-    for (const char* name : {"site", "analytics_collector", "analytics_tracking_id", "update_base", "restream"})
-        table[name] = GetAppSetting(name);
+    for (const char* name : kSettingNames) table.emplace(name, GetAppSetting(name));
     const AddressSettings settings = AddressSettingsFrom(table, errors);
     for (const std::string& error : errors) g_logfile.PrintA("Settings: %s", error.c_str());
     return settings;
@@ -73,24 +81,30 @@ AddressSettings ReadProgramSettings() {
 
 AddressSettings AddressSettingsFrom(const AppSettings& table, std::vector<std::string>& errors) {
     AddressSettings settings;
-    settings.site = CheckedAddress(table, "site", false, errors);
-    settings.analyticsCollector = CheckedAddress(table, "analytics_collector", false, errors);
-    settings.analyticsTrackingId = TableValue(table, "analytics_tracking_id");
-    while (!settings.analyticsTrackingId.empty() && settings.analyticsTrackingId.back() == ' ')
-        settings.analyticsTrackingId.pop_back();
-    if (!settings.analyticsTrackingId.empty() && !IsTrackingId(settings.analyticsTrackingId)) {
-        errors.push_back("analytics_tracking_id is not of the form UA-<digits>-<digits>");
-        settings.analyticsTrackingId.clear();
-    }
-    settings.updateBase = CheckedAddress(table, "update_base", true, errors);
+    const std::string site = TrimmedValue(table, "site");
+    settings.site = Checked(site, HasSchemeAndHost(site, {"http", "https"}), "site is not an http or https address", errors);
+    // The session start carries the user's id: never over plain http. Its query is kept whole.
+    const std::string restream = TrimmedValue(table, "restream", false, false);
+    settings.restream = Checked(restream, HasSchemeAndHost(restream, {"https"}), "restream is not an https address", errors);
+    const std::string chatSite = TrimmedValue(table, "chat_site");
+    settings.chatSite = Checked(chatSite, HasSchemeAndHost(chatSite, {"https"}), "chat_site is not an https address", errors);
+    const std::string domain = TrimmedValue(table, "chat_domain");
+    settings.chatDomain = Checked(domain, IsDomainName(domain), "chat_domain is not a domain name", errors);
+    // The server's path is part of its address: only blanks are trimmed.
+    const std::string fallback = TrimmedValue(table, "chat_fallback_server", true, false);
+    settings.chatFallbackServer =
+        Checked(fallback, HasSchemeAndHost(fallback, {"ws"}), "chat_fallback_server is not a ws:// address", errors);
+    settings.chatGuestCredential = TrimmedValue(table, "chat_guest_credential", true, false);
+    const std::string collector = TrimmedValue(table, "analytics_collector");
+    settings.analyticsCollector = Checked(collector, HasSchemeAndHost(collector, {"http", "https"}),
+                                          "analytics_collector is not an http or https address", errors);
+    const std::string trackingId = TrimmedValue(table, "analytics_tracking_id", true, false);
+    settings.analyticsTrackingId = Checked(trackingId, IsTrackingId(trackingId),
+                                           "analytics_tracking_id is not of the form UA-<digits>-<digits>", errors);
+    const std::string updateBase = TrimmedValue(table, "update_base");
+    settings.updateBase =
+        Checked(updateBase, HasSchemeAndHost(updateBase, {"https"}), "update_base is not an https address", errors);
     if (!settings.updateBase.empty()) settings.updateBase += '/';
-    // The session start carries the user's id: never over plain http. Kept as written, slashes
-    // included: the user's id is appended to it.
-    const std::string restream = TableValue(table, "restream");
-    if (!restream.empty() && !IsWebAddress(restream, true))
-        errors.push_back("restream is not an https address");
-    else
-        settings.restream = restream;
     return settings;
 }
 

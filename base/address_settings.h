@@ -21,10 +21,22 @@ struct AddressSettings {
     std::string updateBase;
     // The restream backend's session-start address, https only, its query awaiting the user's id.
     std::string restream;
+    // The webcam site whose chat brings tips: its https base address without a trailing "/" (the
+    // server list's source and the chat's origin), the domain its chat servers are named under,
+    // the "ws://" chat server used when no list names one, and the guest login "name:password"
+    // (never logged).
+    std::string chatSite;
+    std::string chatDomain;
+    std::string chatFallbackServer;
+    std::string chatGuestCredential;
 };
 
 // The addresses the table names. A value that fails its check adds one text to errors and stays
-// empty.
+// empty: a site that is not an http or https address with a host, a restream address or a chat
+// site that is not an https address with a host, a chat domain with a character outside letters,
+// digits, "-" and ".", a fallback chat server that is not a "ws://" address with a host, an
+// analytics collector that is not an http or https address, a tracking id not of the form
+// "UA-" digits "-" digits, an update base that is not an https address.
 AddressSettings AddressSettingsFrom(const AppSettings& table, std::vector<std::string>& errors);
 
 // The program's addresses, read from the settings table on first use (every fault logged once).

@@ -154,13 +154,18 @@ public:
                 if (w->events.closed) w->events.closed();
             });
             wire.client.set_message_handler([w](websocketpp::connection_hdl, typename Wire<Config>::Client::message_ptr message) {
-                if (message->get_opcode() != websocketpp::frame::opcode::text || !w->events.text) return;
+                if (message->get_opcode() == websocketpp::frame::opcode::binary) {
+                    if (w->events.binary) w->events.binary(message->get_payload());
+                    return;
+                }
+                if (!w->events.text) return;
                 const TextSender reply = [w](const std::string& text) { return w->Send(text.data(), text.size(), true); };
                 w->events.text(message->get_payload(), reply);
             });
             websocketpp::lib::error_code error;
             wire.connection = wire.client.get_connection(url, error);
             if (error) return wire.Fail(error.message()), false;
+            if (!options.origin.empty()) wire.connection->replace_header("Origin", options.origin);
             wire.connection->set_open_handshake_timeout(options.timeoutMs);
             wire.connection->set_close_handshake_timeout(options.timeoutMs);
             wire.state = LinkState::kConnecting;
@@ -297,8 +302,8 @@ private:
 WebSocketClient::WebSocketClient() = default;
 WebSocketClient::~WebSocketClient() = default;
 
-bool WebSocketClient::Connect(const std::string& url, const WebSocketOptions& options) {
-    return Start(url, options, {}) && impl_->WaitUntilConnected();
+bool WebSocketClient::Connect(const std::string& url, const WebSocketOptions& options, WebSocketEvents events) {
+    return Start(url, options, std::move(events)) && impl_->WaitUntilConnected();
 }
 
 bool WebSocketClient::Start(const std::string& url, const WebSocketOptions& options, WebSocketEvents events) {

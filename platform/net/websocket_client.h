@@ -1,11 +1,12 @@
 #pragma once
 // A WebSocket client: connects to a "ws://" or "wss://" URL, sends binary or text messages with
-// back-pressure, hands received text messages to a handler and closes. TLS always verifies the
-// server certificate and its host name, against the system CA store or a given CA file. The
-// protocol runs on an I/O thread of its own ("websocket io"), which wakes a waiting call as soon as
-// the network moves, and which ends by itself once the connection is closed and nothing is left to
-// do. Every call here waits at most the configured time-out. One thread at a time calls the client;
-// the event handlers run on the I/O thread and answer through the sender they are given.
+// back-pressure, hands received text and binary messages to handlers and closes. TLS always
+// verifies the server certificate and its host name, against the system CA store or a given CA
+// file. The protocol runs on an I/O thread of its own ("websocket io"), which wakes a waiting call
+// as soon as the network moves, and which ends by itself once the connection is closed and
+// nothing is left to do. Every call here waits at most the configured time-out. One thread at a
+// time calls the client; the event handlers run on the I/O thread and answer through the sender
+// they are given.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@ namespace platform::net {
 
 struct WebSocketOptions {
     std::string caFile;          // empty: the system CA store
+    std::string origin;          // sent as the opening handshake's "Origin" when not empty
     int timeoutMs = 5000;        // connect, send and close each wait at most this long
     size_t maxBuffered = 4u << 20;  // a send waits while more than this is still unsent
     // Asked while a call waits (from the calling thread); true ends the wait early: connect and
@@ -36,7 +38,8 @@ struct WebSocketEvents {
     std::function<void()> opened;
     std::function<void()> closed;                            // by either side, after it was open
     std::function<void(const std::string& why)> failed;      // the connection never opened
-    std::function<void(const std::string& text, const TextSender& reply)> text;  // binary ones are dropped
+    std::function<void(const std::string& text, const TextSender& reply)> text;
+    std::function<void(const std::string& payload)> binary;  // without it binary messages are dropped
 };
 
 class WebSocketClient {
@@ -48,7 +51,8 @@ public:
 
     // False when the URL is not ws(s), the connection or the handshake fails, or the time-out
     // passes; LastError() then says why.
-    bool Connect(const std::string& url, const WebSocketOptions& options = {});
+    // With `events`, their handlers run as for Start ("opened" before this returns).
+    bool Connect(const std::string& url, const WebSocketOptions& options = {}, WebSocketEvents events = {});
     // Starts connecting and returns at once; `events` say how it goes. False (with LastError())
     // only when the URL is not ws(s) or not a valid address: then no thread was started and no
     // handler runs.

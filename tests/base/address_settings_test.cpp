@@ -27,6 +27,35 @@ TEST(AddressSettings, SiteValuesTable) {
     }
 }
 
+TEST(AddressSettings, ChatValuesTable) {
+    const struct {
+        const char* table;
+        AddressSettings settings;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"chat_site\thttps://cams.example/\nchat_domain\tchat.example\nchat_fallback_server\tws://v1.chat.example:8080/fcsl\n"
+         "chat_guest_credential\tname:pass word\n",
+         {.chatSite = "https://cams.example", .chatDomain = "chat.example",
+          .chatFallbackServer = "ws://v1.chat.example:8080/fcsl", .chatGuestCredential = "name:pass word"},
+         {}},
+        {"chat_site\thttp://cams.example\n", {}, {"chat_site is not an https address"}},
+        {"chat_domain\tchat.example/x\n", {}, {"chat_domain is not a domain name"}},
+        {"chat_domain\tevil.example:80@x\n", {}, {"chat_domain is not a domain name"}},
+        {"chat_fallback_server\twss://a.example/fcsl\n", {}, {"chat_fallback_server is not a ws:// address"}},
+        {"chat_fallback_server\tws://\n", {}, {"chat_fallback_server is not a ws:// address"}},
+        {"chat_guest_credential\t\n", {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        const AddressSettings settings = AddressSettingsFrom(ParseAppSettings(c.table), errors);
+        EXPECT_EQ(settings.chatSite, c.settings.chatSite) << c.table;
+        EXPECT_EQ(settings.chatDomain, c.settings.chatDomain) << c.table;
+        EXPECT_EQ(settings.chatFallbackServer, c.settings.chatFallbackServer) << c.table;
+        EXPECT_EQ(settings.chatGuestCredential, c.settings.chatGuestCredential) << c.table;
+        EXPECT_EQ(errors, c.errors) << c.table;
+    }
+}
+
 // The restream session start carries the user's id, so only an https address with a host is kept.
 TEST(AddressSettings, RestreamValuesTable) {
     const struct {
@@ -79,6 +108,15 @@ TEST(AddressSettings, AnalyticsAndUpdateValuesTable) {
         EXPECT_EQ(settings.updateBase, c.updateBase) << c.table;
         EXPECT_EQ(errors, c.errors) << c.table;
     }
+}
+
+// The shipped table gives the guest credential and no chat address: the chat stays off until a
+// packager names the site or a server.
+TEST(AddressSettings, ShippedTableHasTheGuestCredentialAndNoChatAddress) {
+    const AddressSettings settings = GetAddressSettings();
+    EXPECT_EQ(settings.chatGuestCredential, "vizor:pamlo");
+    EXPECT_EQ(settings.chatSite, "");
+    EXPECT_EQ(settings.chatFallbackServer, "");
 }
 
 // The program reads the table shipped beside it: its site is empty until a packager sets one,

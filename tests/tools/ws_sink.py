@@ -37,6 +37,7 @@ def read_request(conn):
 
 
 def handshake(conn):
+    """Answers the client's upgrade request and returns it."""
     request = read_request(conn)
     key = None
     for line in request.split(b"\r\n"):
@@ -48,6 +49,7 @@ def handshake(conn):
     accept = base64.b64encode(hashlib.sha1(key + GUID).digest())
     conn.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
                  b"Connection: Upgrade\r\nSec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+    return request
 
 
 def read_frame(conn):
