@@ -15,9 +15,7 @@ void CViewFront::SetActionHandler(ViewHandler handler, void* context) { view_.Se
 
 void CViewFront::SetCommandHandler(ViewHandler handler, void* context) { view_.SetCommandHandler(handler, context); }
 
-// The main window's scene bar, title and preview refresh joins here when the main window
-// exists; until then there is nothing to refresh.
-void CViewFront::NotifyProjectChanged() {}
+void CViewFront::NotifyProjectChanged() { view_.NotifyProjectChanged(); }
 
 bool CViewFront::PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::ui::Payload payload) {
     const platform::ui::WindowHandle window = view_.GetMainWindowHandle();

@@ -68,17 +68,22 @@ bool CAppWnd::Create() {
 }
 
 bool CAppWnd::CreateChildren() {
-    // The scene bar joins the chain before the layer bar, ending it when it fails, once that
-    // part of the window is built.
     if (!titleBar_.Create(window_)) return false;
     if (!topBarWindow_.Create(window_)) return false;
     topBar_ = topBarWindow_.Handle();
+    if (!sceneBarWindow_.Create(window_)) return false;
+    sceneBar_ = sceneBarWindow_.Handle();
     if (!layerBar_.Create(window_)) return false;
     layerBar_.SetDialogFlow([this](int commandId) { RunAddSourceFlow(layerBar_, commandId); });
     topBarWindow_.SetChannelList(std::make_unique<CDlgStreams>(GetAddressSettings().site));
     if (!canvasPanelWindow_.Create(window_, &curtain_)) return false;
     canvasPanel_ = canvasPanelWindow_.Handle();
     layerBar_.SetNeighbours(sceneBar_, &canvasPanelWindow_.Preview());
+    canvasPanelWindow_.Preview().SetSceneIdSource([this] {
+        std::string id;
+        sceneBarWindow_.GetSelectedScene(id);
+        return id;
+    });
     canvasPanelWindow_.Preview().AttachActiveScene();
     return true;
 }
