@@ -105,10 +105,10 @@ void CSceneButtonPreview::OnPaint(WindowHandle) {
     paint.Painter().drawImage((paint.Width() - picture_->width()) / 2, 0, *picture_);
 }
 
-LResult CSceneButtonPreview::OnMessage(WindowHandle, uint32_t message, WParam, LParam lParam) {
+LResult CSceneButtonPreview::OnMessage(WindowHandle, uint32_t message, WParam, LParam) {
     if (message != WM_THUMBNAIL_READY) return 0;
-    const auto* saved = reinterpret_cast<const std::string*>(lParam);
-    if (saved && *saved != thumbnailPath_) return 1;
+    // The pane's own scene's file, not the one named: a pane rebound since its request would
+    // otherwise show another scene's picture.
     LoadThumbnail();
     Redraw();
     return 1;

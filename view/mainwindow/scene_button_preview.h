@@ -36,8 +36,8 @@ public:
     // Asks the core for the scene's video sources, then shows or hides the live window.
     void SetSelected(bool selected) override;
     void OnPaint(WindowHandle window) override;
-    // WM_THUMBNAIL_READY: reloads the picture, unless the saved file is another scene's (the
-    // pane was rebound since the request); 1. Anything else 0.
+    // WM_THUMBNAIL_READY (the path of the file saved as the payload): reloads the picture from
+    // the file of the scene the pane shows now; 1. Anything else 0.
     LResult OnMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) override;
 
     const std::string& SceneId() const { return sceneId_; }
