@@ -74,6 +74,8 @@ bool CSceneButton::Create(WindowHandle bar, int32_t index) {
     if (scene) CreateRenameEdit(*scene);
     CreateTrashButton();
     CreatePane();
+    // Later children cover earlier ones: the trash button goes back above the picture.
+    pui::RaiseWindow(trash_.Handle());
     AttachPreview();
     Show(true);
     return true;

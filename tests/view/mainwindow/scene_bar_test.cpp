@@ -18,6 +18,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/scripted_message_box.h"
 #include "tests/tools/fake_project.h"
+#include "tests/tools/screenshot.h"
 #include "tests/tools/ui_input.h"
 #include "tests/tools/ui_rig.h"
 #include "tests/tools/wait_for.h"
@@ -405,6 +406,11 @@ TEST(SceneBar, TheTrashButtonShowsOnHoverAndStaysAwayForThreeMovesAfterHiding) {
     EXPECT_FALSE(stage.Visible(button.TrashButton()));
     OnGui([&] { kvtest::MouseMove(button.Handle(), {50, 50}); });
     EXPECT_TRUE(stage.Visible(button.TrashButton()));
+    // Over the picture, not under it: its left edge shows its own dark ground.
+    pui::Rect trash;
+    OnGui([&] { trash = pui::GetWindowBounds(button.TrashButton().Handle()).value(); });
+    const QImage seen = kvtest::GrabWindow(button.Handle());
+    EXPECT_EQ(kvtest::PixelRgb(seen, trash.x + 2, trash.y + trash.height / 2), 0x191919u);
     // The pointer is not over the trash button: it goes within 1.5 s.
     EXPECT_TRUE(kvtest::WaitUntil([&] { return !stage.Visible(button.TrashButton()); }));
     for (int i = 0; i < 3; ++i) {
