@@ -25,9 +25,19 @@ platform::web::ViewRect BrowserClient::GetViewRect(platform::web::Browser&) {
     return rect;
 }
 
-void BrowserClient::OnPaint(platform::web::Browser&, const uint8_t*, int, int) {
-    // The pictures' way to the link is the paint handler's own piece; the view size is all the
-    // browser source needs from its client.
+void BrowserClient::OnPaint(platform::web::Browser&, const uint8_t* buffer, int width, int height) {
+    if (const std::shared_ptr<BrowserSource> source = Source()) source->paint(buffer, width, height);
+}
+
+void BrowserClient::OnLoadEnd(platform::web::Browser&, const platform::web::Frame&, int httpStatusCode) {
+    // Any frame's load counts, a sub-frame's too.
+    if (const std::shared_ptr<BrowserSource> source = Source()) source->loadEnded(httpStatusCode);
+}
+
+void BrowserClient::OnBeforePopup(platform::web::Browser&, const std::string&) {}
+
+void BrowserClient::OnBeforeClose(platform::web::Browser&) {
+    if (const std::shared_ptr<BrowserSource> source = Source()) source->setLoaded(false);
 }
 
 }  // namespace brovix

@@ -1,7 +1,9 @@
 #pragma once
 // The client of one browser of the browser source: it answers for that browser until the
 // source detaches it (when the browser is closed), after which that browser's calls reach no
-// source.
+// source. It hands the source the view size, the painted pictures and the load ends, and keeps
+// pop-ups away. It offers no display handler (the page's console output stays Chromium's own)
+// and no context-menu handler (a headless page never shows a context menu).
 #include <memory>
 #include <mutex>
 
@@ -11,7 +13,10 @@ namespace brovix {
 
 class BrowserSource;
 
-class BrowserClient final : public platform::web::Client, public platform::web::RenderHandler {
+class BrowserClient final : public platform::web::Client,
+                            public platform::web::RenderHandler,
+                            public platform::web::LoadHandler,
+                            public platform::web::LifeSpanHandler {
 public:
     BrowserClient(bool soundToLink, std::weak_ptr<BrowserSource> source);
 
@@ -20,9 +25,16 @@ public:
     bool soundToLink() const { return soundToLink_; }
 
     platform::web::RenderHandler* GetRenderHandler() override { return this; }
+    platform::web::LoadHandler* GetLoadHandler() override { return this; }
+    platform::web::LifeSpanHandler* GetLifeSpanHandler() override { return this; }
+
     // The source's view size; empty once detached (the browser keeps its size).
     platform::web::ViewRect GetViewRect(platform::web::Browser& browser) override;
     void OnPaint(platform::web::Browser& browser, const uint8_t* buffer, int width, int height) override;
+    void OnLoadEnd(platform::web::Browser& browser, const platform::web::Frame& frame, int httpStatusCode) override;
+    // The framework has already refused the pop-up: no window and no browser are made for it.
+    void OnBeforePopup(platform::web::Browser& browser, const std::string& targetUrl) override;
+    void OnBeforeClose(platform::web::Browser& browser) override;
 
 private:
     const bool soundToLink_;

@@ -13,8 +13,8 @@ BrowserSourceSettings SettingsFromLink(avlink::shr_avsource& link) {
     return settings;
 }
 
-BrowserSource::BrowserSource(platform::web::Framework& framework, avlink::shr_avsource& link)
-    : framework_(framework), link_(link) {}
+BrowserSource::BrowserSource(platform::web::Framework& framework, avlink::i_server& server)
+    : framework_(framework), link_(server.source()), pictures_(server) {}
 
 BrowserSource::~BrowserSource() {
     requestStop();
@@ -40,6 +40,20 @@ void BrowserSource::applySettings(bool recreate, const std::optional<BrowserSour
         PostBrowserTask([](BrowserSource& source, const Current& current) { source.closeBrowser(current); });
         PostUiTask([](BrowserSource& source) { source.createBrowser(); });
     }
+    pictures_.ResetConverter();
+}
+
+bool BrowserSource::paint(const uint8_t* bgra, int width, int height) {
+    std::lock_guard<std::mutex> guard(lock_);
+    // A browser made before the last "Update" may still paint at its old size until its close
+    // task runs; kestrava expects the new one.
+    if (width != settings_.width || height != settings_.height) return false;
+    return pictures_.Write(bgra, width, height);
+}
+
+void BrowserSource::loadEnded(int httpStatusCode) {
+    setLoaded(true);
+    if (httpStatusCode == 200) link_.setReadyFlag(true);
 }
 
 void BrowserSource::createBrowser() {

@@ -1,7 +1,9 @@
 #pragma once
 // The one off-screen browser of a brovix process. Every applied "Update" closes the current
 // browser and makes a new one with the values kestrava sent; browsers are made, closed and
-// scrolled only on the framework's UI thread, through tasks that run in the order posted.
+// scrolled only on the framework's UI thread, through tasks that run in the order posted. The
+// pictures of the current browser go to the link's VIDEO section while they have the size of
+// the viewport applied last; those of a browser made before it are dropped.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,8 +13,10 @@
 #include <string>
 
 #include "brovix/command_handler.h"
+#include "brovix/picture_writer.h"
 #include "platform/sys/thread.h"
 #include "platform/web/framework.h"
+#include "video/sources/avlink/server.h"
 #include "video/sources/avlink/shr_avsource.h"
 
 namespace brovix {
@@ -33,8 +37,9 @@ BrowserSourceSettings SettingsFromLink(avlink::shr_avsource& link);
 
 class BrowserSource final : public ScrollReceiver, public std::enable_shared_from_this<BrowserSource> {
 public:
-    // Made with std::make_shared (tasks hold it weakly). Both must outlive it.
-    BrowserSource(platform::web::Framework& framework, avlink::shr_avsource& link);
+    // Made with std::make_shared (tasks hold it weakly). Both must outlive it; the endpoint's
+    // values are its settings, its VIDEO section takes the pictures.
+    BrowserSource(platform::web::Framework& framework, avlink::i_server& server);
     ~BrowserSource() override;
     BrowserSource(const BrowserSource&) = delete;
     BrowserSource& operator=(const BrowserSource&) = delete;
@@ -47,6 +52,13 @@ public:
     // Vertical by `second` first, then horizontal by `first`; a zero sends nothing.
     void OnScrollCommand(int32_t second, int32_t first) override;
 
+    // A painted picture of a browser of this source (BGRA, row stride width x 4); true when it
+    // went to the link.
+    bool paint(const uint8_t* bgra, int width, int height);
+    // A frame of the current browser finished loading: the page counts as loaded, and as ready
+    // for kestrava from the first load with HTTP status 200 on, for good.
+    void loadEnded(int httpStatusCode);
+
     // The page of the current browser has finished loading; cleared before each re-creation.
     void setLoaded(bool loaded) { loaded_.store(loaded); }
     bool loaded() const { return loaded_.load(); }
@@ -54,6 +66,7 @@ public:
     // The view size the next browser is made with.
     void viewSize(int32_t& width, int32_t& height) const;
     avlink::shr_avsource& link() { return link_; }
+    const PictureWriter& pictures() const { return pictures_; }
 
     void requestStop() { stop_.store(true); }
     bool stopRequested() const { return stop_.load(); }
@@ -73,7 +86,10 @@ private:
 
     platform::web::Framework& framework_;
     avlink::shr_avsource& link_;
-    mutable std::mutex lock_;  // guards what follows
+    PictureWriter pictures_;
+    // Guards what follows; held while a picture is written, so that no record of a viewport
+    // replaced meanwhile goes out.
+    mutable std::mutex lock_;
     Current current_;
     BrowserSourceSettings settings_;
 

@@ -9,6 +9,8 @@
 #include "base/app_settings.h"
 #include "brovix/browser_source.h"
 #include "brovix/browser_worker.h"
+#include "brovix/chromium_switches.h"
+#include "brovix/page_object.h"
 #include "brovix/process_end.h"
 
 namespace brovix {
@@ -45,6 +47,8 @@ void EndRun() {
 platform::web::FrameworkSettings PageRendererSettings() {
     platform::web::FrameworkSettings settings;
     settings.program = GetAppSetting("page_renderer");
+    settings.switches = ChromiumSwitches(SwitchesFromSetting(GetAppSetting("page_renderer_switches")));
+    settings.documentScripts = {PageObjectScript()};
     settings.onEnded = [](const std::string& why) {
         std::fprintf(stderr, "brovix: the page renderer ended: %s\n", why.c_str());
     };
@@ -59,7 +63,7 @@ int RunBrowserProcess(avlink::i_server& server, CommandHandler& handler, platfor
     avlink::shr_avsource& link = server.source();
     // Kept for the life of the process: the command thread may scroll through it at any time.
     static std::shared_ptr<BrowserSource> source;
-    source = std::make_shared<BrowserSource>(framework, link);
+    source = std::make_shared<BrowserSource>(framework, server);
     // Set before the worker starts, so that a quick failure of the link start clears it for good.
     link.setOpenFlag(true);
     if (!StartBrowserWorker(*source, server)) link.setOpenFlag(false);

@@ -8,7 +8,8 @@
 
 namespace brovix {
 
-// The framework settings brovix runs Chromium with: the program the settings table names.
+// The framework settings brovix runs Chromium with: the program the settings table names, our
+// switches added to those it names, and the page object in every document.
 platform::web::FrameworkSettings PageRendererSettings();
 
 // Returns only when another run is still going (never in a brovix process, which has one).

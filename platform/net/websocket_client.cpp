@@ -31,8 +31,10 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 class WebSocketClient::Impl {
 public:
     virtual ~Impl() = default;
-    virtual bool Connect(const std::string& url, const WebSocketOptions& options) = 0;
-    virtual bool SendBinary(const uint8_t* data, size_t size) = 0;
+    virtual bool Start(const std::string& url, const WebSocketOptions& options, WebSocketEvents events) = 0;
+    virtual bool WaitUntilConnected() = 0;
+    virtual bool Send(const void* data, size_t size, bool text) = 0;
+    virtual void CloseAfter(uint32_t graceMs) = 0;
     virtual bool Close() = 0;
     virtual bool Connected() const = 0;
     virtual std::string LastError() const = 0;
@@ -65,6 +67,31 @@ struct Wire final : IIoPump {
     }
     void Interrupt() override { client.stop(); }
 
+    void EnableConsoleLog() {
+        client.set_access_channels(websocketpp::log::alevel::all);
+        client.clear_access_channels(websocketpp::log::alevel::frame_payload |
+                                     websocketpp::log::alevel::message_payload | websocketpp::log::alevel::devel);
+        client.set_error_channels(websocketpp::log::elevel::all);
+    }
+
+    // Any thread; no back-pressure wait, so the I/O thread may answer through it.
+    bool Send(const void* data, size_t size, bool text) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (state != LinkState::kOpen) return false;
+        }
+        const websocketpp::lib::error_code error =
+            connection->send(data, size, text ? websocketpp::frame::opcode::text : websocketpp::frame::opcode::binary);
+        if (error) return Fail(error.message()), false;
+        return true;
+    }
+
+    void CancelCloseTimer() {
+        std::lock_guard<std::mutex> guard(lock);
+        if (closeTimer) closeTimer->cancel();
+        closeTimer.reset();
+    }
+
     void Notify() {
         // Taking the lock orders this wake-up after a waiter's last look at its condition.
         { std::lock_guard<std::mutex> guard(lock); }
@@ -94,6 +121,8 @@ struct Wire final : IIoPump {
     std::condition_variable changed;
     LinkState state = LinkState::kIdle;
     std::string error;
+    typename Client::timer_ptr closeTimer;  // under `lock`
+    WebSocketEvents events;  // set before the I/O thread starts, then only read by it
 };
 
 template <typename Config>
@@ -101,18 +130,34 @@ class Link final : public WebSocketClient::Impl {
 public:
     ~Link() override { Close(); }
 
-    bool Connect(const std::string& url, const WebSocketOptions& options) override {
+    bool Start(const std::string& url, const WebSocketOptions& options, WebSocketEvents events) override {
         options_ = options;
         Wire<Config>& wire = *wire_;
         try {
             wire.client.init_asio();
+            if (options.consoleLog) wire.EnableConsoleLog();
             Prepare(wire.client, url);
+            wire.events = std::move(events);
             Wire<Config>* w = wire_.get();  // the handlers run on the I/O thread, which owns the wire
-            wire.client.set_open_handler([w](websocketpp::connection_hdl) { w->SetState(LinkState::kOpen); });
-            wire.client.set_fail_handler([w](websocketpp::connection_hdl hdl) {
-                w->Fail(w->client.get_con_from_hdl(hdl)->get_ec().message());
+            wire.client.set_open_handler([w](websocketpp::connection_hdl) {
+                w->SetState(LinkState::kOpen);
+                if (w->events.opened) w->events.opened();
             });
-            wire.client.set_close_handler([w](websocketpp::connection_hdl) { w->Fail("connection closed"); });
+            wire.client.set_fail_handler([w](websocketpp::connection_hdl hdl) {
+                const std::string why = w->client.get_con_from_hdl(hdl)->get_ec().message();
+                w->Fail(why);
+                if (w->events.failed) w->events.failed(why);
+            });
+            wire.client.set_close_handler([w](websocketpp::connection_hdl) {
+                w->Fail("connection closed");
+                w->CancelCloseTimer();
+                if (w->events.closed) w->events.closed();
+            });
+            wire.client.set_message_handler([w](websocketpp::connection_hdl, typename Wire<Config>::Client::message_ptr message) {
+                if (message->get_opcode() != websocketpp::frame::opcode::text || !w->events.text) return;
+                const TextSender reply = [w](const std::string& text) { return w->Send(text.data(), text.size(), true); };
+                w->events.text(message->get_payload(), reply);
+            });
             websocketpp::lib::error_code error;
             wire.connection = wire.client.get_connection(url, error);
             if (error) return wire.Fail(error.message()), false;
@@ -124,6 +169,11 @@ public:
         } catch (const std::exception& e) {
             return wire.Fail(e.what()), false;
         }
+        return true;
+    }
+
+    bool WaitUntilConnected() override {
+        Wire<Config>& wire = *wire_;
         std::unique_lock<std::mutex> lock(wire.lock);
         WaitFor(lock, [&] { return wire.state != LinkState::kConnecting; });
         if (wire.state == LinkState::kConnecting) {
@@ -135,7 +185,7 @@ public:
         return wire.state == LinkState::kOpen;
     }
 
-    bool SendBinary(const uint8_t* data, size_t size) override {
+    bool Send(const void* data, size_t size, bool text) override {
         Wire<Config>& wire = *wire_;
         {
             // A slow receiver makes the sender wait rather than the queue grow without bound.
@@ -149,9 +199,21 @@ public:
                 return false;
             }
         }
-        const websocketpp::lib::error_code error = wire.connection->send(data, size, websocketpp::frame::opcode::binary);
-        if (error) return wire.Fail(error.message()), false;
-        return true;
+        return wire.Send(data, size, text);
+    }
+
+    void CloseAfter(uint32_t graceMs) override {
+        if (!io_.Running()) return;
+        Wire<Config>* w = wire_.get();
+        std::lock_guard<std::mutex> guard(w->lock);
+        if (w->state != LinkState::kOpen) return;
+        if (w->closeTimer) w->closeTimer->cancel();
+        // The timer fires on the I/O thread, which owns the wire for as long as it runs.
+        w->closeTimer = w->client.set_timer(graceMs, [w](const websocketpp::lib::error_code& cancelled) {
+            if (cancelled) return;
+            websocketpp::lib::error_code ignored;
+            w->connection->close(websocketpp::close::status::normal, "", ignored);
+        });
     }
 
     bool Close() override {
@@ -236,6 +298,10 @@ WebSocketClient::WebSocketClient() = default;
 WebSocketClient::~WebSocketClient() = default;
 
 bool WebSocketClient::Connect(const std::string& url, const WebSocketOptions& options) {
+    return Start(url, options, {}) && impl_->WaitUntilConnected();
+}
+
+bool WebSocketClient::Start(const std::string& url, const WebSocketOptions& options, WebSocketEvents events) {
     if (impl_) impl_->Close();
     if (StartsWithNoCase(url, "wss://")) {
         impl_ = std::make_unique<Link<websocketpp::config::asio_tls_client>>();
@@ -245,11 +311,15 @@ bool WebSocketClient::Connect(const std::string& url, const WebSocketOptions& op
         impl_.reset();
         return false;
     }
-    return impl_->Connect(url, options);
+    return impl_->Start(url, options, std::move(events));
 }
 
-bool WebSocketClient::SendBinary(const uint8_t* data, size_t size) {
-    return impl_ && impl_->SendBinary(data, size);
+bool WebSocketClient::SendBinary(const uint8_t* data, size_t size) { return impl_ && impl_->Send(data, size, false); }
+
+bool WebSocketClient::SendText(const std::string& text) { return impl_ && impl_->Send(text.data(), text.size(), true); }
+
+void WebSocketClient::CloseAfter(uint32_t graceMs) {
+    if (impl_) impl_->CloseAfter(graceMs);
 }
 
 bool WebSocketClient::Close() { return !impl_ || impl_->Close(); }

@@ -37,7 +37,7 @@ bool ChangeWatch::Supported(Connection& connection) {
            XRRQueryExtension(display, &event, &error);
 }
 
-ChangeWatch::ChangeWatch(Connection& connection) : connection_(connection) {
+ChangeWatch::ChangeWatch(Connection& connection, gfx::RectI area) : connection_(connection), area_(area) {
     if (!connection.Valid() || connection.Lost()) return;
     Display* display = connection.Get();
     int error = 0;
@@ -48,7 +48,10 @@ ChangeWatch::ChangeWatch(Connection& connection) : connection_(connection) {
     XDamageQueryVersion(display, &major, &minor);
     XFixesQueryVersion(display, &major, &minor);
     const Window root = DefaultRootWindow(display);
-    const Damage damage = XDamageCreate(display, root, XDamageReportNonEmpty);
+    // A bounding box that grows is reported again, so a change inside the area that follows one
+    // beside it within the same wait still arrives.
+    const Damage damage =
+        XDamageCreate(display, root, area_.Empty() ? XDamageReportNonEmpty : XDamageReportBoundingBox);
     XFixesSelectCursorInput(display, root, XFixesDisplayCursorNotifyMask);
     XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     if (connection.Sync() == 0 && !connection.Lost()) damage_ = damage;
@@ -60,6 +63,12 @@ ChangeWatch::~ChangeWatch() {
     XDamageDestroy(connection_.Get(), damage_);
     XFixesSelectCursorInput(connection_.Get(), DefaultRootWindow(connection_.Get()), 0);
     connection_.Sync();
+}
+
+bool ChangeWatch::Touches(const XEvent& damageEvent) const {
+    if (area_.Empty()) return true;
+    const XRectangle& box = reinterpret_cast<const XDamageNotifyEvent&>(damageEvent).area;
+    return !area_.Intersect({box.x, box.y, box.width, box.height}).Empty();
 }
 
 bool ChangeWatch::PointerMoved() {
@@ -80,6 +89,7 @@ ChangeWatch::Change ChangeWatch::Wait(const sys::Event& stop, uint32_t timeoutMs
     Change change = Change::kTimeout;
     const auto onEvent = [&](const XEvent& event) {
         if (event.type == damageEvent_ + XDamageNotify) {
+            if (!Touches(event)) return EventMeaning::kNone;
             change = Weightier(change, Change::kPicture);
         } else if (event.type == fixesEvent_ + XFixesCursorNotify) {
             change = Weightier(change, Change::kPointer);

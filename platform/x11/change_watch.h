@@ -6,7 +6,10 @@
 // Owned by the thread that owns the connection.
 #include <cstdint>
 
+#include "platform/gfx/image.h"
 #include "platform/sys/event.h"
+
+union _XEvent;
 
 namespace platform::x11 {
 
@@ -23,7 +26,10 @@ public:
         kLost,           // the connection to the server broke
     };
 
-    explicit ChangeWatch(Connection& connection);
+    // Content changes count only where they touch `area` (root coordinates); an empty area
+    // watches the whole screen. A capture of one monitor must not follow the drawing on another,
+    // least of all its own preview's.
+    explicit ChangeWatch(Connection& connection, gfx::RectI area = {});
     ~ChangeWatch();
     ChangeWatch(const ChangeWatch&) = delete;
     ChangeWatch& operator=(const ChangeWatch&) = delete;
@@ -42,7 +48,10 @@ public:
 private:
     bool PointerMoved();
 
+    bool Touches(const union _XEvent& damageEvent) const;
+
     Connection& connection_;
+    gfx::RectI area_;
     unsigned long damage_ = 0;
     int damageEvent_ = 0;
     int fixesEvent_ = 0;

@@ -105,26 +105,67 @@ int ReadPortFile(const std::string& path, int timeoutMs) {
     return port > 0 ? port : 0;
 }
 
-bool WaitForListener(int port, int timeoutMs) {
-    // Read from the kernel's socket table: a test connection would use up a one-client listener.
+namespace {
+
+// The kernel's socket-table inodes of sockets listening on 127.0.0.1:port. Read from the table
+// because a test connection would use up a one-client listener.
+std::vector<std::string> ListeningInodes(int port) {
     char wanted[32];
     std::snprintf(wanted, sizeof wanted, "0100007F:%04X 00000000:0000 0A", port);
-    return WaitUntil([&] {
-        std::ifstream table("/proc/net/tcp");
-        std::string line;
-        while (std::getline(table, line))
-            if (line.find(wanted) != std::string::npos) return true;
-        return false;
+    std::vector<std::string> inodes;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    while (std::getline(table, line)) {
+        if (line.find(wanted) == std::string::npos) continue;
+        std::istringstream fields(line);
+        std::string field;
+        for (int i = 0; i < 10 && fields >> field; ++i) {}
+        inodes.push_back(field);
+    }
+    return inodes;
+}
+
+bool OwnsSocket(pid_t pid, const std::vector<std::string>& inodes) {
+    std::error_code ignored;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+        const auto target = std::filesystem::read_symlink(fd.path(), ignored).string();
+        for (const auto& inode : inodes)
+            if (target == "socket:[" + inode + "]") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool WaitForListener(int port, int timeoutMs) {
+    return WaitUntil([&] { return !ListeningInodes(port).empty(); }, std::chrono::milliseconds(timeoutMs),
+                     std::chrono::milliseconds(20));
+}
+
+bool WaitForOwnListener(ChildProcess& owner, int port, int timeoutMs) {
+    bool ended = false;
+    WaitUntil([&] {
+        ended = owner.Wait(0) >= 0;
+        return ended || OwnsSocket(owner.Pid(), ListeningInodes(port));
     }, std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(20));
+    return !ended && owner.Pid() > 0 && OwnsSocket(owner.Pid(), ListeningInodes(port));
 }
 
 int StartRtmpListener(ChildProcess& listener, const std::string& file, int port) {
-    if (port == 0) port = FreeTcpPort();
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/app/key";
-    if (!listener.Start({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-listen", "1", "-timeout", "20", "-i",
-                         url, "-c", "copy", "-y", file}))
-        return 0;
-    return WaitForListener(port) ? port : 0;
+    // A port that was free a moment ago may be another test's listener by the time ffmpeg binds
+    // it; ffmpeg then ends, and a picked port is picked again. A given port is the caller's.
+    const bool pick = port == 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int tried = pick ? FreeTcpPort() : port;
+        const std::string url = "rtmp://127.0.0.1:" + std::to_string(tried) + "/app/key";
+        if (!listener.Start({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-listen", "1", "-timeout", "20",
+                             "-i", url, "-c", "copy", "-y", file}))
+            return 0;
+        if (WaitForOwnListener(listener, tried)) return tried;
+        listener.Kill();
+        if (!pick) return 0;
+    }
+    return 0;
 }
 
 std::string ToolPath(const std::string& name) {

@@ -24,6 +24,8 @@ public:
     // Sends the signal to the child's process group.
     bool Signal(int signal);
     void Kill();
+    // The process while it runs; -1 once it has ended (a wait reaps it).
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -47,6 +49,9 @@ int FreeTcpPort();
 int ReadPortFile(const std::string& path, int timeoutMs = 5000);
 // Waits until something accepts connections on 127.0.0.1:port.
 bool WaitForListener(int port, int timeoutMs = 5000);
+// Waits until `owner` itself listens on 127.0.0.1:port; false as soon as it ends (the port was
+// taken) or after `timeoutMs`.
+bool WaitForOwnListener(ChildProcess& owner, int port, int timeoutMs = 5000);
 
 // An ffmpeg RTMP listener on 127.0.0.1 ("rtmp://127.0.0.1:<port>/app/<key>") that copies the
 // stream it receives into `file` and ends with it. Returns the port, 0 when it did not start.

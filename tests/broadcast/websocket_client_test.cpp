@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "tests/broadcast/process_fixtures.h"
+#include "tests/tools/wait_for.h"
 
 namespace {
 
@@ -58,6 +61,41 @@ TEST_F(WebSocketClientNet, RunsItsIoOnANamedThreadThatTheCloseEnds) {
     }
     ASSERT_EQ(sink.Wait(10000), 0);
     EXPECT_EQ(std::filesystem::file_size(folder_.File("ws.bin")), 100u * 1000u);
+}
+
+TEST_F(WebSocketClientNet, AStartedConnectionThatCannotOpenReportsItsFailureAndEndsItsThread) {
+    const int before = ThreadsNamed("websocket io");
+    platform::net::WebSocketClient client;
+    std::atomic<int> failures{0};
+    std::atomic<int> others{0};
+    platform::net::WebSocketEvents events;
+    events.opened = [&] { ++others; };
+    events.closed = [&] { ++others; };
+    events.failed = [&](const std::string& why) { failures += why.empty() ? 100 : 1; };
+    events.text = [&](const std::string&, const platform::net::TextSender&) { ++others; };
+    // Nothing listens on port 1 of the loopback.
+    ASSERT_TRUE(client.Start("ws://127.0.0.1:1/live", {}, events));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return failures == 1; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return ThreadsNamed("websocket io") == before; }));
+    EXPECT_EQ(others, 0);
+    EXPECT_FALSE(client.Connected());
+    EXPECT_FALSE(client.SendText("x"));
+    EXPECT_TRUE(client.Close());
+}
+
+TEST_F(WebSocketClientNet, AStartWithAnAddressThatIsNotWebSocketStartsNothing) {
+    const int before = ThreadsNamed("websocket io");
+    for (const char* url : {"http://127.0.0.1/", "wss://", "ws://[broken"}) {
+        SCOPED_TRACE(url);
+        platform::net::WebSocketClient client;
+        bool called = false;
+        platform::net::WebSocketEvents events;
+        events.failed = [&](const std::string&) { called = true; };
+        EXPECT_FALSE(client.Start(url, {}, events));
+        EXPECT_NE(client.LastError(), "");
+        EXPECT_EQ(ThreadsNamed("websocket io"), before);
+        EXPECT_FALSE(called);
+    }
 }
 
 TEST_F(WebSocketClientNet, ASendToAReceiverThatStoppedReadingEndsByItsTimeOutOrItsCancel) {

@@ -2,6 +2,8 @@
 // loopback HTTP fixture server; the page reports each wheel event it gets as a request.
 #include "brovix/browser_source.h"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,7 +37,7 @@ protected:
         std::ofstream(pages_ / "wheel.html") << kWheelPage;
         ASSERT_TRUE(server_.Start(pages_));
         ASSERT_TRUE(framework_.Start(brovix::PageRendererSettings())) << framework_.Error();
-        source_ = std::make_shared<brovix::BrowserSource>(framework_, endpoint_.source());
+        source_ = std::make_shared<brovix::BrowserSource>(framework_, endpoint_);
     }
     void TearDown() override {
         source_.reset();
@@ -98,6 +100,14 @@ TEST_F(BrowserSourceOnChromium, SettingsWithoutRecreationMakeNoBrowserAndEachUpd
     EXPECT_NE(source_->browser()->GetIdentifier(), first->GetIdentifier());
     EXPECT_TRUE(kvtest::WaitUntil([&] { return RequestsStartingWith("GET /wheel.html").size() == 2; }, 30s))
         << ::testing::PrintToString(server_.Requests());
+}
+
+TEST_F(BrowserSourceOnChromium, ALoadEndMarksThePageLoadedAndTheBrowsersEndClearsIt) {
+    source_->applySettings(true, Page("/wheel.html"));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return source_->loaded(); }, 30s));
+    // Chromium dies: the framework closes every browser, and the attached client hears of it.
+    for (const pid_t chromium : kvtest::ChromiumProcessesBelow(g_runtime.Path())) kill(chromium, SIGKILL);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !source_->loaded(); }, 10s));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "tests/tools/http_fixture.h"
 
 #include <chrono>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/tools/wait_for.h"
 
@@ -39,6 +42,37 @@ std::vector<std::string> HttpFixture::Requests() const {
     std::vector<std::string> requests;
     std::ifstream log(pages_ / "requests.log");
     for (std::string line; std::getline(log, line);) requests.push_back(line);
+    return requests;
+}
+
+}  // namespace kvtest
+
+namespace kvtest {
+
+void HttpFixture::SetRoute(const std::string& path, const std::string& routeJson) {
+    routes_[path] = routeJson;
+    nlohmann::json routes = nlohmann::json::object();
+    for (const auto& [name, route] : routes_) routes[name] = nlohmann::json::parse(route);
+    // The server reads the file for every request: a rename never shows it half written.
+    const std::filesystem::path file = pages_ / "routes.json";
+    std::ofstream(file.string() + ".tmp") << routes.dump();
+    std::filesystem::rename(file.string() + ".tmp", file);
+}
+
+std::vector<HttpFixture::Request> HttpFixture::RecordedRequests() const {
+    std::vector<Request> requests;
+    std::ifstream log(pages_ / "requests.jsonl");
+    for (std::string line; std::getline(log, line);) {
+        const nlohmann::json entry = nlohmann::json::parse(line);
+        Request request{entry["method"].get<std::string>(), entry["path"].get<std::string>(), {},
+                        entry["body"].get<std::string>()};
+        for (const auto& [name, value] : entry["headers"].items()) {
+            std::string lower = name;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            request.headers[lower] = value.get<std::string>();
+        }
+        requests.push_back(std::move(request));
+    }
     return requests;
 }
 

@@ -5,13 +5,21 @@ with a certificate such as make_test_ca.sh makes) until it is killed or its pare
 Usage: http_fixture.py PORT_FILE PAGES_DIR [CERT KEY]
 The chosen port is written to PORT_FILE once the server listens.
 
-Paths:
-  /<file>     a file of PAGES_DIR (no folders, no dot files): 200 with its bytes
-  /stall      never answers: the connection stays open until the client gives up
-  anything    else 404 with a small HTML page
-Every request is appended to PAGES_DIR/requests.log as "METHOD PATH" before it is answered."""
+Paths (GET and POST; the query is not part of the path):
+  a scripted path   answered as PAGES_DIR/routes.json says (read anew for every request):
+                    {"/path": {"status": 200, "headers": {"Name": "value"}, "body": "text",
+                               "redirect": "URL" (302 with that Location unless a status is given),
+                               "cut": N (announces the whole body, sends N bytes, then closes),
+                               "stall": true (never answers)}}
+  /<file>           a file of PAGES_DIR (no folders, no dot files): 200 with its bytes
+  /stall            never answers: the connection stays open until the client gives up
+  anything          else 404 with a small HTML page
+Every request is appended to PAGES_DIR/requests.log as "METHOD PATH" before it is answered, and
+to PAGES_DIR/requests.jsonl as {"method", "path", "headers": {name: value}, "body"}."""
+import json
 import http.server
 import os
+import socket
 import ssl
 import sys
 import threading
@@ -41,10 +49,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def do_GET(self):
+        self.serve(b"")
+
+    def do_POST(self):
+        self.serve(self.rfile.read(int(self.headers.get("Content-Length", "0"))))
+
+    def serve(self, body):
         pages = self.server.pages
-        with self.server.log_lock, open(os.path.join(pages, "requests.log"), "a") as log:
-            log.write("GET %s\n" % self.path)
+        with self.server.log_lock:
+            with open(os.path.join(pages, "requests.log"), "a") as log:
+                log.write("%s %s\n" % (self.command, self.path))
+            with open(os.path.join(pages, "requests.jsonl"), "a") as log:
+                log.write(json.dumps({"method": self.command, "path": self.path, "headers": dict(self.headers.items()),
+                                      "body": body.decode("utf-8", "replace")}) + "\n")
         name = self.path.split("?", 1)[0].lstrip("/")
+        route = self.route("/" + name)
+        if route is not None:
+            self.scripted(route)
+            return
         if name == "stall":
             self.server.stalled.wait()
             return
@@ -54,6 +76,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(200, f.read(), TYPES.get(os.path.splitext(name)[1], "application/octet-stream"))
         else:
             self.answer(404, NOT_FOUND, TYPES[".html"])
+
+    def route(self, path):
+        try:
+            with open(os.path.join(self.server.pages, "routes.json")) as f:
+                return json.load(f).get(path)
+        except (OSError, ValueError):
+            return None
+
+    def scripted(self, route):
+        if route.get("stall"):
+            self.server.stalled.wait()
+            return
+        body = route.get("body", "").encode()
+        status = route.get("status", 302 if "redirect" in route else 200)
+        self.send_response(status)
+        if "redirect" in route:
+            self.send_header("Location", route["redirect"])
+        for name, value in route.get("headers", {}).items():
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if "cut" in route:
+            self.wfile.write(body[:route["cut"]])
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        self.wfile.write(body)
 
     def answer(self, status, body, content_type):
         self.send_response(status)

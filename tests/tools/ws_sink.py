@@ -25,13 +25,19 @@ def read_exact(conn, n):
     return data
 
 
-def handshake(conn):
+def read_request(conn):
+    """The client's HTTP upgrade request, up to its blank line."""
     request = b""
     while b"\r\n\r\n" not in request:
         chunk = conn.recv(4096)
         if not chunk or len(request) > 65536:
             raise EOFError
         request += chunk
+    return request
+
+
+def handshake(conn):
+    request = read_request(conn)
     key = None
     for line in request.split(b"\r\n"):
         name, _, value = line.partition(b":")
@@ -44,20 +50,26 @@ def handshake(conn):
                  b"Connection: Upgrade\r\nSec-WebSocket-Accept: " + accept + b"\r\n\r\n")
 
 
+def read_frame(conn):
+    """One frame from the client: (opcode, unmasked payload)."""
+    head = read_exact(conn, 2)
+    opcode = head[0] & 0x0F
+    length = head[1] & 0x7F
+    if length == 126:
+        length = struct.unpack(">H", read_exact(conn, 2))[0]
+    elif length == 127:
+        length = struct.unpack(">Q", read_exact(conn, 8))[0]
+    mask = read_exact(conn, 4) if head[1] & 0x80 else b"\0\0\0\0"
+    payload = bytearray(read_exact(conn, length))
+    for i in range(len(payload)):
+        payload[i] ^= mask[i % 4]
+    return opcode, bytes(payload)
+
+
 def serve(conn, out):
     handshake(conn)
     while True:
-        head = read_exact(conn, 2)
-        opcode = head[0] & 0x0F
-        length = head[1] & 0x7F
-        if length == 126:
-            length = struct.unpack(">H", read_exact(conn, 2))[0]
-        elif length == 127:
-            length = struct.unpack(">Q", read_exact(conn, 8))[0]
-        mask = read_exact(conn, 4) if head[1] & 0x80 else b"\0\0\0\0"
-        payload = bytearray(read_exact(conn, length))
-        for i in range(len(payload)):
-            payload[i] ^= mask[i % 4]
+        opcode, payload = read_frame(conn)
         if opcode in (0x0, 0x2):
             out.write(payload)
             out.flush()

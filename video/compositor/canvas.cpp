@@ -46,7 +46,7 @@ CanvasSize CMMFCanvas::getSize() const {
 }
 
 void CMMFCanvas::makePictures() {
-    targetBlack_ = false;
+    forgetTarget();
     target_.Release();
     copy_.Release();
     readBack_.Release();

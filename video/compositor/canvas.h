@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/auto_lock.h"
@@ -87,6 +88,14 @@ public:
     // thread, under CanvasLock): an empty scene is then not cleared again every pass.
     bool targetBlack() const { return targetBlack_; }
     void setTargetBlack(bool black) { targetBlack_ = black; }
+    // The key of the lone layer's draw the target holds, none when it holds anything else (canvas
+    // thread, under CanvasLock): an unchanged layer is then not drawn again every pass.
+    std::optional<LayerDrawKey>& targetLayer() { return targetLayer_; }
+    // Whoever draws into the target outside a pass makes it hold something no key describes.
+    void forgetTarget() {
+        targetBlack_ = false;
+        targetLayer_.reset();
+    }
 
     // Hands out the pending snapshot path and empties it (under CanvasLock).
     std::string takeSnapshotPath();
@@ -111,6 +120,7 @@ private:
     platform::gfx::Surface readBack_;
     platform::gfx::Surface copy_;
     bool targetBlack_ = false;
+    std::optional<LayerDrawKey> targetLayer_;
     std::unique_ptr<platform::gfx::DeviceContext> deviceContext_;
     CanvasSize size_{1280, 720};
     std::atomic<uint32_t> backgroundColor_{0xFFFFFF};

@@ -104,8 +104,9 @@ bool FramePass::transitionPass(CVideoContext& s, CVideoContext& t) {
         g_logfile.PrintA("ERROR: Transition Effect not found.");
         return false;
     }
-    entering->setTargetBlack(false);
-    leaving->setTargetBlack(false);
+    entering->forgetTarget();
+    leaving->forgetTarget();
+    targetUnchanged_ = false;
     const bool none = effect->selected() == "None";
     const CanvasSize size = entering->getSize();
     if (size.width <= 0 || size.height <= 0 || size.width > platform::gfx::Surface::kMaxSide ||
@@ -142,6 +143,7 @@ bool FramePass::transitionPass(CVideoContext& s, CVideoContext& t) {
 
 void FramePass::composeCanvas(CMMFCanvas& canvas) {
     lent_.reset();
+    targetUnchanged_ = false;
     platform::gfx::Surface* target = canvas.target();
     if (!target) return;
     const ImageView view = target->View();
@@ -165,8 +167,16 @@ void FramePass::composeCanvas(CMMFCanvas& canvas) {
         }
     }
     const bool empty = shown_.empty() && !notifier && chain_.empty() && !canvas.isLoading();
-    if (empty && canvas.targetBlack()) return;
+    if (empty && canvas.targetBlack()) {
+        targetUnchanged_ = true;
+        return;
+    }
     canvas.setTargetBlack(empty);
+    if (shown_.size() == 1 && !notifier && chain_.empty() && !canvas.isLoading()) {
+        targetUnchanged_ = !CMMFLayer::drawAlone(shown_.front(), view, kOpaqueBlack, canvas.targetLayer());
+        return;
+    }
+    canvas.targetLayer().reset();
     // The lowest layer drawn clears the target below it, unless it covers it opaquely.
     bool below = true;
     for (CMMFLayer* own : shown_) {
@@ -267,7 +277,7 @@ void FramePass::serveRenderers(CVideoContext& context) {
             }
             memory->deliverFallback(fallbackFrame_.data(), size.width, size.height);
         } else if (renderer->getKind() == kRendererWindow) {
-            if (auto* window = dynamic_cast<CMMFWindowRenderer*>(renderer)) window->present(picture);
+            if (auto* window = dynamic_cast<CMMFWindowRenderer*>(renderer)) window->present(picture, targetUnchanged_);
         } else if (renderer->getKind() == kRendererMemory) {
             if (auto* memory = dynamic_cast<CMMFMemoryRenderer*>(renderer)) memory->deliver(*canvas, picture);
         }

@@ -57,6 +57,8 @@ private:
     std::vector<CMMFLayer*> shown_;
     std::optional<LentPicture> lent_;
     CMMFCanvas* lentCanvas_ = nullptr;
+    // The pass left the target as the previous one did: the previews need not be drawn again.
+    bool targetUnchanged_ = false;
     platform::gfx::Effect loadingBlur_{platform::gfx::EffectKind::GaussianBlur};
     platform::gfx::EffectChain loadingChain_;
     platform::gfx::Surface newPicture_;

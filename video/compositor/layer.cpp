@@ -23,11 +23,21 @@ namespace vcapture {
 using platform::gfx::ImageView;
 using platform::gfx::Surface;
 
+namespace {
+
+uint64_t NextLayerId() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
 bool ILayer::isEqual(const ILayer& other) const { return this == &other || name_ == other.name_; }
 
 void ILayer::assign(const ILayer& other) { name_ = other.name_; }
 
-CMMFLayer::CMMFLayer(CVideoContext* context) : context_(context), effects_(std::make_unique<IVideoEffects>()) {
+CMMFLayer::CMMFLayer(CVideoContext* context)
+    : context_(context), id_(NextLayerId()), effects_(std::make_unique<IVideoEffects>()) {
     effects_->add(new CD2DEffectFlip());
     effects_->add(new CD2DEffectMirror());
 }
@@ -153,6 +163,7 @@ LayerSize CMMFLayer::getNativeSize() const {
 
 void CMMFLayer::setSharedPicture(std::shared_ptr<SharedPicture> picture) {
     CAutoLock lock(lock_);
+    ++pictureChanges_;
     sharedPicture_ = std::move(picture);
 }
 
@@ -218,6 +229,7 @@ void CMMFLayer::upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, i
     Slot& slot = slots_[writeCount_ % kSlots];
     if (writeCount_ - readCount_ >= 4 || !initialised_ || slot.frame.Empty()) return;  // ring full or not ready
     ++writeCount_;
+    ++pictureChanges_;
     if (slot.frame.Size() != platform::gfx::SizeI{width, height}) {
         // The source changed its picture size: the next pass makes slots of the new size.
         nativeSize_ = {width, height};
@@ -275,6 +287,7 @@ void CMMFLayer::smoothSkin(Slot& slot) {
 bool CMMFLayer::init(CMMFLayer* layer) {
     CAutoLock lock(layer->lock_);
     if (layer->initialised_) return true;
+    ++layer->pictureChanges_;
     const int32_t kind = layer->kind_.load();
     const bool shared = kind == 4 || kind == 5;
     if (!shared && (layer->nativeSize_.width == 0 || layer->nativeSize_.height == 0)) return false;
@@ -319,6 +332,7 @@ bool CMMFLayer::init(CMMFLayer* layer) {
 
 void CMMFLayer::deInit(CMMFLayer* layer) {
     CAutoLock lock(layer->lock_);
+    ++layer->pictureChanges_;
     for (Slot& slot : layer->slots_) {
         slot.frame.Release();
         slot.overlay.Release();
@@ -338,6 +352,12 @@ void CMMFLayer::draw(CMMFLayer* layer, ImageView target) {
 void CMMFLayer::drawOnBackground(CMMFLayer* layer, ImageView target, uint32_t background) {
     CAutoLock lock(layer->lock_);
     layer->drawLocked(target, &background);
+}
+
+bool CMMFLayer::drawAlone(CMMFLayer* layer, ImageView target, uint32_t background,
+                          std::optional<LayerDrawKey>& targetKey) {
+    CAutoLock lock(layer->lock_);
+    return layer->drawLocked(target, &background, &targetKey);
 }
 
 bool CMMFLayer::coversOpaquely(const Slot& slot, const LayerPoint& position, ImageView target) const {
@@ -385,19 +405,39 @@ std::optional<LentPicture> CMMFLayer::lendWholePicture(CMMFLayer* layer, platfor
     return lent;
 }
 
-void CMMFLayer::drawLocked(ImageView target, const uint32_t* background) {
+bool CMMFLayer::drawLocked(ImageView target, const uint32_t* background, std::optional<LayerDrawKey>* targetKey) {
     const Slot& slot = takeSlot();
     const LayerPoint pos = getPosition();
     // The capture source replaces the shared pixels only between whole draws.
     std::unique_lock<std::mutex> pictureLock;
     if (sharedPicture_) pictureLock = std::unique_lock<std::mutex>(sharedPicture_->lock);
+    if (targetKey) {
+        // A text source draws what it holds at the moment (blinking, its own picture changes).
+        std::optional<LayerDrawKey> key;
+        if (!textSource_.load())
+            key = LayerDrawKey{id_,
+                               pictureChanges_,
+                               sharedPicture_ ? sharedPicture_->serial : 0,
+                               readCount_,
+                               pos,
+                               size_,
+                               {sourceRect_[0], sourceRect_[1], sourceRect_[2], sourceRect_[3]},
+                               corners_,
+                               anyCorner() && gpuMasking_.load(),
+                               background ? *background : 0,
+                               target.data,
+                               target.width,
+                               target.height};
+        if (key && *targetKey == key) return false;
+        *targetKey = key;
+    }
     if (background && !coversOpaquely(slot, pos, target)) platform::gfx::Clear(target, *background);
 
     if (ILayerText* text = textSource_.load()) {
         if (textShown_.load() && visible_.load()) text->drawText(*this, target);
-        return;
+        return true;
     }
-    if (slot.state != 1) return;
+    if (slot.state != 1) return true;
 
     const platform::gfx::RectF dst{float(pos.x), float(pos.y), float(pos.x) + float(size_.width),
                                    float(pos.y) + float(size_.height)};
@@ -406,12 +446,12 @@ void CMMFLayer::drawLocked(ImageView target, const uint32_t* background) {
     platform::gfx::DrawOptions options;
     if (anyCorner() && gpuMasking_.load()) {
         try {
-            if (size_.width < 5 || size_.height < 5) return;
+            if (size_.width < 5 || size_.height < 5) return true;
             options.mask = drawMask(size_);
-            if (!options.mask) return;
+            if (!options.mask) return true;
         } catch (...) {
             g_logfile.PrintA("Unknown exception while processing MMFLayer frame with corenerRadius.");
-            return;
+            return true;
         }
     }
     // Where the source rectangle reaches past the picture the raster draws nothing: that part
@@ -423,6 +463,7 @@ void CMMFLayer::drawLocked(ImageView target, const uint32_t* background) {
         platform::gfx::DrawImage(target, dst, slot.frame.View(), src, options);
         if (slot.smoothed) drawOverlay(slot, target, dst, src, options);
     }
+    return true;
 }
 
 // The overlay covers the whole frame at its own, smaller size: the source rectangle is scaled to it.

@@ -48,6 +48,7 @@ struct FrameMask {
 struct LayerPoint {
     int32_t x = 0;
     int32_t y = 0;
+    bool operator==(const LayerPoint&) const = default;
 };
 
 struct LayerSize {
@@ -106,6 +107,25 @@ public:
 };
 
 using ILayers = capture::ICollection<ILayer>;
+
+// Everything a lone layer's draw onto a cleared target depends on: a draw with an equal key
+// writes the same pixels, so a target that holds one need not be drawn again.
+struct LayerDrawKey {
+    uint64_t layer = 0;           // the layer's own number: an address can be reused
+    uint64_t pictureChanges = 0;  // frames uploaded, pictures swapped, slots made or released
+    uint64_t pictureSerial = 0;   // the shared picture's
+    uint32_t readCount = 0;
+    LayerPoint position;
+    LayerSize size;
+    std::array<float, 4> sourceRect{};
+    LayerCorners corners{};
+    bool masked = false;
+    uint32_t background = 0;
+    const uint8_t* target = nullptr;
+    int targetWidth = 0;
+    int targetHeight = 0;
+    bool operator==(const LayerDrawKey&) const = default;
+};
 
 // A layer's next picture handed to the canvas thread in place of a copy. While the lease lives
 // the layer's lock (and the shared picture's) stays taken, so no source replaces or frees the
@@ -173,6 +193,11 @@ public:
     // Canvas thread: draws the next slot as the lowest layer, first filling the canvas picture
     // with the premultiplied colour 0xAARRGGBB unless the slot paints every pixel opaquely.
     static void drawOnBackground(CMMFLayer* layer, platform::gfx::ImageView target, uint32_t background);
+    // Canvas thread, for the only layer drawn: as drawOnBackground, unless `targetKey` (the key
+    // of what the target holds) says the target already holds this draw. Keeps the key of what
+    // it drew there (none for a layer whose draw changes by itself: text). True when it drew.
+    static bool drawAlone(CMMFLayer* layer, platform::gfx::ImageView target, uint32_t background,
+                          std::optional<LayerDrawKey>& targetKey);
     // Canvas thread, for the only layer of a canvas: when drawing the next slot would copy an
     // opaque picture of the target's size pixel for pixel onto it, lends that picture instead
     // (and takes the slot as drawn); nothing otherwise.
@@ -192,7 +217,9 @@ private:
     // The slot a pass takes: the ring moves on when two or more frames wait.
     const Slot& takeSlot();
     // background: fill colour of the canvas below the lowest layer; null for the layers above.
-    void drawLocked(platform::gfx::ImageView target, const uint32_t* background);
+    // With a target key, nothing is drawn when it equals this draw's key (then false).
+    bool drawLocked(platform::gfx::ImageView target, const uint32_t* background,
+                    std::optional<LayerDrawKey>* targetKey = nullptr);
     // Whether drawing the slot at this place paints every pixel of the target opaquely; with the
     // shared picture's lock held when there is one.
     bool coversOpaquely(const Slot& slot, const LayerPoint& position, platform::gfx::ImageView target) const;
@@ -210,6 +237,8 @@ private:
     std::atomic<int32_t> kind_{0};
     uint32_t readCount_ = 0;
     uint32_t writeCount_ = 0;
+    uint64_t pictureChanges_ = 0;
+    const uint64_t id_;
     std::atomic<bool> textShown_{true};
     std::atomic<ILayerText*> textSource_{nullptr};
     bool initialised_ = false;

@@ -14,6 +14,8 @@ struct SharedPicture {
     // Every pixel has alpha 255 (captured pixels are): the compositor then looks for no
     // transparency. Written with the pixels, under the lock.
     bool opaque = false;
+    // Counts the pictures written (under the lock): the same serial is the same pixels.
+    uint64_t serial = 0;
 };
 
 }  // namespace vcapture

@@ -1,5 +1,7 @@
 #include "video/compositor/window_renderer.h"
 
+#include <utility>
+
 #include "base/logfile.h"
 #include "platform/gfx/draw.h"
 #include "platform/sys/result_code.h"
@@ -41,13 +43,16 @@ void CMMFWindowRenderer::bindWindow(platform::ui::WindowHandle window) {
 
 bool CMMFWindowRenderer::showPicture(int32_t width, int32_t height, const uint8_t* pixels) {
     if (!pixels || width <= 0 || height <= 0) return false;
-    return presentInto({pixels, width, height, ptrdiff_t(width) * 4}, false) == 0;
+    return presentInto({pixels, width, height, ptrdiff_t(width) * 4}, false, false) == 0;
 }
 
-int32_t CMMFWindowRenderer::present(platform::gfx::ConstImageView picture) { return presentInto(picture, true); }
+int32_t CMMFWindowRenderer::present(platform::gfx::ConstImageView picture, bool unchanged) {
+    return presentInto(picture, true, unchanged);
+}
 
-int32_t CMMFWindowRenderer::presentInto(platform::gfx::ConstImageView picture, bool fitByHeight) {
+int32_t CMMFWindowRenderer::presentInto(platform::gfx::ConstImageView picture, bool fromCanvas, bool unchanged) {
     std::lock_guard<std::mutex> lock(frameLock_);
+    const bool shown = std::exchange(canvasShown_, false);
     if (!sink_ || picture.width <= 0 || picture.height <= 0) return kFail;
     int width = 0;
     int height = 0;
@@ -56,10 +61,14 @@ int32_t CMMFWindowRenderer::presentInto(platform::gfx::ConstImageView picture, b
         height > platform::gfx::Surface::kMaxSide)
         return kFail;  // the window is gone (or has no client area)
     if (!sink_->Showing()) return 0;  // nobody would see the picture
+    if (unchanged && shown && frame_.Width() == width && frame_.Height() == height) {
+        canvasShown_ = true;
+        return 0;
+    }
     if (frame_.Width() != width || frame_.Height() != height) frame_.Resize(width, height);
 
     platform::gfx::RectF rect = platform::gfx::RectF::FromSize(width, height);
-    if (fitByHeight) {
+    if (fromCanvas) {
         const float scale = float(height) / float(picture.height);
         const float scaledWidth = float(picture.width) * scale;
         rect.left = (float(width) - scaledWidth) / 2.0f;
@@ -69,7 +78,9 @@ int32_t CMMFWindowRenderer::presentInto(platform::gfx::ConstImageView picture, b
     platform::gfx::Clear(frame_.View(), 0xFF000000);
     platform::gfx::DrawImage(frame_.View(), rect, picture,
                              platform::gfx::RectF::FromSize(picture.width, picture.height));
-    return sink_->Present(frame_.Data(), width, height, int(frame_.Stride())) ? 0 : kFail;
+    if (!sink_->Present(frame_.Data(), width, height, int(frame_.Stride()))) return kFail;
+    canvasShown_ = fromCanvas;
+    return 0;
 }
 
 }  // namespace vcapture

@@ -45,12 +45,14 @@ public:
 
     // Canvas thread: draws the picture scaled to the window's height, centred (the sides are cut
     // when the window is narrower than the picture), and presents it. 0, or a failure code when
-    // no window is bound, the window is gone or the picture is empty.
-    int32_t present(platform::gfx::ConstImageView picture);
+    // no window is bound, the window is gone or the picture is empty. An unchanged picture (the
+    // same pixels as the last one presented) is not drawn again while the window keeps its size.
+    int32_t present(platform::gfx::ConstImageView picture, bool unchanged = false);
 
 private:
-    // Draws the picture into the frame at the window's size and presents it.
-    int32_t presentInto(platform::gfx::ConstImageView picture, bool fitByHeight);
+    // Draws the picture into the frame at the window's size and presents it: the canvas's fitted
+    // by height, a still one filling the window.
+    int32_t presentInto(platform::gfx::ConstImageView picture, bool fromCanvas, bool unchanged);
 
     CMMFCanvas* canvas_;
     std::shared_ptr<platform::ui::IPreviewSink> sink_;
@@ -58,6 +60,8 @@ private:
     // the canvas thread's present take turns on it.
     std::mutex frameLock_;
     platform::gfx::Surface frame_;
+    // The sink shows the canvas's last picture (not one from showPicture, not a failed present).
+    bool canvasShown_ = false;
 };
 
 }  // namespace vcapture

@@ -76,7 +76,7 @@ void CDuplicationManager::DuplicationThread(const platform::sys::StopToken& stop
 bool CDuplicationManager::InitDupl() {
     const platform::gfx::RectI screen = platform::x11::RootRectangle(*connection_);
     if (screen.Intersect(rectangle_) != rectangle_) return false;
-    watch_ = std::make_unique<platform::x11::ChangeWatch>(*connection_);
+    watch_ = std::make_unique<platform::x11::ChangeWatch>(*connection_, rectangle_);
     grabber_ = std::make_unique<platform::x11::ScreenGrabber>(*connection_);
     return watch_->Valid();
 }
@@ -136,6 +136,7 @@ bool CDuplicationManager::CopyFrame() {
         const platform::gfx::ImageView picture = picture_->picture.View();
         platform::x11::CopyOpaque(grab, picture);
         picture_->opaque = !showPointer_.load() || DrawPointer(picture);
+        ++picture_->serial;
     }
     if (!first) return true;
     // Handed over once it holds the first image, so the layer never shows an empty picture.

@@ -195,6 +195,7 @@ void CWindowGrabber::OnFrameArrived(Run& run) {
         std::lock_guard<std::mutex> pictureLock(picture_->lock);
         platform::x11::CopyOpaque(pixels, picture_->picture.View());
         picture_->opaque = true;
+        ++picture_->serial;
         return;
     }
     CMMFLayer::deInit(layer_);

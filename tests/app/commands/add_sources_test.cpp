@@ -52,8 +52,6 @@ struct AddSourcesFixture : Services, kvtest::AppFixture {
     size_t logStart = 0;
 };
 
-bool operator==(const vcapture::LayerPoint& a, const vcapture::LayerPoint& b) { return a.x == b.x && a.y == b.y; }
-
 TEST_F(AddSourcesFixture, WebcamPlacement) {
     ASSERT_TRUE(server.Ok());
     AddCamera("/dev/video0", "Cam");

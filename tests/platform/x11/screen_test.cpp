@@ -121,6 +121,25 @@ TEST_F(TwoMonitors, WaitReportsContentChangesStopAndTimeOut) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
 }
 
+TEST_F(TwoMonitors, AWatchOfOneMonitorIgnoresDrawingOnTheOther) {
+    kvtest::ColourWindow left(100, 100, 50, 50, 0x00FF00);
+    kvtest::ColourWindow right(1300, 100, 50, 50, 0x0000FF);
+    kvtest::ColourWindow straddling(1270, 300, 20, 20, 0xFF0000);
+    Connection x;
+    ChangeWatch watch(x, {0, 0, 1280, 720});
+    platform::sys::Event stop(true);
+    watch.Wait(stop, 50, false);
+    right.Repaint(0x445566);
+    EXPECT_EQ(watch.Wait(stop, 300, false), Change::kTimeout);
+    // Beside first, then inside before the next wait: the grown box still reports.
+    right.Repaint(0x112233);
+    left.Repaint(0x223344);
+    EXPECT_EQ(watch.Wait(stop, 5000, false), Change::kPicture);
+    straddling.Repaint(0x00FFFF);
+    EXPECT_EQ(watch.Wait(stop, 5000, false), Change::kPicture);
+    EXPECT_EQ(watch.Wait(stop, 50, false), Change::kTimeout);
+}
+
 TEST_F(TwoMonitors, WaitReportsPointerMovesOnlyWhileTracked) {
     Connection x;
     ChangeWatch watch(x);

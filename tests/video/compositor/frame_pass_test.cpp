@@ -369,6 +369,89 @@ TEST_F(DirectPassFixture, AFrameSentWhileTheLonePictureIsServedWaitsForTheServe)
     EXPECT_EQ(wrongPixels(RampAt), 0);
 }
 
+// A lone layer that the target already holds is not drawn again; every change that alters what
+// it draws is. A mark put into the target tells whether the pass drew: a drawn pass paints the
+// corner outside the layer black.
+TEST_F(DirectPassFixture, ALoneLayerIsDrawnAgainOnlyWhenWhatItDrawsChanged) {
+    const std::vector<uint8_t> pixels = Ramp();
+    vcapture::CMMFLayer* ramp = addLayer(pixels, kW, kH);
+    ramp->setSize({kW / 2, kH / 2});
+    vcapture::CMMFLayer* second = nullptr;
+    const Bgr mark{255, 0, 255};
+    const auto putMark = [&] {
+        uint8_t* p = canvas->target()->View().Row(kH - 1) + 4 * (kW - 1);
+        p[0] = mark[0], p[1] = mark[1], p[2] = mark[2], p[3] = 255;
+    };
+    const auto cornerAfterPass = [&] {
+        putMark();
+        passOnce();
+        const uint8_t* p = received.data() + 3 * ((kH - 1) * kW + kW - 1);
+        return Bgr{p[0], p[1], p[2]};
+    };
+    passOnce();
+    struct Step {
+        const char* change;
+        std::function<void()> run;
+        bool drawn;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false},
+        {"a new frame", [&] { ramp->sendFrame(pixels.data(), kW, kH, vcapture::kPixelBgra32, nullptr); }, true},
+        {"nothing after it", [] {}, false},
+        {"moved", [&] { ramp->setPosition({1, 0}); }, true},
+        {"resized", [&] { ramp->setSize({kW / 2, kH / 3}); }, true},
+        {"cropped", [&] { ramp->setSourceRect(0, 0, kW / 2, kH / 2); }, true},
+        {"rounded", [&] { ramp->setCornerRadii({4, 4, 4, 4}); }, true},
+        {"nothing after them", [] {}, false},
+        {"a second layer shown",
+         [&] {
+             second = addLayer(Solid(8, 8, {0, 255, 0, 255}), 8, 8);
+             second->setSize({8, 8});
+         },
+         true},
+        {"the second hidden", [&] { second->setVisible(false); }, true},
+        {"nothing once alone again", [] {}, false},
+        {"the canvas resized and back", [&] { canvas->setSize({kW / 2, kH / 2}), canvas->setSize({kW, kH}); }, true},
+        {"hidden", [&] { ramp->setVisible(false); }, true},
+        {"shown again", [&] { ramp->setVisible(true); }, true},
+    };
+    for (const Step& step : steps) {
+        {
+            CAutoLock lock(vcapture::CanvasLock());
+            step.run();
+        }
+        const Bgr expected = step.drawn ? Bgr{0, 0, 0} : mark;
+        EXPECT_EQ(cornerAfterPass(), expected) << step.change;
+    }
+}
+
+// A captured picture the source rewrites counts as new only with its serial moved on.
+TEST_F(DirectPassFixture, ALoneCapturedPictureIsDrawnAgainWhenItsSerialMoves) {
+    auto shared = std::make_shared<vcapture::SharedPicture>();
+    shared->picture.Resize(kW, kH);
+    platform::gfx::Clear(shared->picture.View(), 0xFFFF0000);
+    shared->opaque = true;
+    vcapture::CMMFLayer* layer = context->createSource(3)->getLayer();
+    layer->setKind(5);
+    layer->setSharedPicture(shared);
+    layer->setSize({kW / 2, kH / 2});
+    ASSERT_TRUE(vcapture::CMMFLayer::init(layer));
+    passOnce();
+    EXPECT_EQ(wrongPixels([](int x, int y) { return std::optional<Bgr>(x < kW / 2 && y < kH / 2 ? Bgr{0, 0, 255} : Bgr{0, 0, 0}); }), 0);
+    const auto rewrite = [&](uint32_t argb, bool newSerial) {
+        std::lock_guard<std::mutex> lock(shared->lock);
+        platform::gfx::Clear(shared->picture.View(), argb);
+        shared->serial += newSerial;
+    };
+    rewrite(0xFF00FF00, false);
+    passOnce();
+    EXPECT_EQ(received[0], 0);
+    EXPECT_EQ(received[2], 255);  // still the red the target holds
+    rewrite(0xFF00FF00, true);
+    passOnce();
+    EXPECT_EQ(wrongPixels([](int x, int y) { return std::optional<Bgr>(x < kW / 2 && y < kH / 2 ? Bgr{0, 255, 0} : Bgr{0, 0, 0}); }), 0);
+}
+
 // Skin-toned with a fine grain on the left, blue on the right from column kSkinEnd.
 constexpr int kSkinEnd = 44;
 std::vector<uint8_t> GrainySkinBesideBlue() {

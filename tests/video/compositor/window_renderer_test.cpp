@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -171,12 +172,43 @@ TEST_F(WindowFixture, ShowPictureStretchesOverTheWholeWindow) {
     EXPECT_FALSE(renderer->showPicture(0, 1, pixels));
 }
 
-TEST_F(WindowFixture, TheCanvasThreadPresentsActiveScenes) {
+// The canvas thread tells the renderer when its picture is the one it presented last: the
+// window then keeps that frame, unless it changed size or showed a still picture meanwhile.
+TEST_F(WindowFixture, AnUnchangedPictureIsPresentedAgainOnlyWhenTheWindowNeedsIt) {
+    renderer->bindWindow(kWindow);
+    const uint8_t still[] = {255, 0, 0, 255};
+    const struct {
+        const char* step;
+        std::function<int32_t()> run;
+        int presents;
+    } steps[] = {
+        {"first picture", [&] { return renderer->present(picture.View(), true); }, 1},
+        {"unchanged", [&] { return renderer->present(picture.View(), true); }, 1},
+        {"changed", [&] { return renderer->present(picture.View(), false); }, 2},
+        {"resized", [&] { return Sink()->resize(160, 45), renderer->present(picture.View(), true); }, 3},
+        {"a still picture", [&] { return renderer->showPicture(1, 1, still) ? 0 : -1; }, 4},
+        {"unchanged after the still", [&] { return renderer->present(picture.View(), true); }, 5},
+        {"hidden", [&] { return Sink()->show(false), renderer->present(picture.View(), true); }, 5},
+        {"shown again", [&] { return Sink()->show(true), renderer->present(picture.View(), true); }, 6},
+        {"unchanged once more", [&] { return renderer->present(picture.View(), true); }, 6},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.run(), 0) << step.step;
+        EXPECT_EQ(Sink()->presents(), step.presents) << step.step;
+    }
+    EXPECT_EQ(Sink()->at(41, 22), kRed);
+}
+
+TEST_F(WindowFixture, TheCanvasThreadPresentsActiveScenesOnceWhileTheyStayTheSame) {
     renderer->bindWindow(kWindow);
     context->setActive(true, false);
-    kvtest::WaitUntil([&] { return Sink()->presents() >= 3; });
-    ASSERT_GE(Sink()->presents(), 3);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return Sink()->presents() >= 1; }));
     EXPECT_EQ(Sink()->at(40, 20), kBlack);  // an empty scene is black
+    // Several frame intervals of the same empty scene.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Sink()->presents(), 1);
+    Sink()->resize(96, 54);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Sink()->presents() == 2; }));
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+// A web page as a layer of the active scene, end to end: the program's core and user interface
+// in this process on the X server of scripts/test, the real web-page source, its link, the real
+// brovix beside this test's executable and its Chromium, and a page from the loopback HTTP
+// fixture server. The program has no add action for pages yet, so the test adds the source to
+// the active scene itself, on the GUI thread as the add actions run. The picture of the main
+// window showing the page is kept with the test output.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/app.h"
+#include "tests/main/program_in_process.h"
+#include "tests/platform/ui/ui_test_support.h"
+#include "tests/tools/http_fixture.h"
+#include "tests/tools/screenshot.h"
+#include "tests/tools/wait_for.h"
+#include "view/mainwindow/app_wnd.h"
+#include "view/mainwindow/layer_bar.h"
+#include "video/compositor/capture_source.h"
+#include "video/compositor/layer.h"
+#include "video/compositor/source_registry.h"
+#include "video/compositor/video_context.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pui = platform::ui;
+using kvtest::OnGui;
+using namespace std::chrono_literals;
+
+constexpr uint32_t kPageGreen = 0x20C040;
+
+// Pixels of the picture within a few levels of the colour in each channel.
+int CountNear(const QImage& picture, uint32_t rgb) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const uint32_t pixel = kvtest::PixelRgb(picture, x, y);
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs(int((pixel >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) <= 24;
+            count += near ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+class WebPageLayer : public kvtest::ProgramInProcess {
+protected:
+    void TearDown() override {
+        ProgramInProcess::TearDown();
+        std::error_code ignored;
+        fs::remove_all(pages_, ignored);
+    }
+    pui::Rect MainArea() {
+        pui::Rect area;
+        OnGui([&] { area = pui::GetWindowBounds(uiView_.GetMainWindowHandle()).value_or(pui::Rect{}); });
+        return area;
+    }
+
+    fs::path pages_ = [] {
+        std::string pattern = (fs::temp_directory_path() / "web-layer-pages.XXXXXX").string();
+        return fs::path(mkdtemp(pattern.data()));
+    }();
+    kvtest::HttpFixture server_;
+};
+
+TEST_F(WebPageLayer, APageShowsAsALayerOfTheActiveScene) {
+    std::ofstream(pages_ / "green.html")
+        << "<html><body style='margin:0;background:#20c040;font:96px sans-serif;color:#fff'>Kestrava page</body></html>";
+    ASSERT_TRUE(server_.Start(pages_));
+    const QImage before = kvtest::GrabScreen(MainArea());
+    EXPECT_LT(CountNear(before, kPageGreen), 100) << "the empty scene shows no page";
+
+    vcapture::ICaptureSource* source = nullptr;
+    OnGui([&] {
+        vcapture::ICaptureContext* context = kestrava::CApp::Instance()->GetActiveCaptureContext();
+        ASSERT_NE(context, nullptr);
+        source = context->createSource(vcapture::kKindWebPage);
+        ASSERT_NE(source, nullptr);
+        source->setName("Page");
+        source->setPath(server_.Url("/green.html").c_str());
+        // The whole canvas, as the add actions fit a new layer.
+        source->getLayer()->setPosition({0, 0});
+        source->getLayer()->setSize({1280, 720});
+        source->start();
+        // As after an add action: the layer list and the canvas panel learn of the new layer.
+        Main().LayerBar().RefreshLists();
+    });
+    ASSERT_NE(source, nullptr);
+    QImage shown;
+    const bool green = kvtest::WaitUntil([&] {
+        shown = kvtest::GrabScreen(MainArea());
+        return CountNear(shown, kPageGreen) > 20000;
+    }, 60s, 250ms);
+    const fs::path kept = kvtest::KeepPng(shown, "web_page_layer");
+    EXPECT_TRUE(green) << "the page's green never showed in the canvas panel; see " << kept;
+    EXPECT_EQ(server_.Requests(), std::vector<std::string>{"GET /green.html"});
+}
+
+}  // namespace
