@@ -292,6 +292,21 @@ TEST(SceneBar, RenameTakesANonEmptyChangedNameAndEscapeRestoresIt) {
     }
 }
 
+TEST(SceneBar, ALayerChangeWhileANameIsTypedKeepsTheTypedText) {
+    BarStage stage(100, 1, 0);
+    stage.Rebuild();
+    ui::CSceneButton& button = stage.Button(0);
+    OnGui([&] {
+        kvtest::FocusWindow(button.RenameEdit().Handle());
+        pui::SetWindowText(button.RenameEdit().Handle(), "Half typ");
+        pui::PostMessage(stage.Bar().Handle(), ui::WM_LAYERS_CHANGED, 0, 0);
+    });
+    kvtest::FlushGuiQueue();
+    std::string shown;
+    OnGui([&] { shown = button.RenameEdit().GetWindowTextString(); });
+    EXPECT_EQ(shown, "Half typ");
+}
+
 TEST(SceneBar, RenameWithoutAProjectOrSceneChangesNothing) {
     BarStage stage(100, 2, 0);
     stage.Rebuild();
