@@ -9,6 +9,7 @@
 #include "app/commands/scene_capture_context.h"
 #include "app/main_loop.h"
 #include "app/streamer_link.h"
+#include "audio/audio_context.h"
 #include "audio/audio_driver.h"
 #include "audio/audio_output.h"
 #include "base/app_folders.h"
@@ -68,6 +69,11 @@ CApp::CApp(IAppView& view, AppServices services, platform::sys::IClock& clock)
     } catch (const CKVExcept& e) {
         g_logfile.PrintW("Error loading audio driver: %s", e.Message());
     }
+    // A mixer's kept volumes go with its scene: a later scene's mixer may take its address.
+    project_.beforeSceneDeleted = [this](const CScene& scene) {
+        ++scenesDeleted_;
+        if (scene.audioContext) keptVolumes_.erase(scene.audioContext->getMixer());
+    };
     g_app = this;
     InitOutputFolders();
 }
@@ -88,6 +94,7 @@ CApp::~CApp() {
         CAutoLock lock(recentsLock_);
         project_.DeleteScenes();
     }
+    project_.beforeSceneDeleted = nullptr;
     // The dialogs' private contexts go to the canvas thread with the scenes'.
     sourcePreviews_.clear();
     handoff_.DestroyOutput();

@@ -5,6 +5,7 @@
 // destructor finishes the shut-down.
 #include <atomic>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "app/diagnostics.h"
 #include "app/frame_handoff.h"
 #include "base/auto_lock.h"
+#include "base/fit_inside.h"
+#include "base/notifier_layout_query.h"
+#include "base/option_entry.h"
 #include "base/source_desc.h"
 #include "base/webcam_info.h"
 #include "platform/audio/wave_player.h"
@@ -28,6 +32,11 @@
 #include "video/sources/plugins/plugin_manager.h"
 
 class CAudioOutput;
+
+namespace acapture {
+class CAMixer;
+class ICaptureSource;
+}
 
 namespace bcast {
 class IStreamer;
@@ -162,10 +171,32 @@ public:
     // frames-wanted predicate.
     void CreateMemoryRenderer(vcapture::ICaptureContext& context);
 
+    // Audio inputs and the scenes' mixers (app/commands/audio_commands.cpp), UI thread; a null
+    // context is the active scene's. AddAudioInput gives the scene's source of the same input
+    // (started again) when it has one, else a new started source; null when none can be made.
+    acapture::ICaptureSource* AddAudioInput(const SourceDesc& request, acapture::CAudioContext* context);
+    // One record per audio source, in the context's order; returns the context's source count.
+    int32_t ListSceneAudio(std::vector<SourceDesc>& list, acapture::CAudioContext* context);
+    // The input devices of the active scene's list; only the first call of a run writes log lines.
+    void EnumAudioInputs(std::vector<SourceDesc>& list);
+    // Every scene's mixer, mute-all.
+    bool GetGlobalMute();
+    void SetGlobalMute(bool muted);
+    // Tracks of the active scene's mixer, named by the record's source number. A mute keeps the
+    // record's volume for the unmute and for GetTrackVolume while the track is silent.
+    bool IsTrackMuted(const SourceDesc& track);
+    void SetTrackMute(SourceDesc& track);
+    void GetTrackVolume(SourceDesc& track);
+    // A volume of exactly 0 becomes 0.001, in the record too: only a mute makes a track silent.
+    void SetTrackVolume(SourceDesc& track);
+
     // Project commands and autosave (app/commands/project_commands.cpp), UI thread. Deferred:
     // the change rule, then the autosave timer; not deferred: save now.
     void OnProjectChanged(bool deferred);
     void SaveProjectAs(const std::string& path);
+    // Replaces the project with the file's after the save question, rebuilds the scenes and
+    // activates the first active one; the open file again does nothing.
+    void OpenProject(const std::string& path);
     // The autosave timer's procedure; finds the object through Instance().
     static void AutosaveTimerProc();
 
@@ -229,6 +260,34 @@ public:
     // save question and the quit action do.
     void KillAutosaveTimer();
 
+    // Program options (app/commands/options_commands.cpp), UI thread. GetOptions fills the value
+    // of every entry by its key (flags as "1" or "0", the canvas size and frame rate from the
+    // first scene's canvas, any other key from the named values, never creating one); SetOptions
+    // stores every entry, then applies the canvas options.
+    void GetOptions(OptionList& list);
+    void SetOptions(const OptionList& list);
+    // "canvas_res" ("<width>x<height>") and "canvas_fps" to every scene; texts that do not parse
+    // are ignored.
+    void ApplyCanvasOptions();
+    // Every scene's canvas of another size gets this one, each change marking the project; sizes
+    // no canvas can have are refused.
+    void ResizeAllCanvases(int32_t width, int32_t height);
+    // ResizeAllCanvases, then tells every image and web plug-in the size (also when unchanged).
+    void SetCanvasSize(const SizeI& size);
+    // The active scene's post-effects drop what they loaded for the effects dialog's previews.
+    void OnEffectsDialogClosed();
+
+    // The tip-notification overlay (app/commands/notifier_commands.cpp); each does nothing while
+    // there is no overlay. Set lays the items out again when the area's size changed; Update gives
+    // the first picture item and every provider's last rule for any amount the picture, when its
+    // file exists.
+    void GetNotifierLayout(NotifierLayoutQuery& query);
+    void SetNotifierLayout(const NotifierLayoutQuery& query);
+    void UpdateNotifierItems(const NotifierImageRequest& request);
+    // Pictures scaled to fit the area and centred; the first text line at its top, later ones at
+    // its bottom, each 7 % of its width high.
+    void LayoutNotifier();
+
 private:
     // The index the user interface knows a stream by: the channel whose stream index it is, the
     // recorder's own index, or -1 when no channel has it.
@@ -257,6 +316,12 @@ private:
     void ReplaceStaleInstance();
     void InitializeResources();
     void SetupWorkspaceUnlessShift();
+    // The first scene whose video context is active; 0 when none is.
+    int32_t FirstActiveScene() const;
+    // A first run's microphone: the first input of the first scene's list, into the active scene.
+    void AddDefaultMicrophone();
+    // The active scene's mixer; null without one.
+    acapture::CAMixer* ActiveMixer();
     void RunMainLoop();
     void ShutDown();
     void WriteStreamStatistics(int64_t now);
@@ -286,6 +351,11 @@ private:
     uintptr_t autosaveTimer_ = 0;                 // UI thread
     plugin::CPluginManager plugins_;
     bool webcamsFirstCall_ = true;                // UI thread
+    bool audioInputsFirstCall_ = true;            // UI thread
+    // Each mixer's track volumes from before SetTrackMute muted them; a mixer's entry goes with
+    // its scene (CProject::beforeSceneDeleted). UI thread.
+    std::map<const acapture::CAMixer*, std::map<int32_t, float>> keptVolumes_;
+    uint64_t scenesDeleted_ = 0;                  // UI thread; tells a load that replaced the scenes
 };
 
 // The program's concrete application object.

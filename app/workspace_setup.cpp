@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/commands/scene_capture_context.h"
+#include "audio/audio_context.h"
 #include "base/kv_except.h"
 #include "base/logfile.h"
 #include "base/registry.h"
@@ -66,6 +67,28 @@ void CApp::CreateMemoryRenderer(vcapture::ICaptureContext& context) {
     renderer->setFramesWantedPredicate(&FramesWanted);
 }
 
+int32_t CApp::FirstActiveScene() const {
+    for (size_t i = 0; i < project_.scenes.size(); ++i) {
+        ISceneVideo* video = project_.scenes[i]->videoContext;
+        if (video && video->isActive()) return static_cast<int32_t>(i);
+    }
+    return 0;
+}
+
+void CApp::AddDefaultMicrophone() {
+    acapture::CAudioContext* audio = project_.scenes.front()->audioContext;
+    acapture::IAudioInputs* inputs = audio ? audio->getInputs(false) : nullptr;
+    if (!inputs || inputs->size() == 0) return;
+    SourceDesc microphone;
+    microphone.kind = kSourceMicrophone;
+    microphone.id = inputs->at(0)->getId();
+    microphone.name = inputs->at(0)->getName();
+    // With its device name the microphone is found again after a restart, and the add dialog
+    // knows it as used.
+    microphone.path = inputs->at(0)->getDisplayName();
+    AddAudioInput(microphone, nullptr);
+}
+
 void CApp::SetupWorkspace() {
     g_logfile.PrintW("Setting up workspace");
     bool loaded = false;
@@ -84,14 +107,7 @@ void CApp::SetupWorkspace() {
 
     if (loaded) {
         g_logfile.PrintW("Updating scenes");
-        int32_t active = 0;
-        for (size_t i = 0; i < project_.scenes.size(); ++i) {
-            ISceneVideo* video = project_.scenes[i]->videoContext;
-            if (video && video->isActive()) {
-                active = static_cast<int32_t>(i);
-                break;
-            }
-        }
+        const int32_t active = FirstActiveScene();
         RestoreSceneSources();
         g_logfile.PrintW("Activating scene %d", active);
         project_.ActivateScene(active);
@@ -107,6 +123,7 @@ void CApp::SetupWorkspace() {
             webcam.path = webcams.front().devicePath;
             AddWebcamFromDesc(webcam, nullptr);
         }
+        AddDefaultMicrophone();
         g_logfile.PrintW("Creating memory renderer for kestrava driver.");
         if (vcapture::ICaptureContext* first = CaptureContextOf(project_.scenes.front()->videoContext))
             CreateMemoryRenderer(*first);
@@ -136,6 +153,11 @@ void CApp::RestoreSceneSources() {
             switch (description.kind) {
             case kSourceWebcam: source = AddWebcamFromDesc(description, context); break;
             case kSourceMonitor: source = AddMonitor(description, context); break;
+            case kSourceMicrophone:
+            case kSourceSystemAudio:
+            case kSourceAudioFile:
+                if (scene->audioContext) AddAudioInput(description, scene->audioContext);
+                break;
             default: break;
             }
             description.flags &= ~static_cast<uint32_t>(kSourceFlagRestoring);

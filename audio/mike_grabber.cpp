@@ -1,12 +1,37 @@
 #include "audio/mike_grabber.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "audio/capture_context.h"
 #include "base/kv_except.h"
 
 namespace acapture {
+
+namespace {
+
+// The device number an id text names; -1 for text that is no number (a hand-edited project).
+int32_t DeviceNumberOf(const std::string& id) {
+    int32_t number = -1;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+    return error == std::errc() && end == id.data() + id.size() ? number : -1;
+}
+
+// The device to open: by its unique name when the microphone has one, since positions shift
+// when a device comes or goes; by position only for a microphone that was never given a name.
+const platform::audio::CaptureDevice* ChooseDevice(const std::vector<platform::audio::CaptureDevice>& devices,
+                                                  const std::string& path, int32_t number) {
+    if (!path.empty()) {
+        const auto named = std::find_if(devices.begin(), devices.end(),
+                                        [&](const platform::audio::CaptureDevice& d) { return d.displayName == path; });
+        return named == devices.end() ? nullptr : &*named;
+    }
+    if (number < 0 || static_cast<size_t>(number) >= devices.size()) return nullptr;
+    return &devices[static_cast<size_t>(number)];
+}
+
+}  // namespace
 
 CMikeGrabber::CMikeGrabber(ICaptureContext* context) : context_(context) {
     if (!context) throw CKVExcept("Audio MikeGrabber Error: Context pointer cannot be null. MikeGrabber is not created.");
@@ -30,10 +55,11 @@ void CMikeGrabber::setDevicePath(const char* path) {
 
 void CMikeGrabber::start() {
     if (deviceId_.empty()) return;
-    const int number = std::stoi(deviceId_);
     stop();
-    deviceNumber_ = number;
-    if (!thread_.Start("Microphone", [this](const platform::sys::StopToken& stop) { capture(stop); }))
+    deviceNumber_ = DeviceNumberOf(deviceId_);
+    if (!thread_.Start("Microphone", [this, path = devicePath_](const platform::sys::StopToken& stop) {
+            capture(stop, path);
+        }))
         throw CKVExcept("Audio mike error: Start Grab Error");
 }
 
@@ -42,13 +68,12 @@ void CMikeGrabber::stop() {
     thread_.Join(platform::sys::kInfinite);
 }
 
-void CMikeGrabber::capture(const platform::sys::StopToken& stop) {
+void CMikeGrabber::capture(const platform::sys::StopToken& stop, const std::string& path) {
     std::shared_ptr<platform::audio::IAudioBackend> backend = platform::audio::Backend();
     std::vector<platform::audio::CaptureDevice> devices = backend->ListCaptureDevices();
-    const int32_t number = deviceNumber_;
     std::unique_ptr<platform::audio::ICaptureStream> stream;
-    if (number >= 0 && static_cast<size_t>(number) < devices.size()) {
-        stream = backend->OpenCapture(devices[static_cast<size_t>(number)].displayName, kBufferBytes, kBufferCount,
+    if (const platform::audio::CaptureDevice* device = ChooseDevice(devices, path, deviceNumber_)) {
+        stream = backend->OpenCapture(device->displayName, kBufferBytes, kBufferCount,
                                       [this](const uint8_t* data, size_t bytes) { onBuffer(data, bytes); });
     }
     // A device that cannot be opened captures nothing; the thread ends at once.

@@ -25,8 +25,9 @@ public:
     ~CMikeGrabber() override;
 
     void setVolume(int32_t percent) override;
-    // Opens the device numbered by the device id; an empty id starts nothing. An id that is not
-    // a number throws std::invalid_argument or std::out_of_range.
+    // Opens the device the device path names, or, without a path, the one the device id
+    // numbers; an empty id starts nothing. A device that is not there (gone since the list was
+    // read, or an id that is no number) captures nothing.
     void start() override;
     // Ends capture and waits for the capture thread.
     void stop() override;
@@ -37,7 +38,7 @@ public:
     void setDeviceId(const char* id) override;
     void setDevicePath(const char* path) override;
 
-    // The device number of the last start (-1 before the first).
+    // The device number of the last start (-1 before the first and for an id that is no number).
     int32_t getDeviceNumber() const { return deviceNumber_; }
     // Bytes waiting to lead the next piece.
     size_t getCarryCount() const { return carryCount_; }
@@ -46,7 +47,7 @@ public:
     void onBuffer(const uint8_t* data, size_t bytes);
 
 private:
-    void capture(const platform::sys::StopToken& stop);
+    void capture(const platform::sys::StopToken& stop, const std::string& path);
     void push(const uint8_t* piece);
 
     ICaptureContext* context_;

@@ -91,3 +91,9 @@ struct SourceDesc {
 // Maps a video source's capture type to its kind code: types 2 (media file) and 4 (window) are
 // exchanged, 1 and 3 and 5 to 9 stay, any other gives 0. The mapping is its own inverse.
 int32_t CaptureTypeToSourceKind(int32_t type);
+
+// Maps an audio source's type code (0x4000 microphone, 0x4001 system audio, 0x4002 audio file,
+// 0x4003 media-audio track) to its kind code; any other gives 0.
+int32_t AudioTypeToSourceKind(int32_t type);
+// The other way: kinds 12, 13, 14 and 16 to their type codes; any other gives 0.
+int32_t SourceKindToAudioType(int32_t kind);

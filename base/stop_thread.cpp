@@ -2,8 +2,9 @@
 
 #include "base/logfile.h"
 
-void StopThread(platform::sys::Thread& thread, uint32_t timeoutMs) {
-    if (!thread.Joinable()) return;
-    if (!thread.StopAndJoin(timeoutMs))
-        g_logfile.PrintA("Thread \"%s\" did not end within %u ms; detached", thread.Name().c_str(), timeoutMs);
+bool StopThread(platform::sys::Thread& thread, uint32_t timeoutMs) {
+    if (!thread.Joinable()) return true;
+    if (thread.StopAndJoin(timeoutMs)) return true;
+    g_logfile.PrintA("Thread \"%s\" did not end within %u ms; detached", thread.Name().c_str(), timeoutMs);
+    return false;
 }

@@ -15,6 +15,9 @@ void CViewFront::SetActionHandler(ViewHandler handler, void* context) { view_.Se
 
 void CViewFront::SetCommandHandler(ViewHandler handler, void* context) { view_.SetCommandHandler(handler, context); }
 
+// The view rebuilds the scene bar, binds the preview to the (new) active scene again and
+// retitles the window: a replaced project's canvases get their drawing device from the preview's
+// binding, so without it nothing would be composed, not even for a recording.
 void CViewFront::NotifyProjectChanged() { view_.NotifyProjectChanged(); }
 
 bool CViewFront::PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::ui::Payload payload) {

@@ -93,7 +93,10 @@ CScene* CProject::FindScene(const std::string& id) const {
 
 void CProject::DeleteScenes() {
     g_logfile.PrintW("Deleting scenes");
-    for (auto& scene : scenes) scene.reset();
+    for (auto& scene : scenes) {
+        if (beforeSceneDeleted) beforeSceneDeleted(*scene);
+        scene.reset();
+    }
     scenes.clear();
     g_logfile.PrintW("Done deleting scenes");
 }
@@ -122,6 +125,9 @@ void CProject::Reset() {
     g_logfile.PrintW("Registering deafult scene");
     AddScene(scene);
     activeSceneIndex = 0;
+    // A reset project has no sources, also after a load that failed half-way, whose lists (or
+    // the previous project's) must not come back into the default scene.
+    pendingSources.clear();
     g_logfile.PrintW("Getting deafult project path");
     path = kestrava::UserDataFile("default.xml").string();
 }

@@ -2,6 +2,7 @@
 // The open project: scenes, broadcast channels, recent addresses, name and file. One per
 // process, owned by the application object and used on its UI thread (no lock of its own).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,6 +88,9 @@ public:
     int32_t activeSceneIndex = 0;
     int32_t sceneIndexLoading = 0;
     PendingSourceMap pendingSources;
+    // Called with each scene just before DeleteScenes (and so every load, reset and clear)
+    // deletes it: records kept elsewhere under a scene's parts go with the scene.
+    std::function<void(const kestrava::CScene&)> beforeSceneDeleted;
     std::vector<std::string> recentPages;
     std::vector<std::string> recentCameras;
 

@@ -23,16 +23,6 @@ enum CaptureType : int32_t {
 // Audio type codes carry this bit.
 constexpr int32_t kAudioTypeBit = 0x4000;
 
-int32_t AudioTypeToSourceKind(int32_t type) {
-    switch (type) {
-    case 0x4000: return kSourceMicrophone;
-    case 0x4001: return kSourceSystemAudio;
-    case 0x4002: return kSourceAudioFile;
-    case 0x4003: return kSourceMediaAudio;
-    default: return kSourceNone;
-    }
-}
-
 void WriteTextElement(CXmlFile& file, std::string_view name, std::string_view text) {
     file.OpenTag(name).WriteString(text).CloseTag();
 }

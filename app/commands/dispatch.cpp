@@ -11,6 +11,7 @@
 #include "base/effect_param_desc.h"
 #include "base/fit_inside.h"
 #include "base/kv_except.h"
+#include "base/notifier.h"
 #include "base/preview_window_ref.h"
 #include "base/protocol/codes.h"
 #include "base/scene_sources_query.h"
@@ -46,8 +47,10 @@ constexpr uint32_t kMarkingActions[] = {
     ACTION_DELETE_SCENE, ACTION_ACTIVATE_SCENE,
 };
 
+// CMD_SET_CANVAS_SIZE is not here: it marks the project itself, once per canvas it resizes, so
+// asking for the size every canvas has already leaves the project unchanged.
 constexpr uint32_t kMarkingCommands[] = {
-    CMD_PROJECT_CHANGED, CMD_SET_CANVAS_SIZE, CMD_SET_LAYER_GEOMETRY, CMD_SET_LAYER_VISIBLE, CMD_REMOVE_SOURCE,
+    CMD_PROJECT_CHANGED, CMD_SET_LAYER_GEOMETRY, CMD_SET_LAYER_VISIBLE, CMD_REMOVE_SOURCE,
     CMD_LAYER_UP, CMD_LAYER_DOWN, CMD_FIT_LAYER_TO_CANVAS, CMD_SET_MEDIA_POSITION, CMD_SET_PLAYBACK_FLAGS,
     CMD_SET_TEXT_SOURCE, CMD_SET_SOURCE_NAME, CMD_SET_NOTIFIER_LAYOUT, CMD_UPDATE_NOTIFIER_ITEMS,
     CMD_SET_CHAT_SETTINGS, CMD_SET_CHANNEL, CMD_ADD_CHANNEL, CMD_REMOVE_CHANNEL, CMD_SET_CHANNEL_STATE,
@@ -93,6 +96,10 @@ const Row kActions[] = {
      }},
     {ACTION_ADD_WINDOW, true, [](CApp& app, void* r) -> int64_t {
          app.AddWindow(Record<SourceDesc>(r));
+         return 0;
+     }},
+    {ACTION_ADD_AUDIO_INPUT, true, [](CApp& app, void* r) -> int64_t {
+         app.AddAudioInput(Record<SourceDesc>(r), nullptr);
          return 0;
      }},
     {ACTION_ATTACH_PREVIEW_WINDOW, true, [](CApp& app, void* r) -> int64_t {
@@ -141,6 +148,10 @@ const Row kCommands[] = {
          app.SaveProjectAs(Record<std::string>(r));
          return 1;
      }},
+    {CMD_OPEN_PROJECT, true, [](CApp& app, void* r) -> int64_t {
+         app.OpenProject(Record<std::string>(r));
+         return 1;
+     }},
     // The whole work is the mark that follows.
     {CMD_PROJECT_CHANGED, false, [](CApp&, void*) -> int64_t { return 1; }},
     {CMD_CONFIRM_SAVE_CHANGES, true, [](CApp& app, void* r) -> int64_t {
@@ -169,6 +180,33 @@ const Row kCommands[] = {
          kestrava::CScene* scene = app.Project().FindScene(query.sceneId);
          if (scene && scene->videoContext)
              app.ListSceneSources(query.sources, scene->videoContext);
+         return 1;
+     }},
+    // The scenes' audio.
+    {CMD_LIST_SCENE_AUDIO, true, [](CApp& app, void* r) -> int64_t {
+         app.ListSceneAudio(Record<std::vector<SourceDesc>>(r), nullptr);
+         return 1;
+     }},
+    {CMD_ENUM_AUDIO_INPUTS, true, [](CApp& app, void* r) -> int64_t {
+         app.EnumAudioInputs(Record<std::vector<SourceDesc>>(r));
+         return 1;
+     }},
+    {CMD_GET_GLOBAL_MUTE, false, [](CApp& app, void*) -> int64_t { return app.GetGlobalMute() ? 1 : 0; }},
+    {CMD_SET_GLOBAL_MUTE, true, [](CApp& app, void* r) -> int64_t {
+         app.SetGlobalMute(Record<int32_t>(r) != 0);
+         return 1;
+     }},
+    {CMD_IS_TRACK_MUTED, true, [](CApp& app, void* r) -> int64_t { return app.IsTrackMuted(Record<SourceDesc>(r)) ? 1 : 0; }},
+    {CMD_SET_TRACK_MUTE, true, [](CApp& app, void* r) -> int64_t {
+         app.SetTrackMute(Record<SourceDesc>(r));
+         return 1;
+     }},
+    {CMD_GET_TRACK_VOLUME, true, [](CApp& app, void* r) -> int64_t {
+         app.GetTrackVolume(Record<SourceDesc>(r));
+         return 1;
+     }},
+    {CMD_SET_TRACK_VOLUME, true, [](CApp& app, void* r) -> int64_t {
+         app.SetTrackVolume(Record<SourceDesc>(r));
          return 1;
      }},
     {CMD_GET_CANVAS_SIZE, true, [](CApp& app, void* r) -> int64_t {
@@ -308,6 +346,42 @@ const Row kCommands[] = {
     {CMD_SET_RESTREAM_PRESET, true, [](CApp&, void* r) -> int64_t {
          CAutoLock lock(StreamPresetLock());
          SetRestreamPreset(Record<StreamPreset>(r));
+         return 1;
+     }},
+    {CMD_SET_CANVAS_SIZE, true, [](CApp& app, void* r) -> int64_t {
+         app.SetCanvasSize(Record<SizeI>(r));
+         return 1;
+     }},
+    {CMD_GET_NOTIFIER_LAYOUT, true, [](CApp& app, void* r) -> int64_t {
+         app.GetNotifierLayout(Record<NotifierLayoutQuery>(r));
+         return 1;
+     }},
+    {CMD_SET_NOTIFIER_LAYOUT, true, [](CApp& app, void* r) -> int64_t {
+         app.SetNotifierLayout(Record<NotifierLayoutQuery>(r));
+         return 1;
+     }},
+    {CMD_UPDATE_NOTIFIER_ITEMS, true, [](CApp& app, void* r) -> int64_t {
+         app.UpdateNotifierItems(Record<NotifierImageRequest>(r));
+         return 1;
+     }},
+    {CMD_SHOW_NOTIFICATION_PREVIEW, false, [](CApp&, void*) -> int64_t {
+         if (vcapture::INotifier* notifier = vcapture::getNotifier()) notifier->show(true);
+         return 1;
+     }},
+    {CMD_HIDE_NOTIFICATION_PREVIEW, false, [](CApp&, void*) -> int64_t {
+         if (vcapture::INotifier* notifier = vcapture::getNotifier()) notifier->show(false);
+         return 1;
+     }},
+    {CMD_GET_OPTIONS, true, [](CApp& app, void* r) -> int64_t {
+         app.GetOptions(Record<OptionList>(r));
+         return 1;
+     }},
+    {CMD_SET_OPTIONS, true, [](CApp& app, void* r) -> int64_t {
+         app.SetOptions(Record<OptionList>(r));
+         return 1;
+     }},
+    {CMD_EFFECTS_DIALOG_CLOSED, false, [](CApp& app, void*) -> int64_t {
+         app.OnEffectsDialogClosed();
          return 1;
      }},
 };

@@ -10,6 +10,17 @@
 
 namespace kestrava {
 
+namespace {
+
+// Logs "<what> "<path>"" with the reason and shows it in an error box.
+void ReportProjectError(const char* what, const std::string& path, const CKVExcept& e) {
+    const std::string text = what + ("\"" + path + "\"\r\n\r\n") + e.Message();
+    g_logfile.PrintW("%s", text.c_str());
+    platform::ui::MessageBox(platform::ui::kNoWindow, text, "Kestrava", platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+}
+
+}  // namespace
+
 void CApp::KillAutosaveTimer() {
     if (autosaveTimer_ == 0) return;
     platform::ui::GetUiTimers().Kill(autosaveTimer_);
@@ -38,12 +49,38 @@ void CApp::SaveProjectAs(const std::string& path) {
     try {
         project_.SaveAs(path);
     } catch (const CKVExcept& e) {
-        const std::string text = "Error saving file \"" + path + "\"\r\n\r\n" + e.Message();
-        g_logfile.PrintW("%s", text.c_str());
-        platform::ui::MessageBox(platform::ui::kNoWindow, text, "Kestrava",
-                                 platform::ui::MB_OK | platform::ui::MB_ICONERROR);
+        ReportProjectError("Error saving file ", path, e);
     }
     view_.NotifyProjectChanged();
+}
+
+void CApp::OpenProject(const std::string& path) {
+    if (path == project_.GetPath()) return;
+    try {
+        try {
+            if (ConfirmSaveChanges() == platform::ui::IDCANCEL) return;
+        } catch (const CKVExcept& e) {
+            ReportProjectError("Error saving project to file ", project_.GetPath(), e);
+        }
+        const uint64_t deletedBefore = scenesDeleted_;
+        try {
+            project_.Load(path);
+        } catch (const CKVExcept& e) {
+            // The load reset the project; the reset one is rebuilt below.
+            ReportProjectError("Error loading project from file ", path, e);
+        }
+        // A file that was not taken (missing, or no project) leaves the scenes as they were, with
+        // their sources and renderers: rebuilding them would double both.
+        if (scenesDeleted_ != deletedBefore) {
+            RestoreSceneSources();
+            // Also when no scene is marked active: a project without an active scene would mix
+            // no sound, and recordings follow the sound's clock.
+            project_.ActivateScene(FirstActiveScene());
+        }
+        view_.NotifyProjectChanged();
+    } catch (const CKVExcept& e) {
+        ReportProjectError("Error opening file ", path, e);
+    }
 }
 
 }  // namespace kestrava

@@ -1,4 +1,5 @@
 #include "audio/audio_context.h"
+#include "base/kv_except.h"
 
 #include <gtest/gtest.h>
 
@@ -133,10 +134,11 @@ TEST_F(AudioContextTest, ActiveContextReportsBlocksThroughTheInformer) {
     EXPECT_TRUE(seen.wellFormed.load());
 }
 
+// An audio file without a path refuses to start (a microphone whose device is missing starts and
+// captures nothing).
 TEST_F(AudioContextTest, SourceThatFailsToStartLeavesTheMixerStopped) {
-    auto* mic = static_cast<CMikeGrabber*>(context->createSource(kMicrophoneSource));
-    mic->setDeviceId("not a number");
-    EXPECT_THROW(context->setActive(true), std::invalid_argument);
+    context->createSource(kAudioFileSource);
+    EXPECT_THROW(context->setActive(true), CKVExcept);
     EXPECT_FALSE(context->getMixer()->isMixing());
 }
 

@@ -84,6 +84,32 @@ TEST_F(MikeGrabberTest, MissingDeviceCapturesNothingButCountsAsRunningUntilStopp
     EXPECT_FALSE(mic->isRunning());
 }
 
+// Positions shift when a device comes or goes; the device's own name does not.
+TEST_F(MikeGrabberTest, ADevicePathOpensThatDeviceWhateverTheIdSays) {
+    mic->setDevicePath("alsa_input.c");
+    FakeAudioBackend::Capture* capture = StartOn(mic, "0");
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->Source(), "alsa_input.c");
+}
+
+// A device gone since the list was read, and ids a hand-edited project may hold: nothing is
+// opened (least of all another device) and nothing is thrown.
+TEST_F(MikeGrabberTest, AGoneDeviceOrAnIdThatIsNoNumberCapturesNothing) {
+    struct Case {
+        const char* id;
+        const char* path;
+    } cases[] = {{"0", "alsa_input.gone"}, {"abc", ""}, {"1x", ""}, {"99999999999999999999", ""}, {"-1", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.path);
+        mic->setDevicePath(c.path);
+        mic->setDeviceId(c.id);
+        EXPECT_NO_THROW(mic->start());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(server.backend->OpenCaptures(), 0u);
+        mic->stop();
+    }
+}
+
 TEST_F(MikeGrabberTest, CarryMakesExact4096BytePieces) {
     auto bytes = audiotest::Bytes(4410);
     mic->onBuffer(bytes.data(), 100);

@@ -85,6 +85,18 @@ TEST(SourceDesc, CornerOrderSwapIsItsOwnInverse) {
     EXPECT_EQ(SwapCornerOrder(layer), desc);
 }
 
+TEST(SourceDesc, AudioTypesAndKindsMapBothWays) {
+    struct Case { int32_t type, kind; } cases[] = {
+        {0x4000, 12}, {0x4001, 13}, {0x4002, 14}, {0x4003, 16},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AudioTypeToSourceKind(c.type), c.kind) << c.type;
+        EXPECT_EQ(SourceKindToAudioType(c.kind), c.type) << c.kind;
+    }
+    for (int32_t type : {0, 1, 0x3fff, 0x4004, 0x8000, -1}) EXPECT_EQ(AudioTypeToSourceKind(type), 0) << type;
+    for (int32_t kind : {0, 1, 5, 11, 15, 17, -1}) EXPECT_EQ(SourceKindToAudioType(kind), 0) << kind;
+}
+
 TEST(SourceDesc, CaptureTypeToSourceKind) {
     struct Case { int32_t type, kind; } cases[] = {
         {1, 1}, {2, 4}, {3, 3}, {4, 2}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9},

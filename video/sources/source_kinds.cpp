@@ -5,6 +5,7 @@
 #include "video/sources/full_screen_source.h"
 #include "video/sources/image_file_source.h"
 #include "video/sources/ip_camera_source.h"
+#include "video/sources/notifier.h"
 #include "video/sources/text_source.h"
 #include "video/sources/video_file_source.h"
 #include "video/sources/web_browser_source.h"
@@ -30,6 +31,7 @@ void RegisterSourceKinds() {
     RegisterSourceCreator(kKindExternal, &CreateExternalVideoSource);
     RegisterSourceCreator(kKindImageFiles, &CreateImageFileSource);
     RegisterSourceCreator(kKindText, &CreateTextSource);
+    RegisterSourceCreator(kKindNotifier, &CreateNotifier);
     RegisterWebcamRefresher(&RefreshWebcams);
 }
 

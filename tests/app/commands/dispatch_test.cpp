@@ -8,9 +8,12 @@
 #include <stdexcept>
 
 #include "app_fixture.h"
+#include "audio/audio_context.h"
 #include "base/app_folders.h"
 #include "base/effect_param_desc.h"
 #include "base/fit_inside.h"
+#include "base/notifier_layout_query.h"
+#include "base/option_entry.h"
 #include "base/preview_window_ref.h"
 #include "base/protocol/codes.h"
 #include "base/registry.h"
@@ -25,11 +28,14 @@ using kvtest::AppFixture;
 
 namespace {
 
-const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 14, 15, 16, 20, 21};
-const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  7,  11, 12, 13, 16, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50,
-                                             51, 52, 53, 56, 57, 58, 59, 64, 65, 66, 67, 68, 69, 70, 71, 77, 80, 87, 88};
+const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 11, 14, 15, 16, 20, 21};
+const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14, 15, 16, 17, 35, 36, 37, 38,
+                                             39, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
+                                             58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 77, 80, 84, 85,
+                                             86, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
-const std::set<uint32_t> kMarkingCommands{4,  17, 19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
+// Command 17 marks the project itself, once per canvas it resizes (OptionsCommands tests).
+const std::set<uint32_t> kMarkingCommands{4,  19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
                                           37, 41, 47, 48, 50, 51, 55, 61, 63, 67, 68, 71, 88};
 
 // Test sources stand in for webcams, windows and monitors: the table is about dispatch. The
@@ -127,8 +133,24 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     LayerEffectRequest listRequest{&monitor, &layerEffects, nullptr};
     LayerEffectRequest effectRequest{&monitor, nullptr, &layerEffect};
     CAppOptions* optionsOut = nullptr;
+    SourceDesc systemAudio;
+    systemAudio.kind = kSourceSystemAudio;
+    systemAudio.name = "System Audio";
+    std::vector<SourceDesc> sceneAudio(3);
+    std::vector<SourceDesc> audioInputs(3);
+    int32_t muteAll = 1;
+    SourceDesc track;
+    track.sourceNumber = 0x4000;
+    track.volume = 0.0f;
     StreamPreset presetOut;
     StreamPreset presetIn;
+    SizeI sameCanvasSize{1280, 720};
+    // No source kinds in this program: no tip-notification overlay, so its commands do nothing.
+    NotifierLayoutQuery notifierLayout;
+    notifierLayout.width = 7;
+    NotifierImageRequest notifierImage{"", savedAs.string()};
+    OptionList options{{"autosave", ""}, {"canvas_res", ""}};
+    OptionList noOptions;
     {
         CAutoLock lock(StreamPresetLock());
         presetIn = GetRestreamPreset();
@@ -150,6 +172,9 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
          }}},
         {ACTION_ADD_WINDOW, {&window, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
         // No user interface: the window has no sink, and no renderer is kept.
+        {ACTION_ADD_AUDIO_INPUT, {&systemAudio, 0, [&] {
+             EXPECT_EQ(Project().GetActiveScene()->audioContext->getSources()->size(), 1);
+         }}},
         {ACTION_ATTACH_PREVIEW_WINDOW, {&preview, 0, [&] { EXPECT_EQ(ActiveContext().getRenderers()->size(), 0); }}},
         {ACTION_DETACH_PREVIEW_WINDOW, {&preview, 0, [&] { EXPECT_EQ(ActiveContext().getRenderers()->size(), 0); }}},
         // Neither channel has an address: the refusal box, no starter.
@@ -173,6 +198,11 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_EQ(Project().GetPath(), saveAsPath);
              EXPECT_EQ(appView.projectNotices, 1);
          }}},
+        // The file command 3 saved is the open one: nothing happens.
+        {CMD_OPEN_PROJECT, {&saveAsPath, 1, [&] {
+             EXPECT_EQ(appView.projectNotices, 1);
+             EXPECT_EQ(Project().GetPath(), saveAsPath);
+         }}},
         {CMD_PROJECT_CHANGED, {nullptr, 1, nullptr}},
         {CMD_CONFIRM_SAVE_CHANGES, {&answer, 1, [&] { EXPECT_EQ(answer, platform::ui::IDNO); }}},
         {CMD_ENUM_WEBCAMS, {&webcams, 1, [&] { EXPECT_TRUE(webcams.empty()); }}},
@@ -185,7 +215,26 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              sourcesOfScene.sceneId = Project().GetActiveScene()->id;  // listed by the next code
          }}},
         {CMD_LIST_SOURCES_OF_SCENE, {&sourcesOfScene, 1, [&] { EXPECT_EQ(sourcesOfScene.sources.size(), 1u); }}},
+        {CMD_LIST_SCENE_AUDIO, {&sceneAudio, 1, [&] {
+             ASSERT_EQ(sceneAudio.size(), 1u);
+             EXPECT_EQ(sceneAudio[0].kind, kSourceSystemAudio);
+         }}},
+        // The fake sound server has no devices.
+        {CMD_ENUM_AUDIO_INPUTS, {&audioInputs, 1, [&] { EXPECT_TRUE(audioInputs.empty()); }}},
+        {CMD_GET_GLOBAL_MUTE, {nullptr, 0, nullptr}},
+        {CMD_SET_GLOBAL_MUTE, {&muteAll, 1, [&] { EXPECT_TRUE(app->GetGlobalMute()); }}},
+        {CMD_IS_TRACK_MUTED, {&track, 0, nullptr}},
+        // An unmute of a track never muted here.
+        {CMD_SET_TRACK_MUTE, {&track, 1, [&] { EXPECT_EQ(track.volume, 1.0f); }}},
+        {CMD_GET_TRACK_VOLUME, {&track, 1, [&] { EXPECT_EQ(track.volume, 1.0f); }}},
+        {CMD_SET_TRACK_VOLUME, {&track, 1, [&] { EXPECT_EQ(track.volume, 1.0f); }}},
         {CMD_GET_CANVAS_SIZE, {&canvasSize, 1, [&] { EXPECT_EQ(canvasSize, (SizeI{1280, 720})); }}},
+        {CMD_SET_CANVAS_SIZE, {&sameCanvasSize, 1, [&] { EXPECT_EQ(Canvas().getSize(), (vcapture::CanvasSize{1280, 720})); }}},
+        {CMD_GET_NOTIFIER_LAYOUT, {&notifierLayout, 1, [&] { EXPECT_EQ(notifierLayout.width, 7); }}},
+        {CMD_SET_NOTIFIER_LAYOUT, {&notifierLayout, 1, nullptr}},
+        {CMD_UPDATE_NOTIFIER_ITEMS, {&notifierImage, 1, nullptr}},
+        {CMD_SHOW_NOTIFICATION_PREVIEW, {nullptr, 1, nullptr}},
+        {CMD_HIDE_NOTIFICATION_PREVIEW, {nullptr, 1, nullptr}},
         {CMD_GET_CHAT_SETTINGS, {&chat, 1, [&] {
              ASSERT_EQ(chat.count(3), 1u);
              EXPECT_EQ(chat.at(3).user, "viewer");
@@ -235,6 +284,12 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {CMD_GET_OPTIONS_OBJECT, {&optionsOut, 1, [&] { EXPECT_EQ(optionsOut, &app->Options()); }}},
         {CMD_GET_RESTREAM_PRESET, {&presetOut, 1, [&] { EXPECT_EQ(presetOut.sid, presetIn.sid); }}},
         {CMD_SET_RESTREAM_PRESET, {&presetIn, 1, nullptr}},
+        {CMD_GET_OPTIONS, {&options, 1, [&] {
+             EXPECT_EQ(options[0].value, "1");
+             EXPECT_EQ(options[1].value, "1280x720");
+         }}},
+        {CMD_SET_OPTIONS, {&noOptions, 1, nullptr}},
+        {CMD_EFFECTS_DIALOG_CLOSED, {nullptr, 1, nullptr}},
     };
 
     // Each request comes after the quiet time that follows a save (command 2 and 3 save). Only
@@ -284,7 +339,8 @@ TEST_F(DispatchFixture, NullContextOrNullRecordDoesNothing) {
     for (uint32_t code : kRegisteredCommands) {
         // These read no record.
         if (code == CMD_SAVE_PROJECT || code == CMD_PROJECT_CHANGED || code == CMD_GET_SCENE_MONITOR ||
-            code == CMD_RESET_CANVAS_EFFECTS || code == CMD_IS_RECORDING)
+            code == CMD_RESET_CANVAS_EFFECTS || code == CMD_IS_RECORDING || code == CMD_SHOW_NOTIFICATION_PREVIEW ||
+            code == CMD_HIDE_NOTIFICATION_PREVIEW || code == CMD_EFFECTS_DIALOG_CLOSED || code == CMD_GET_GLOBAL_MUTE)
             continue;
         EXPECT_EQ(Command(code, nullptr), 1) << "command " << code;
         EXPECT_FALSE(Marked()) << "command " << code;

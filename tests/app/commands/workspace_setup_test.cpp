@@ -23,6 +23,7 @@
 #include "video/compositor/layer.h"
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/source_registry.h"
+#include "video/compositor/video_threads.h"
 #include "video/sources/source_kinds.h"
 
 using namespace kestrava;
@@ -309,4 +310,182 @@ TEST_F(WorkspaceFixture, TheLastCanvasOfAFileSetsTheFrameRateOfEveryScene) {
     EXPECT_FLOAT_EQ(ContextOf(0).getCanvas()->getFrameRate(), 50.0f);
     EXPECT_FLOAT_EQ(ContextOf(1).getCanvas()->getFrameRate(), 50.0f);
     ContextOf(0).getCanvas()->setFrameRate(30.0f);
+}
+
+// Audio sources come back into their own scene's audio context, each input once.
+TEST_F(WorkspaceFixture, RestoreRebuildsTheAudioInputsOfEachScene) {
+    audio->SetDevices({{"Desk Mic", "alsa_input.desk"}, {"Headset", "alsa_input.headset"}});
+    Project().AddScene(nullptr);
+    SourceDesc microphone;
+    microphone.kind = kSourceMicrophone;
+    microphone.name = "Headset";
+    microphone.id = "1";
+    microphone.path = "alsa_input.headset";
+    SourceDesc system;
+    system.kind = kSourceSystemAudio;
+    system.name = "System Audio";
+    SourceDesc file;
+    file.kind = kSourceAudioFile;
+    file.name = "Song";
+    file.path = (home.Root() / "song.wav").string();
+    SourceDesc image;  // its add operation is not in the program yet
+    image.kind = kSourceImages;
+    image.path = "/nonexistent.png";
+    SourceDesc track;  // a media file's sound comes back with the media file
+    track.kind = kSourceMediaAudio;
+    Project().pendingSources[0] = {image, microphone, system};
+    Project().pendingSources[1] = {file, track, microphone, microphone};
+
+    app->RestoreSceneSources();
+
+    struct Want {
+        int32_t scene;
+        std::vector<int32_t> kinds;
+    } wants[] = {{0, {kSourceMicrophone, kSourceSystemAudio}}, {1, {kSourceAudioFile, kSourceMicrophone}}};
+    for (const Want& want : wants) {
+        SCOPED_TRACE(want.scene);
+        std::vector<SourceDesc> listed;
+        app->ListSceneAudio(listed, Project().GetScene(want.scene)->audioContext);
+        ASSERT_EQ(listed.size(), want.kinds.size());
+        for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].kind, want.kinds[i]) << i;
+    }
+    std::vector<SourceDesc> second;
+    app->ListSceneAudio(second, Project().GetScene(1)->audioContext);
+    EXPECT_EQ(second[0].path, file.path);
+    EXPECT_EQ(second[1].id, "1");
+    EXPECT_EQ(second[1].path, "alsa_input.headset");
+    EXPECT_EQ(SourceCount(0), 0);
+    // The song is not there: its add operation says so, and the next description goes on.
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Can't find audio file: \"" + file.path + "\"");
+}
+
+TEST_F(WorkspaceFixture, FirstRunAddsTheFirstAudioInputAsTheMicrophone) {
+    audio->SetDevices({{"Desk Mic", "alsa_input.desk"}, {"Headset", "alsa_input.headset"}});
+    app->SetupWorkspace();
+    std::vector<SourceDesc> listed;
+    app->ListSceneAudio(listed, nullptr);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].kind, kSourceMicrophone);
+    EXPECT_EQ(listed[0].name, "Desk Mic");
+    EXPECT_EQ(listed[0].id, "0");
+    // Named by the server's name too: found again after a restart, and not offered as free.
+    EXPECT_EQ(listed[0].path, "alsa_input.desk");
+}
+
+TEST_F(WorkspaceFixture, AFirstRunWithoutAudioInputsHasNoMicrophone) {
+    app->SetupWorkspace();
+    std::vector<SourceDesc> listed;
+    app->ListSceneAudio(listed, nullptr);
+    EXPECT_TRUE(listed.empty());
+}
+
+struct OpenProjectFixture : WorkspaceFixture {
+    OpenProjectFixture() {
+        audio->SetDevices({{"Desk Mic", "alsa_input.desk"}});
+        Project().path = (home.Root() / "current.xml").string();
+    }
+    // A saved project with a screen layer and the microphone in its one scene.
+    std::string SavedProject(const std::string& name) {
+        kestrava::CScene* scene = Project().GetActiveScene();
+        SourceDesc screen = Monitor("m-1", 10, 20, 300, 200);
+        Project().pendingSources[0] = {screen};
+        app->RestoreSceneSources();
+        SourceDesc microphone;
+        microphone.kind = kSourceMicrophone;
+        microphone.name = "Desk Mic";
+        microphone.id = "0";
+        microphone.path = "alsa_input.desk";
+        app->AddAudioInput(microphone, scene->audioContext);
+        const std::string path = (home.Root() / name).string();
+        EXPECT_TRUE(Project().Save(false, path));
+        return path;
+    }
+    int64_t Open(std::string path) { return Command(CMD_OPEN_PROJECT, &path); }
+    int AudioCount(int32_t scene) { return Project().GetScene(scene)->audioContext->getSources()->size(); }
+};
+
+TEST_F(OpenProjectFixture, AnOpenedProjectComesBackWithItsLayersAndMicrophoneAndIsActive) {
+    ASSERT_TRUE(server.Ok());
+    const std::string saved = SavedProject("saved.xml");
+    Project().Reset();
+    Project().path = (home.Root() / "current.xml").string();
+    ASSERT_EQ(SourceCount(0), 0);
+
+    EXPECT_EQ(Open(saved), 1);
+    EXPECT_EQ(Project().GetPath(), saved);
+    // The pictures go on: the canvas threads stopped with the old scenes' last canvas.
+    EXPECT_TRUE(vcapture::VideoThreadsRunning());
+    const uint64_t passes = vcapture::CanvasPassCount();
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return vcapture::CanvasPassCount() > passes + 2; }, std::chrono::seconds(5)));
+    ASSERT_EQ(SourceCount(0), 1);
+    vcapture::CMMFLayer* layer = Source(0, 0)->getLayer();
+    EXPECT_EQ(layer->getPosition().x, 10);
+    EXPECT_EQ(layer->getSize(), (vcapture::LayerSize{300, 200}));
+    EXPECT_EQ(AudioCount(0), 1);
+    EXPECT_EQ(MemoryRenderers(0), 1);
+    EXPECT_TRUE(Project().GetScene(0)->audioContext->isActive());
+    EXPECT_EQ(appView.projectNotices, 1);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // The open file again: nothing, not even the question.
+    Project().changed = true;
+    EXPECT_EQ(Open(saved), 1);
+    EXPECT_EQ(SourceCount(0), 1);
+    EXPECT_EQ(appView.projectNotices, 1);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(OpenProjectFixture, CancellingTheSaveQuestionKeepsTheProject) {
+    ASSERT_TRUE(server.Ok());
+    const std::string other = SavedProject("other.xml");
+    Project().path = (home.Root() / "current.xml").string();
+    Project().changed = true;
+    boxes.QueueAnswer(platform::ui::IDCANCEL);
+    EXPECT_EQ(Open(other), 1);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("Do you want to save changes?"), std::string::npos);
+    EXPECT_EQ(Project().GetPath(), (home.Root() / "current.xml").string());
+    EXPECT_TRUE(Project().changed);
+    EXPECT_EQ(SourceCount(0), 1);
+    EXPECT_EQ(AudioCount(0), 1);
+    EXPECT_EQ(appView.projectNotices, 0);
+}
+
+// The failed load resets the project; the reset project (and nothing of the old one or of the
+// half-read file) is what the workspace is rebuilt from.
+TEST_F(OpenProjectFixture, ABrokenFileIsReportedAndTheResetProjectIsRebuilt) {
+    ASSERT_TRUE(server.Ok());
+    SavedProject("old.xml");
+    const std::string broken = (home.Root() / "broken.xml").string();
+    std::ofstream(broken) << "<project name=\"x\" ver=\"1.4\"><scenes><scene name=\"S\"><unclosed";
+    EXPECT_EQ(Open(broken), 1);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Kestrava");
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind("Error loading project from file \"" + broken + "\"\r\n\r\n", 0), 0u)
+        << boxes.Boxes()[0].text;
+    EXPECT_EQ(kvtest::LogCount("Error loading project from file \"" + broken + "\"", logStart), 1);
+    ASSERT_EQ(Project().scenes.size(), 1u);
+    EXPECT_EQ(Project().scenes[0]->name, "Scene 1");
+    EXPECT_EQ(SourceCount(0), 0) << "the old project's sources came back into the reset one";
+    EXPECT_EQ(AudioCount(0), 0);
+    EXPECT_EQ(MemoryRenderers(0), 1);
+    EXPECT_TRUE(Project().GetScene(0)->audioContext->isActive());
+    EXPECT_EQ(appView.projectNotices, 1);
+}
+
+// A file that is not taken (missing, or no project) leaves the scenes as they were.
+TEST_F(OpenProjectFixture, AFileThatIsNotTakenLeavesTheScenesWithoutDoubles) {
+    ASSERT_TRUE(server.Ok());
+    SavedProject("kept.xml");
+    const std::string notProject = (home.Root() / "other.xml").string();
+    std::ofstream(notProject) << "<settings/>";
+    for (const std::string& path : {(home.Root() / "missing.xml").string(), notProject}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Open(path), 1);
+        EXPECT_EQ(SourceCount(0), 1);
+        EXPECT_EQ(AudioCount(0), 1);
+        EXPECT_EQ(MemoryRenderers(0), 1);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
 }

@@ -129,7 +129,10 @@ void test_source_size(int32_t* width, int32_t* height) {
     *width = kWidth;
     *height = kHeight;
 }
-void test_set_canvas_size(int32_t, int32_t) {}
+void test_set_canvas_size(int32_t width, int32_t height) {
+    const std::string call = "setCanvasSize " + std::to_string(width) + "x" + std::to_string(height);
+    Journal(call.c_str());
+}
 void test_open_source(const char16_t* sourceId) {
     StopDelivery();
     Delivery& delivery = TheDelivery();
