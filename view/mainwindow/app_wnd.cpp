@@ -12,9 +12,11 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window_icon.h"
 #include "project/project.h"
+#include "project/scene.h"
 #include "view/dialogs/dlg_effects.h"
 #include "view/dialogs/dlg_streams.h"
 #include "view/draw.h"
+#include "view/edit_project_name.h"
 #include "view/mainwindow/add_source_flows.h"
 #include "view/mainwindow/channel_events.h"
 #include "view/mainwindow/main_window_placement.h"
@@ -81,7 +83,12 @@ bool CAppWnd::CreateChildren() {
     layerBar_.SetNeighbours(sceneBar_, &canvasPanelWindow_.Preview());
     canvasPanelWindow_.Preview().SetSceneIdSource([this] {
         std::string id;
-        sceneBarWindow_.GetSelectedScene(id);
+        // Before the bar's first rebuild selects a button: the project's active scene, so that
+        // the preview keeps one renderer per scene (an empty id would bind a second one to it).
+        if (sceneBarWindow_.GetSelectedScene(id) < 0) {
+            const CProject* project = GetCoreProject();
+            if (const kestrava::CScene* scene = project ? project->GetActiveScene() : nullptr) id = scene->id;
+        }
         return id;
     });
     canvasPanelWindow_.Preview().AttachActiveScene();
