@@ -12,10 +12,19 @@
 
 struct AddressSettings {
     std::string site;  // the web site's base address, http or https, without a trailing "/"
+    // The usage-analytics collector (http or https, without a trailing "/"; events go to its
+    // "/collect") and the property id the events are filed under ("UA-" digits "-" digits).
+    // Analytics stay off unless both are set.
+    std::string analyticsCollector;
+    std::string analyticsTrackingId;
+    // The update server's folder, https only (an installer is downloaded from it), ending with "/".
+    std::string updateBase;
+    // The restream backend's session-start address, https only, its query awaiting the user's id.
+    std::string restream;
 };
 
-// The addresses the table names. A site that is not an http or https address with a host adds
-// one text to errors and stays empty.
+// The addresses the table names. A value that fails its check adds one text to errors and stays
+// empty.
 AddressSettings AddressSettingsFrom(const AppSettings& table, std::vector<std::string>& errors);
 
 // The program's addresses, read from the settings table on first use (every fault logged once).

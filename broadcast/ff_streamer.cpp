@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "broadcast/engine/engine.h"
 #include "broadcast/engine/engine_logger.h"
+#include "broadcast/restream/restream_mode.h"
 #include "broadcast/restream_state.h"
 #include "broadcast/streamer_core.h"
 #include "broadcast/url_mask.h"

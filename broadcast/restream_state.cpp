@@ -54,6 +54,4 @@ std::string RestreamBaseAddress() {
     return State().baseAddress.empty() ? State().defaultAddress : State().baseAddress;
 }
 
-bool RestreamSessionOpen(const char*) { return false; }
-
 }  // namespace bcast

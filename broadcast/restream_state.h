@@ -23,10 +23,4 @@ void SetRestreamDefaultAddress(std::string address);
 // The restream settings' URL when one was given, else the default backend address.
 std::string RestreamBaseAddress();
 
-// With a bootstrap URL: opens a backend session (true when opened). With none: ends the open
-// session, true when its end was sent; false while no session is open. The engine's restream mode,
-// which opens sessions here over the session protocol (broadcast/restream/), is not built yet, so
-// no session is ever open and both forms answer false.
-bool RestreamSessionOpen(const char* url);
-
 }  // namespace bcast

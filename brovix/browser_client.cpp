@@ -40,4 +40,18 @@ void BrowserClient::OnBeforeClose(platform::web::Browser&) {
     if (const std::shared_ptr<BrowserSource> source = Source()) source->setLoaded(false);
 }
 
+void BrowserClient::OnAudioStreamStarted(platform::web::Browser&, int, int, int) {
+    // The sink delivers the link's format whatever the page plays, so the stream's own channels
+    // and rate need no converting.
+    if (const std::shared_ptr<BrowserSource> source = Source()) source->sound().StreamStarted();
+}
+
+void BrowserClient::OnAudioStreamPacket(platform::web::Browser&, const int16_t* interleaved, int frames) {
+    if (const std::shared_ptr<BrowserSource> source = Source()) source->sound().Packet(interleaved, frames);
+}
+
+void BrowserClient::OnAudioStreamStopped(platform::web::Browser&) {
+    if (const std::shared_ptr<BrowserSource> source = Source()) source->sound().StreamStopped();
+}
+
 }  // namespace brovix

@@ -14,7 +14,7 @@ BrowserSourceSettings SettingsFromLink(avlink::shr_avsource& link) {
 }
 
 BrowserSource::BrowserSource(platform::web::Framework& framework, avlink::i_server& server)
-    : framework_(framework), link_(server.source()), pictures_(server) {}
+    : framework_(framework), link_(server.source()), pictures_(server), sound_(server) {}
 
 BrowserSource::~BrowserSource() {
     requestStop();
@@ -54,6 +54,36 @@ bool BrowserSource::paint(const uint8_t* bgra, int width, int height) {
 void BrowserSource::loadEnded(int httpStatusCode) {
     setLoaded(true);
     if (httpStatusCode == 200) link_.setReadyFlag(true);
+}
+
+void BrowserSource::WithAudioHandler(
+    const std::function<void(platform::web::AudioHandler&, platform::web::Browser&)>& call) {
+    Current current;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        current = current_;
+    }
+    platform::web::AudioHandler* handler = current.client ? current.client->GetAudioHandler() : nullptr;
+    if (handler && current.browser) call(*handler, *current.browser);
+}
+
+void BrowserSource::SoundStarted() {
+    WithAudioHandler([](platform::web::AudioHandler& handler, platform::web::Browser& browser) {
+        handler.OnAudioStreamStarted(browser, platform::audio::kChannels, platform::audio::kSampleRate,
+                                     kSoundPacketFrames);
+    });
+}
+
+void BrowserSource::SoundPacket(const int16_t* interleaved, int frames) {
+    WithAudioHandler([&](platform::web::AudioHandler& handler, platform::web::Browser& browser) {
+        handler.OnAudioStreamPacket(browser, interleaved, frames);
+    });
+}
+
+void BrowserSource::SoundStopped() {
+    WithAudioHandler([](platform::web::AudioHandler& handler, platform::web::Browser& browser) {
+        handler.OnAudioStreamStopped(browser);
+    });
 }
 
 void BrowserSource::createBrowser() {

@@ -3,7 +3,8 @@
 // browser and makes a new one with the values kestrava sent; browsers are made, closed and
 // scrolled only on the framework's UI thread, through tasks that run in the order posted. The
 // pictures of the current browser go to the link's VIDEO section while they have the size of
-// the viewport applied last; those of a browser made before it are dropped.
+// the viewport applied last; those of a browser made before it are dropped. The page's sound
+// goes through the current browser's client (when it takes sound) to the AUDIO section.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,9 @@
 #include <string>
 
 #include "brovix/command_handler.h"
+#include "brovix/page_sound.h"
 #include "brovix/picture_writer.h"
+#include "brovix/sound_writer.h"
 #include "platform/sys/thread.h"
 #include "platform/web/framework.h"
 #include "video/sources/avlink/server.h"
@@ -35,7 +38,9 @@ struct BrowserSourceSettings {
 // The settings the link's endpoint holds now; the sound flag follows its content flag.
 BrowserSourceSettings SettingsFromLink(avlink::shr_avsource& link);
 
-class BrowserSource final : public ScrollReceiver, public std::enable_shared_from_this<BrowserSource> {
+class BrowserSource final : public ScrollReceiver,
+                            public SoundListener,
+                            public std::enable_shared_from_this<BrowserSource> {
 public:
     // Made with std::make_shared (tasks hold it weakly). Both must outlive it; the endpoint's
     // values are its settings, its VIDEO section takes the pictures.
@@ -55,6 +60,12 @@ public:
     // A painted picture of a browser of this source (BGRA, row stride width x 4); true when it
     // went to the link.
     bool paint(const uint8_t* bgra, int width, int height);
+    // The page's sound, handed to the current browser's audio handler (none: dropped).
+    void SoundStarted() override;
+    void SoundPacket(const int16_t* interleaved, int frames) override;
+    void SoundStopped() override;
+    SoundWriter& sound() { return sound_; }
+
     // A frame of the current browser finished loading: the page counts as loaded, and as ready
     // for kestrava from the first load with HTTP status 200 on, for good.
     void loadEnded(int httpStatusCode);
@@ -83,10 +94,12 @@ private:
     // Runs `task` on the UI thread with the browser current now; nothing when there is none.
     void PostBrowserTask(std::function<void(BrowserSource&, const Current&)> task);
     void PostUiTask(std::function<void(BrowserSource&)> task);
+    void WithAudioHandler(const std::function<void(platform::web::AudioHandler&, platform::web::Browser&)>& call);
 
     platform::web::Framework& framework_;
     avlink::shr_avsource& link_;
     PictureWriter pictures_;
+    SoundWriter sound_;
     // Guards what follows; held while a picture is written, so that no record of a viewport
     // replaced meanwhile goes out.
     mutable std::mutex lock_;

@@ -55,7 +55,8 @@ platform::web::FrameworkSettings PageRendererSettings() {
     return settings;
 }
 
-int RunBrowserProcess(avlink::i_server& server, CommandHandler& handler, platform::web::Framework& framework) {
+int RunBrowserProcess(avlink::i_server& server, CommandHandler& handler, platform::web::Framework& framework,
+                      PageSound& sound) {
     if (!StartFramework(framework)) {
         EndRun();
         return 0;
@@ -70,6 +71,7 @@ int RunBrowserProcess(avlink::i_server& server, CommandHandler& handler, platfor
     // The first browser comes with the first "Update".
     source->applySettings(false, SettingsFromLink(link));
     handler.SetScrollReceiver(source.get());
+    sound.SetListener(source.get());
     {
         std::lock_guard<std::mutex> guard(g_runsLock);
         ++g_runs;

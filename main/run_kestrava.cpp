@@ -3,7 +3,10 @@
 #include "app/app.h"
 #include "app/benchmark_start.h"
 #include "app/commands/scene_capture_context.h"
+#include "app/services/net_services.h"
+#include "base/address_settings.h"
 #include "base/logfile.h"
+#include "broadcast/restream_state.h"
 #include "main/splash.h"
 #include "main/view_front.h"
 #include "platform/ui/message_box.h"
@@ -14,6 +17,7 @@
 int RunKestrava() {
     vcapture::RegisterSourceKinds();
     kestrava::InstallSceneCaptureContexts();
+    bcast::SetRestreamDefaultAddress(GetAddressSettings().restream);
     ui::CView uiView;
     // Every window reaches the theme and the core through it, until the application is gone.
     ui::g_view = &uiView;
@@ -29,6 +33,7 @@ int RunKestrava() {
     services.setupWorkspace = [] { kestrava::CApp::Instance()->SetupWorkspace(); };
     services.loadPlugins = [] { kestrava::CApp::Instance()->Plugins().loadPlugins(); };
     services.releasePlugins = [] { kestrava::CApp::Instance()->Plugins().unloadAll(); };
+    kestrava::InstallNetServices(services, view, kestrava::ProgramNetServicesSetup());
     if (kestrava::BenchmarkStartWanted()) {
         kestrava::InstallBenchmarkCamera();
         services.afterStart = kestrava::StartBenchmarkOutputs;

@@ -14,6 +14,7 @@
 #include "broadcast/engine/mux_thread.h"
 #include "broadcast/engine/server.h"
 #include "broadcast/engine/settings_match.h"
+#include "broadcast/restream/restream_mode.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/process_wide.h"
 
@@ -41,7 +42,7 @@ struct Engine {
 
     std::mutex hooksLock;
     MuxThreadStarter muxStarter = &StartMuxThread;
-    RestreamHooks restream;
+    RestreamHooks restream = RestreamModeHooks();
 
     std::mutex callbackLock;
     EngineStatusCallback callback = nullptr;
@@ -83,7 +84,7 @@ int EngineCreateServer(const StreamSettings& settings) {
     return -1;
 }
 
-bool RestreamBootstrap() {
+bool RunRestreamBootstrap() {
     if (!E().restreamMode) return EngineReady();
     const RestreamHooks hooks = CurrentRestreamHooks();
     return hooks.bootstrap ? hooks.bootstrap() : EngineReady();
@@ -189,7 +190,7 @@ int ClassifyOutputUrl(const char* url) {
 int32_t EngineOpenOutput(const StreamSettings& settings) {
     const std::string url = settings.url.value_or("");
     const int urlClass = ClassifyOutputUrl(url.c_str());
-    if (urlClass != 0 && !RestreamBootstrap()) return -1;
+    if (urlClass != 0 && !RunRestreamBootstrap()) return -1;
 
     Engine& e = E();
     std::lock_guard<std::mutex> guard(e.lock);

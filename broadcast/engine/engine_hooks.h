@@ -24,6 +24,7 @@ struct RestreamHooks {
 };
 
 void SetMuxThreadStarter(MuxThreadStarter starter);
+// The engine starts with the restream mode's hooks (broadcast/restream/restream_mode.h).
 void SetRestreamHooks(RestreamHooks hooks);
 
 }  // namespace bcast

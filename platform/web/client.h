@@ -1,7 +1,8 @@
 #pragma once
 // What a browser's owner implements: the client and its handlers, in the framework's shape.
 // The client hands out its handlers (none: that kind of call is not wanted); every handler
-// method runs on the framework's UI thread (TaskRunner), with the browser it concerns.
+// method but the audio handler's runs on the framework's UI thread (TaskRunner), with the
+// browser it concerns.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,9 +72,12 @@ public:
 class AudioHandler {
 public:
     virtual ~AudioHandler() = default;
-    // A page's sound stream: planar 32-bit float channels at the given sample rate.
+    // The page's sound as the sound server delivers it from the page renderer's own sink:
+    // interleaved signed 16-bit channels at the given rate. Called on the sound thread of
+    // whoever captures it, never on the UI thread; a stream starts when the page's first sound
+    // plays and stops when its last one has ended.
     virtual void OnAudioStreamStarted(Browser& browser, int channels, int sampleRate, int framesPerBuffer) = 0;
-    virtual void OnAudioStreamPacket(Browser& browser, const float** data, int frames, int64_t ptsMs) = 0;
+    virtual void OnAudioStreamPacket(Browser& browser, const int16_t* interleaved, int frames) = 0;
     virtual void OnAudioStreamStopped(Browser& browser) = 0;
 };
 
@@ -85,8 +89,7 @@ public:
     virtual LifeSpanHandler* GetLifeSpanHandler() { return nullptr; }
     virtual DisplayHandler* GetDisplayHandler() { return nullptr; }
     virtual ContextMenuHandler* GetContextMenuHandler() { return nullptr; }
-    // Asked when the browser is made. The page's sound reaches it once the sound capture of
-    // the page renderer is built; until then it is never called.
+    // Asked for each stream event of the page's sound; none: the sound is not wanted.
     virtual AudioHandler* GetAudioHandler() { return nullptr; }
 };
 

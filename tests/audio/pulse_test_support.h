@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +49,33 @@ inline std::string Run(const std::vector<std::string>& args) {
     close(fds[0]);
     if (pid > 0) waitpid(pid, nullptr, 0);
     return out;
+}
+
+// The rows of "pactl list short <what>" (sinks, sink-inputs, modules, ...), split at tabs.
+inline std::vector<std::vector<std::string>> ShortList(const std::string& what) {
+    std::vector<std::vector<std::string>> rows;
+    const std::string text = Run({"pactl", "list", "short", what});
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::vector<std::string> fields;
+        for (size_t at = start; at <= end;) {
+            const size_t stop = std::min(text.find('\t', at), end);
+            fields.push_back(text.substr(at, stop - at));
+            at = stop + 1;
+        }
+        rows.push_back(std::move(fields));
+        start = end + 1;
+    }
+    return rows;
+}
+
+// The names of the server's sinks.
+inline std::vector<std::string> SinkNames() {
+    std::vector<std::string> names;
+    for (const auto& row : ShortList("sinks"))
+        if (row.size() > 1) names.push_back(row[1]);
+    return names;
 }
 
 // Writes all bytes to a FIFO opened with O_NONBLOCK; false when the reader takes nothing for

@@ -168,6 +168,16 @@ int StartRtmpListener(ChildProcess& listener, const std::string& file, int port)
     return 0;
 }
 
+int ThreadsNamed(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm == name) ++count;
+    }
+    return count;
+}
+
 std::string ToolPath(const std::string& name) {
     const char* source = std::getenv("KV_SOURCE_DIR");
     return std::string(source ? source : ".") + "/tests/tools/" + name;

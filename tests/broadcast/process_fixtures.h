@@ -58,6 +58,9 @@ bool WaitForOwnListener(ChildProcess& owner, int port, int timeoutMs = 5000);
 // Port 0: a free one; another: that port (a listener coming back where its stream went).
 int StartRtmpListener(ChildProcess& listener, const std::string& file, int port = 0);
 
+// How many threads of this process carry the name.
+int ThreadsNamed(const std::string& name);
+
 // The path of a fixture script in tests/tools/.
 std::string ToolPath(const std::string& name);
 // Runs a program to its end (bounded) and returns its standard output.

@@ -26,19 +26,11 @@
 
 namespace {
 
+using kvtest::ThreadsNamed;
+
 using nlohmann::json;
 using Reports = std::vector<std::pair<int32_t, int32_t>>;
 using Clock = std::chrono::steady_clock;
-
-int ThreadsNamed(const std::string& name) {
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string comm;
-        std::getline(std::ifstream(task.path() / "comm"), comm);
-        if (comm == name) ++count;
-    }
-    return count;
-}
 
 // The engine's state events (kind 4), as the engine's status receiver sees them.
 class StateRecorder {

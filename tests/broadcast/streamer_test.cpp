@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "broadcast/engine/engine_hooks.h"
+#include "broadcast/restream/restream_mode.h"
 #include "broadcast/restream_state.h"
 #include "broadcast/streamer_core.h"
 #include "broadcast/url_mask.h"
@@ -228,7 +229,7 @@ TEST_F(Streamer, ExceptionOutOfAnOpenIsLoggedWithTheKeyMasked) {
         EXPECT_EQ(line.find("streamkey"), std::string::npos) << line;
     }
     streamer_->SetRestreamMode(false);
-    bcast::SetRestreamHooks({});
+    bcast::SetRestreamHooks(bcast::RestreamModeHooks());
 }
 
 TEST_F(Streamer, AudioBlocksAreStampedFromTheirCountAndDroppedWhileNothingWrites) {

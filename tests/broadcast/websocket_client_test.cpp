@@ -18,16 +18,7 @@
 
 namespace {
 
-// How many threads of this process carry the name.
-int ThreadsNamed(const std::string& name) {
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string comm;
-        std::getline(std::ifstream(task.path() / "comm"), comm);
-        if (comm == name) ++count;
-    }
-    return count;
-}
+using kvtest::ThreadsNamed;
 
 class WebSocketClientNet : public ::testing::Test {
 protected:

@@ -17,20 +17,69 @@ SCRIPT_FILE (JSON, read for every connection; a missing file is the default scri
                the command's "command_id", "$command" its "command"; the string "$id#" becomes
                the id as a JSON number), {"raw": "text"} (sent as it is, JSON or not) and
                {"close": true} (a normal close from the server).
+  "relay_from": a file that the test's ingest listener writes; each "destination.add" with a
+               "url" then starts an FFmpeg stream copy of it (read from its start, following it as
+               it grows) to that URL, as a real backend fans its ingest out; the destination's
+               "destination.remove" ends that copy, and a copy ends by itself 3 s after the file
+               stops growing.
 Default answers: success true to every command, "restreaming.create" with the ingest URL
 "rtmp://127.0.0.1/live/ingestkey", and "session.destroy" answered, then closed."""
 import json
 import os
 import socket
 import ssl
+import subprocess
 import sys
 import threading
+import time
 
-import http_fixture
 import ws_sink
 
 INGEST_URL = "rtmp://127.0.0.1/live/ingestkey"
 IDLE_LIMIT = 60.0
+RELAY_START_LIMIT = 20.0
+
+
+class Relays:
+    """The stream copies from the ingest file to the destinations, by destination name."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.running = {}
+
+    def start(self, name, source, url):
+        threading.Thread(target=self.run, args=(name, source, url), daemon=True).start()
+
+    def run(self, name, source, url):
+        # The ingest's first bytes come once the engine's muxer has its header.
+        deadline = time.monotonic() + RELAY_START_LIMIT
+        while not (os.path.exists(source) and os.path.getsize(source) > 0):
+            if time.monotonic() > deadline:
+                return
+            time.sleep(0.05)
+        with self.lock:
+            if name in self.running:
+                return
+            self.running[name] = subprocess.Popen(
+                ["/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-follow", "1", "-rw_timeout", "3000000",
+                 "-i", "file:" + source, "-c", "copy", "-f", "flv", url],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop(self, name):
+        with self.lock:
+            relay = self.running.pop(name, None)
+        if relay:
+            relay.terminate()  # FFmpeg ends its output cleanly
+            relay.wait()
+
+    def stop_all(self):
+        with self.lock:
+            relays, self.running = list(self.running.values()), {}
+        for relay in relays:
+            relay.kill()
+
+
+RELAYS = Relays()
 
 
 def answer(**fields):
@@ -118,6 +167,7 @@ def serve(conn, log, script):
             continue
         if not isinstance(command, dict):
             continue
+        relay(script, command)
         for action in answers.get(command.get("command"), []):
             if "send" in action:
                 send_text(conn, log, json.dumps(fill(action["send"], command)))
@@ -126,6 +176,25 @@ def serve(conn, log, script):
             elif action.get("close"):
                 conn.sendall(frame(0x8, (1000).to_bytes(2, "big")))
                 closing = True
+
+
+def relay(script, command):
+    source = script.get("relay_from")
+    if not source:
+        return
+    name = str(command.get("name", ""))
+    if command.get("command") == "destination.add" and command.get("url"):
+        RELAYS.start(name, source, str(command["url"]))
+    elif command.get("command") == "destination.remove":
+        RELAYS.stop(name)
+
+
+def end_with_parent(parent):
+    # Neither the server nor a stream copy outlives the test.
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    RELAYS.stop_all()
+    os._exit(0)
 
 
 def connection(conn, context, log, script_file):
@@ -157,7 +226,7 @@ def main():
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
     listener.listen(8)
-    threading.Thread(target=http_fixture.end_with_parent, args=(os.getppid(),), daemon=True).start()
+    threading.Thread(target=end_with_parent, args=(os.getppid(),), daemon=True).start()
     with open(port_file + ".tmp", "w") as f:
         f.write(str(listener.getsockname()[1]))
     os.rename(port_file + ".tmp", port_file)

@@ -199,7 +199,9 @@ TEST_F(TextThread, ScrollingTextIsPushedEveryFiveMillisecondsWithItsMask) {
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].format, vcapture::kPixelBgr24);
         EXPECT_TRUE(frames[i].masked);
-        if (i > 0) EXPECT_EQ(frames[i].ms - frames[i - 1].ms, 5) << i;
+        if (i > 0) {
+            EXPECT_EQ(frames[i].ms - frames[i - 1].ms, 5) << i;
+        }
     }
     EXPECT_EQ(layer->getTextSource(), nullptr);
 }
