@@ -1,6 +1,5 @@
 #include "main/view_front.h"
 
-#include "base/protocol/private_messages.h"
 #include "platform/ui/window.h"
 #include "view/view.h"
 
@@ -16,13 +15,10 @@ void CViewFront::SetActionHandler(ViewHandler handler, void* context) { view_.Se
 
 void CViewFront::SetCommandHandler(ViewHandler handler, void* context) { view_.SetCommandHandler(handler, context); }
 
-// The preview binds to the (new) active scene again: a replaced project's canvases get their
-// drawing device from that binding, so without it nothing would be composed, not even for a
-// recording. The scene bar's refresh joins here once the scene bar exists.
-void CViewFront::NotifyProjectChanged() {
-    PostToMainWindow(ui::WM_REATTACH_PREVIEW, 0, 0, {});
-    PostToMainWindow(ui::WM_UPDATE_TITLE, 0, 0, {});
-}
+// The view rebuilds the scene bar, binds the preview to the (new) active scene again and
+// retitles the window: a replaced project's canvases get their drawing device from the preview's
+// binding, so without it nothing would be composed, not even for a recording.
+void CViewFront::NotifyProjectChanged() { view_.NotifyProjectChanged(); }
 
 bool CViewFront::PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::ui::Payload payload) {
     const platform::ui::WindowHandle window = view_.GetMainWindowHandle();

@@ -1,6 +1,7 @@
 #include "view/view.h"
 
 #include "base/logfile.h"
+#include "base/protocol/private_messages.h"
 #include "platform/sys/event.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
@@ -88,6 +89,15 @@ CWindow* CView::GetMainWindow() const {
 WindowHandle CView::GetMainWindowHandle() const {
     const CWindow* window = GetMainWindow();
     return window ? window->Handle() : platform::ui::kNoWindow;
+}
+
+void CView::NotifyProjectChanged() {
+    auto* main = dynamic_cast<CAppWnd*>(GetMainWindow());
+    if (!main) return;
+    platform::ui::PostMessage(main->SceneBar().Handle(), WM_THUMBNAIL_READY, 0, 0);
+    platform::ui::PostMessage(main->Handle(), WM_REATTACH_PREVIEW, 0, 0);
+    platform::ui::PostMessage(main->Handle(), WM_UPDATE_TITLE, 0, 0);
+    if (platform::ui::IsGuiThread()) main->SceneBar().UpdateScenes();
 }
 
 bool CView::StartUiThread() {

@@ -38,6 +38,11 @@ public:
     virtual int64_t DoAction(uint32_t code, void* record);
     virtual int64_t DoCommand(uint32_t code, void* record);
 
+    // The project was opened or saved under a new name: the scene bar rebuilds (at once on the
+    // UI thread, where the core calls it from its command handlers, and by a posted request), the
+    // scene preview re-attaches and the title shows the new path. Nothing without a main window.
+    virtual void NotifyProjectChanged();
+
     // Ends the main loop (WM_DESTROY to the main window), waits up to 3000 ms, then stops the
     // GUI thread; a UI that does not end is logged and left behind, never killed.
     void StopUiThread();

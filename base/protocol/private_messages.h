@@ -9,6 +9,8 @@
 
 namespace ui {
 
+// To the scene bar with lParam 0: rebuild the scene buttons. To a scene button's pane from the
+// thumbnail writer: lParam is the address of the payload, the std::string path of the file saved.
 inline constexpr uint32_t WM_THUMBNAIL_READY = 0x8001;
 inline constexpr uint32_t WM_LAYOUT_CANVAS_PANEL = 0x8016;
 inline constexpr uint32_t WM_FRAME_RESIZED = 0x8017;

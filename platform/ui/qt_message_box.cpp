@@ -25,6 +25,18 @@ QMessageBox::StandardButtons ButtonsOf(uint32_t type) {
     }
 }
 
+// The second button of the set, for MB_DEFBUTTON2; NoButton for sets of one.
+QMessageBox::StandardButton SecondButtonOf(uint32_t type) {
+    switch (type & 0xF) {
+    case MB_OKCANCEL: return QMessageBox::Cancel;
+    case MB_ABORTRETRYIGNORE: return QMessageBox::Retry;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return QMessageBox::No;
+    case MB_RETRYCANCEL: return QMessageBox::Cancel;
+    default: return QMessageBox::NoButton;
+    }
+}
+
 QMessageBox::Icon IconOf(uint32_t type) {
     switch (type & 0xF0) {
     case MB_ICONERROR: return QMessageBox::Critical;
@@ -57,6 +69,8 @@ int ShowHere(WindowHandle owner, const std::string& text, const std::string& cap
     if (g_questionsCancelled) return CancelAnswerOf(type);
     QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text), ButtonsOf(type),
                     detail::FindHost(owner));
+    if ((type & 0xF00) == MB_DEFBUTTON2 && SecondButtonOf(type) != QMessageBox::NoButton)
+        box.setDefaultButton(SecondButtonOf(type));
     detail::AddOpenQuestion(&box);
     box.exec();
     detail::RemoveOpenQuestion(&box);

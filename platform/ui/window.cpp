@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QRegion>
 #include <atomic>
 #include <vector>
@@ -188,6 +189,21 @@ bool SetWindowEllipse(WindowHandle window, const Rect& ellipse) {
         host->clearMask();
     else
         host->setMask(QRegion(ellipse.x, ellipse.y, ellipse.width, ellipse.height, QRegion::Ellipse));
+    host->update();
+    return true;
+}
+
+bool SetWindowRoundRect(WindowHandle window, const Rect& rect, int cornerWidth, int cornerHeight) {
+    CheckOnGuiThread();
+    HostWidget* host = FindHost(window);
+    if (!host) return false;
+    if (rect.width <= 0 || rect.height <= 0) {
+        host->clearMask();
+    } else {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect.x, rect.y, rect.width, rect.height), cornerWidth / 2.0, cornerHeight / 2.0);
+        host->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
     host->update();
     return true;
 }

@@ -102,6 +102,9 @@ void SetMouseTransparent(WindowHandle window, bool transparent);
 // Only the ellipse inside the rectangle (client coordinates) is the window: it paints and takes
 // mouse input there alone. An empty rectangle makes the whole window count again.
 bool SetWindowEllipse(WindowHandle window, const Rect& ellipse);
+// Only the rectangle (client coordinates) with its corners rounded by an ellipse of the corner
+// size is the window. An empty rectangle makes the whole window count again.
+bool SetWindowRoundRect(WindowHandle window, const Rect& rect, int cornerWidth, int cornerHeight);
 // The window without the hole (client coordinates): it neither paints nor takes mouse input
 // there. An empty hole makes the whole window count again.
 bool SetWindowHole(WindowHandle window, const Rect& hole);

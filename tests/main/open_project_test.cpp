@@ -22,7 +22,8 @@ using kvtest::OnGui;
 
 class OpenProject : public kvtest::ProgramInProcess {
 protected:
-    // Window renderers of the active scene, read on the GUI thread where the core's state changes.
+    // Window renderers of the active scene, read on the GUI thread where the core's state changes:
+    // the scene preview's and the live pane of the scene's button in the scene bar.
     int PreviewBindings() {
         int count = 0;
         OnGui([&] {
@@ -43,14 +44,15 @@ protected:
 };
 
 TEST_F(OpenProject, TheOpenedProjectsActiveSceneIsPreviewedAndTitled) {
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return PreviewBindings() == 1; }, 20s));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return PreviewBindings() == 2; }, 20s)) << PreviewBindings();
     const std::string other = (home_.Root() / "other.xml").string();
     std::ofstream(other) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project name=\"Other\" ver=\"1.4\"></project>\n";
     OnGui([&] {
         std::string path = other;
         ui::g_view->DoCommand(kestrava::CMD_OPEN_PROJECT, &path);
     });
-    EXPECT_TRUE(kvtest::WaitUntil([&] { return PreviewBindings() == 1; }, 20s)) << "the new scene is not previewed";
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return PreviewBindings() == 2; }, 20s))
+        << "the new scene is not previewed: " << PreviewBindings();
     EXPECT_TRUE(kvtest::WaitUntil([&] { return Title().find(" - " + other) != std::string::npos; }, 20s)) << Title();
 }
 

@@ -12,9 +12,11 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window_icon.h"
 #include "project/project.h"
+#include "project/scene.h"
 #include "view/dialogs/dlg_effects.h"
 #include "view/dialogs/dlg_streams.h"
 #include "view/draw.h"
+#include "view/edit_project_name.h"
 #include "view/mainwindow/add_source_flows.h"
 #include "view/mainwindow/channel_events.h"
 #include "view/mainwindow/main_window_placement.h"
@@ -68,17 +70,27 @@ bool CAppWnd::Create() {
 }
 
 bool CAppWnd::CreateChildren() {
-    // The scene bar joins the chain before the layer bar, ending it when it fails, once that
-    // part of the window is built.
     if (!titleBar_.Create(window_)) return false;
     if (!topBarWindow_.Create(window_)) return false;
     topBar_ = topBarWindow_.Handle();
+    if (!sceneBarWindow_.Create(window_)) return false;
+    sceneBar_ = sceneBarWindow_.Handle();
     if (!layerBar_.Create(window_)) return false;
     layerBar_.SetDialogFlow([this](int commandId) { RunAddSourceFlow(layerBar_, commandId); });
     topBarWindow_.SetChannelList(std::make_unique<CDlgStreams>(GetAddressSettings().site));
     if (!canvasPanelWindow_.Create(window_, &curtain_)) return false;
     canvasPanel_ = canvasPanelWindow_.Handle();
     layerBar_.SetNeighbours(sceneBar_, &canvasPanelWindow_.Preview());
+    canvasPanelWindow_.Preview().SetSceneIdSource([this] {
+        std::string id;
+        // Before the bar's first rebuild selects a button: the project's active scene, so that
+        // the preview keeps one renderer per scene (an empty id would bind a second one to it).
+        if (sceneBarWindow_.GetSelectedScene(id) < 0) {
+            const CProject* project = GetCoreProject();
+            if (const kestrava::CScene* scene = project ? project->GetActiveScene() : nullptr) id = scene->id;
+        }
+        return id;
+    });
     canvasPanelWindow_.Preview().AttachActiveScene();
     return true;
 }

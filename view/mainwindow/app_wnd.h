@@ -11,6 +11,7 @@
 #include "view/curtain_window.h"
 #include "view/mainwindow/canvas_panel.h"
 #include "view/mainwindow/layer_bar.h"
+#include "view/mainwindow/scene_bar.h"
 #include "view/mainwindow/stream_retries.h"
 #include "view/mainwindow/top_bar.h"
 #include "view/mainwindow/wnd_title.h"
@@ -50,6 +51,7 @@ public:
     CWndTitle& TitleBar() { return titleBar_; }
     CTopBar& TopBar() { return topBarWindow_; }
     CCanvasPanel& CanvasPanel() { return canvasPanelWindow_; }
+    CSceneBar& SceneBar() { return sceneBarWindow_; }
     CLayerBar& LayerBar() { return layerBar_; }
     bool IsCurtainShown() const { return curtainShown_; }
     int MinTrackWidth() const { return minTrackWidth_; }
@@ -71,6 +73,7 @@ private:
     CCurtainWindow curtain_;
     CWndTitle titleBar_;
     CTopBar topBarWindow_;
+    CSceneBar sceneBarWindow_;
     CLayerBar layerBar_;
     CCanvasPanel canvasPanelWindow_;
     BorderWidths borders_{};

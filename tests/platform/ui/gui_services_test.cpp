@@ -1,4 +1,7 @@
+#include <QApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QWidget>
 #include <atomic>
@@ -102,6 +105,35 @@ TEST_F(GuiServicesTest, ScriptedMessageBoxRecordsAndAnswers) {
     EXPECT_EQ(boxes[0].type, MB_YESNO | MB_ICONQUESTION);
     EXPECT_TRUE(boxes[2].async);
     EXPECT_EQ(boxes[2].caption, "Error");
+}
+
+// The Qt box: Enter presses the second button when asked (MB_DEFBUTTON2), else the first.
+TEST_F(GuiServicesTest, MessageBoxDefaultButtonIsTheSecondOnlyWhenAsked) {
+    struct Case {
+        uint32_t type;
+        QMessageBox::StandardButton expected;
+    };
+    const Case cases[] = {{MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, QMessageBox::No},
+                          {MB_OKCANCEL | MB_DEFBUTTON2, QMessageBox::Cancel},
+                          {MB_YESNO | MB_ICONQUESTION, QMessageBox::Yes}};
+    for (const Case& c : cases) {
+        GetMessageBox().ShowAsync(kNoWindow, "Delete it?", "Kestrava", c.type);
+        QMessageBox* shown = nullptr;
+        for (int i = 0; i < 500 && !shown; ++i)
+            OnGui([&] { shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
+        ASSERT_NE(shown, nullptr) << c.type;
+        OnGui([&] {
+            // Without a choice Qt's own (the first, accepting button) stays.
+            QPushButton* chosen = shown->defaultButton();
+            if (!chosen) {
+                for (QAbstractButton* button : shown->buttons())
+                    if (auto* push = qobject_cast<QPushButton*>(button); push && push->isDefault()) chosen = push;
+            }
+            EXPECT_EQ(chosen, shown->button(c.expected)) << c.type;
+            shown->done(0);
+        });
+        OnGui([] {});
+    }
 }
 
 TEST_F(GuiServicesTest, DpiPercentageFromTheScreen) {

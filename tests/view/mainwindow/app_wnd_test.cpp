@@ -63,6 +63,9 @@ protected:
             pui::RunOnGuiThread([&] { shown = pui::IsWindowVisible(view_.GetMainWindowHandle()); });
         }
         ASSERT_TRUE(shown);
+        // The start is over once what the window posted to its parts ran (the scene bar's first
+        // rebuild asks the core for the layer lists): tests count the core's calls after.
+        kvtest::FlushGuiQueue();
     }
     void TearDown() override {
         view_.StopUiThread();
@@ -278,8 +281,10 @@ TEST_F(AppWndTest, HitTestByTheBorderWidths) {
 TEST_F(AppWndTest, PaintsTheBackgroundWithTheDotFade) {
     const QImage picture = kvtest::GrabWindow(Handle());
     kvtest::KeepPng(picture, "main_window_offscreen");
-    // Below the title bar and the top bar.
-    EXPECT_EQ(kvtest::PixelRgb(picture, 10, 120), 0x1E1E1Eu);
+    // Below the title bar and the top bar: the scene bar at the left edge, the background at
+    // the right one.
+    EXPECT_EQ(kvtest::PixelRgb(picture, 10, 120), 0x191919u);
+    EXPECT_EQ(kvtest::PixelRgb(picture, picture.width() - 10, 120), 0x1E1E1Eu);
     // The dots lighten towards the bottom edge: some pixel of the last rows is lighter.
     uint32_t lightest = 0;
     for (int y = picture.height() - 110; y < picture.height(); ++y) {

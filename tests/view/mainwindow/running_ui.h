@@ -32,6 +32,9 @@ protected:
         for (int i = 0; i < 300 && !shown; ++i)
             platform::ui::RunOnGuiThread([&] { shown = platform::ui::IsWindowVisible(view_.GetMainWindowHandle()); });
         ASSERT_TRUE(shown);
+        // The start is over once what the window posted to its parts ran (the scene bar's first
+        // rebuild, which asks the core for the layer lists): tests count the core's calls after.
+        FlushGuiQueue();
     }
     void TearDown() override {
         view_.StopUiThread();
