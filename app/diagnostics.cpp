@@ -1,5 +1,7 @@
 #include "app/diagnostics.h"
 
+#include <vector>
+
 #include "base/kv_except.h"
 #include "base/logfile.h"
 #include "base/process_stats.h"
@@ -32,6 +34,15 @@ std::string MaskPart(const std::string& part) {
 
 // Reports go in as they are, without the time prefix of ordinary lines.
 void WriteBlock(const std::string& text) { g_logfile.Write(text.data(), text.size()); }
+
+// This program's page renderers, with their Chromium below them: a renderer left by a program
+// that ended, or another user's, is not ours to report.
+std::vector<pid_t> OwnBrowsers() {
+    std::vector<pid_t> own;
+    for (const pid_t pid : platform::sys::ProcessesByExecutableName(kBrowserExecutable))
+        if (platform::sys::ParentProcessOf(pid) == platform::sys::CurrentProcessId()) own.push_back(pid);
+    return own;
+}
 
 }  // namespace
 
@@ -67,8 +78,7 @@ std::string CDiagnostics::BuildMemoryReport() {
     text += ReportLine("RAM Load : ", GroupDigits(memory.loadPercent), "%");
     text += ReportLine("Kestrava RAM : ", Mebibytes(GetProcessMemory(false)), " MiB");
     text += ReportLine("Kestrava CPU : ", platform::sys::Format("%.1f", static_cast<double>(GetCpuLoad(false))), "%");
-    const uint64_t browser =
-        platform::sys::ProcessTreeWorkingSet(platform::sys::ProcessesByExecutableName(kBrowserExecutable));
+    const uint64_t browser = platform::sys::ProcessTreeWorkingSet(OwnBrowsers());
     if (browser != 0) text += ReportLine("Browser RAM : ", Mebibytes(browser), " MiB");
     return text;
 }

@@ -10,6 +10,20 @@
 namespace platform::sys {
 namespace fs = std::filesystem;
 
+namespace {
+
+// The fields of a process's stat line from the third (its state) on; empty when it is gone. The
+// command name before them may hold blanks and parentheses: they follow the last ')'.
+std::istringstream StatFieldsFromState(const fs::path& statFile) {
+    std::ifstream in(statFile);
+    std::string stat;
+    const size_t close = std::getline(in, stat) ? stat.rfind(')') : std::string::npos;
+    return std::istringstream(close == std::string::npos || close + 2 > stat.size() ? std::string()
+                                                                                     : stat.substr(close + 2));
+}
+
+}  // namespace
+
 uint64_t WorkingSetBytes() {
     std::ifstream in("/proc/self/statm");
     uint64_t sizePages = 0, residentPages = 0;
@@ -18,19 +32,16 @@ uint64_t WorkingSetBytes() {
 }
 
 bool ReadCpuTimes(CpuTimes& out) {
-    std::ifstream self("/proc/self/stat");
-    std::string stat;
-    if (!std::getline(self, stat)) return false;
-    // The command name may hold blanks and parentheses: fields follow the last ')'.
-    auto close = stat.rfind(')');
-    if (close == std::string::npos) return false;
-    std::istringstream fields(stat.substr(close + 2));
+    std::istringstream fields = StatFieldsFromState("/proc/self/stat");
     std::string field;
     uint64_t utime = 0, stime = 0;
+    bool read = false;
     for (int i = 3; fields >> field; ++i) {
+        read = true;
         if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
         if (i == 15) { stime = std::strtoull(field.c_str(), nullptr, 10); break; }
     }
+    if (!read) return false;
     std::ifstream all("/proc/stat");
     std::string label;
     if (!(all >> label) || label != "cpu") return false;
@@ -60,6 +71,13 @@ std::vector<pid_t> ProcessesByExecutableName(const std::string& name) {
         if (ImagePathOf(pid).filename() == name) pids.push_back(pid);
     }
     return pids;
+}
+
+pid_t ParentProcessOf(pid_t pid) {
+    std::istringstream fields = StatFieldsFromState(fs::path("/proc") / std::to_string(pid) / "stat");
+    std::string state;
+    pid_t parent = 0;
+    return fields >> state >> parent ? parent : 0;
 }
 
 pid_t CurrentProcessId() { return getpid(); }

@@ -24,6 +24,8 @@ bool ReadCpuTimes(CpuTimes& out);
 std::filesystem::path ImagePathOf(pid_t pid);
 // Ids of the processes whose executable file name (no folder) equals the name.
 std::vector<pid_t> ProcessesByExecutableName(const std::string& name);
+// The id of the process's parent; 0 when the process is gone.
+pid_t ParentProcessOf(pid_t pid);
 pid_t CurrentProcessId();
 // Sends SIGKILL; true when the signal was delivered.
 bool KillProcess(pid_t pid);

@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+
+#include "platform/sys/process.h"
+#include "tests/tools/wait_for.h"
 
 using kestrava::CDiagnostics;
 
@@ -36,7 +46,48 @@ TEST(Diagnostics, MemoryReportFirstAtOnceThenEvery301Seconds) {
     EXPECT_EQ(report.rfind("Memory usage:\r\n\r\n", 0), 0u);
     EXPECT_NE(report.find(std::string(8, ' ') + "Total RAM : "), std::string::npos);
     EXPECT_NE(report.find("Kestrava CPU : "), std::string::npos);
-    EXPECT_EQ(report.find("Browser RAM : "), std::string::npos);  // no page renderer runs
+    EXPECT_EQ(report.find("Browser RAM : "), std::string::npos);  // no page renderer of ours runs
+}
+
+// "Browser RAM" counts this program's own page renderers: one it started is reported, one that
+// another program started (here a shell) is not, whatever its name.
+TEST(Diagnostics, OnlyThisProgramsOwnPageRenderersAreReported) {
+    char folder[] = "/tmp/kv_diag_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path renderer = std::filesystem::path(folder) / "brovix";
+    std::filesystem::copy_file("/bin/sleep", renderer);
+    const auto start = [&](bool own) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (own)
+                execl(renderer.c_str(), "brovix", "30", static_cast<char*>(nullptr));
+            else
+                execl("/bin/sh", "sh", "-c", (renderer.string() + " 30 & wait").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    };
+    // The renderers whose parent is that process.
+    const auto renderersOf = [](pid_t parent) {
+        std::vector<pid_t> children;
+        for (const pid_t pid : platform::sys::ProcessesByExecutableName("brovix"))
+            if (platform::sys::ParentProcessOf(pid) == parent) children.push_back(pid);
+        return children;
+    };
+    const pid_t shell = start(false);
+    ASSERT_GT(shell, 0);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return !renderersOf(shell).empty(); }));
+    EXPECT_EQ(CDiagnostics::BuildMemoryReport().find("Browser RAM : "), std::string::npos);
+    const pid_t own = start(true);
+    ASSERT_GT(own, 0);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !renderersOf(platform::sys::CurrentProcessId()).empty(); }));
+    EXPECT_NE(CDiagnostics::BuildMemoryReport().find("Browser RAM : "), std::string::npos);
+    for (const pid_t pid : renderersOf(shell)) kill(pid, SIGKILL);
+    for (const pid_t pid : {own, shell}) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 namespace {

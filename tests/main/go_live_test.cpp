@@ -44,6 +44,8 @@
 
 namespace {
 
+using kvtest::CountNear;
+
 namespace fs = std::filesystem;
 namespace pui = platform::ui;
 using kvtest::OnGui;
@@ -54,23 +56,6 @@ constexpr char kKey[] = "Key-e2e-4711";
 
 using kvtest::LogText;
 
-
-// Pixels of the picture within a few steps of the colour in each channel.
-int CountNear(const QImage& picture, uint32_t rgb) {
-    int count = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const uint32_t pixel = kvtest::PixelRgb(picture, x, y);
-            bool near = true;
-            for (int shift : {0, 8, 16}) {
-                const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((rgb >> shift) & 0xFF);
-                near = near && std::abs(a - b) <= 24;
-            }
-            count += near ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 class GoLive : public kvtest::ProgramInProcess {
 protected:

@@ -27,27 +27,14 @@
 
 namespace {
 
+using kvtest::CountNear;
+
 namespace fs = std::filesystem;
 namespace pui = platform::ui;
 using kvtest::OnGui;
 using namespace std::chrono_literals;
 
 constexpr uint32_t kPageGreen = 0x20C040;
-
-// Pixels of the picture within a few levels of the colour in each channel.
-int CountNear(const QImage& picture, uint32_t rgb) {
-    int count = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const uint32_t pixel = kvtest::PixelRgb(picture, x, y);
-            bool near = true;
-            for (int shift : {0, 8, 16})
-                near = near && std::abs(int((pixel >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) <= 24;
-            count += near ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 class WebPageLayer : public kvtest::ProgramInProcess {
 protected:

@@ -67,6 +67,17 @@ bool IsInk(const QImage& image, int x, int y, uint32_t background, int threshold
     return false;
 }
 
+}  // namespace
+
+int CountNear(const QImage& image, uint32_t rgb, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += IsInk(image, x, y, rgb, tolerance) ? 0 : 1;
+    return count;
+}
+
+namespace {
+
 QRect CutToPicture(const QImage& image, const platform::ui::Rect& area) {
     return QRect(area.x, area.y, area.width, area.height).intersected(image.rect());
 }

@@ -26,6 +26,9 @@ std::filesystem::path KeepPng(const QImage& image, const std::string& name);
 
 // 0xRRGGBB of a pixel (alpha dropped); 0xFF000000 outside the picture.
 uint32_t PixelRgb(const QImage& image, int x, int y);
+// The pixels of the whole picture within `tolerance` levels of the colour (0xRRGGBB) in every
+// channel.
+int CountNear(const QImage& image, uint32_t rgb, int tolerance = 24);
 
 // Text and lines measured in a picture: "ink" is a pixel whose colour is more than `threshold`
 // away from `background` in any channel. Areas are cut to the picture.

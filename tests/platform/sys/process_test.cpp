@@ -42,10 +42,12 @@ TEST(Process, FindsAndKillsChildByExecutableName) {
         const std::vector<pid_t> found = ProcessesByExecutableName(ImagePathOf(child).filename().string());
         return std::find(found.begin(), found.end(), child) != found.end();
     }, std::chrono::seconds(5)));
+    EXPECT_EQ(ParentProcessOf(child), CurrentProcessId());
     EXPECT_TRUE(KillProcess(child));
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(ImagePathOf(child).empty());
+    EXPECT_EQ(ParentProcessOf(child), 0);
     EXPECT_FALSE(KillProcess(0));
 }

@@ -4,9 +4,6 @@
 // renderer window. The picture is kept with the test output.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <mutex>
-
 #include "base/fit_inside.h"
 #include "base/preview_window_ref.h"
 #include "base/protocol/codes.h"
@@ -15,9 +12,7 @@
 #include "platform/ui/scripted_message_box.h"
 #include "tests/tools/fake_core.h"
 #include "tests/tools/screenshot.h"
-#include "tests/video/compositor/compositor_test_support.h"
-#include "video/compositor/video_context.h"
-#include "video/compositor/window_renderer.h"
+#include "tests/view/mainwindow/solid_layer_scene.h"
 #include "view/mainwindow/app_wnd.h"
 
 namespace {
@@ -25,51 +20,15 @@ namespace {
 namespace pui = platform::ui;
 using namespace kestrava;
 
-constexpr int kCanvasWidth = 1280;
-constexpr int kCanvasHeight = 720;
-constexpr std::array<uint8_t, 4> kLayerBgr{0x20, 0xA0, 0x30, 0};  // RGB 0x30A020
-constexpr uint32_t kLayerRgb = 0x30A020;
-
-// A canvas with one layer of one colour over the whole picture; the canvas thread composes it.
-class SolidScene {
-public:
-    SolidScene() {
-        context_->getCanvas()->setSize({kCanvasWidth, kCanvasHeight});
-        layer_ = context_->createSource(3)->getLayer();
-        layer_->setPosition({0, 0});
-        layer_->setSize({kCanvasWidth, kCanvasHeight});
-        Feed();
-    }
-    ~SolidScene() { context_->deleteContext(); }
-    // What a source thread does: a new frame for the layer.
-    void Feed() { layer_->sendFrame(pixels_.data(), 8, 8, vcapture::kPixelBgr24, nullptr); }
-    // The core's action 8: one window renderer per window, bound once.
-    void Attach(pui::WindowHandle window) {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (bound_.count(window)) return;
-        auto* renderer = static_cast<vcapture::CMMFWindowRenderer*>(context_->createRenderer(1));
-        renderer->bindWindow(window);
-        bound_[window] = renderer;
-    }
-    size_t Bound() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return bound_.size();
-    }
-
-private:
-    kvtest::ScopedCreators creators_;
-    vcapture::CVideoContext* context_ = new vcapture::CVideoContext();
-    vcapture::CMMFLayer* layer_ = nullptr;
-    std::vector<uint8_t> pixels_ = kvtest::Solid(8, 8, kLayerBgr, 3);
-    std::mutex lock_;
-    std::map<pui::WindowHandle, vcapture::CMMFWindowRenderer*> bound_;
-};
+constexpr int kCanvasWidth = kvtest::kSceneCanvasWidth;
+constexpr int kCanvasHeight = kvtest::kSceneCanvasHeight;
+constexpr uint32_t kLayerRgb = kvtest::kSceneLayerRgb;
 
 TEST(CanvasPanelOnScreen, TheLayersColourShowsInThePreviewAndScenesSwitchWithoutNewWindows) {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs the X server of scripts/test";
     const int savedScale = ui::g_dpiScale;
     pui::ScriptedMessageBox boxes;
-    SolidScene scene;
+    kvtest::SolidLayerScene scene;
     ui::CView view;
     ui::g_view = &view;
     kvtest::FakeCore core(view);

@@ -6,9 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <map>
 #include <vector>
-#include <mutex>
 
 #include "base/fit_inside.h"
 #include "base/preview_window_ref.h"
@@ -21,9 +19,7 @@
 #include "tests/tools/fake_scene.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/wait_for.h"
-#include "tests/video/compositor/compositor_test_support.h"
-#include "video/compositor/video_context.h"
-#include "video/compositor/window_renderer.h"
+#include "tests/view/mainwindow/solid_layer_scene.h"
 #include "view/mainwindow/app_wnd.h"
 #include "view/mainwindow/frame_window.h"
 
@@ -32,43 +28,9 @@ namespace {
 namespace pui = platform::ui;
 using namespace kestrava;
 
-constexpr int kCanvasWidth = 1280;
-constexpr int kCanvasHeight = 720;
-constexpr std::array<uint8_t, 4> kLayerBgr{0x20, 0xA0, 0x30, 0};  // RGB 0x30A020
-constexpr uint32_t kLayerRgb = 0x30A020;
-
-// A canvas with one solid-colour layer that the core's geometry command moves.
-class MovableScene {
-public:
-    MovableScene(int x, int y, int width, int height) {
-        context_->getCanvas()->setSize({kCanvasWidth, kCanvasHeight});
-        layer_ = context_->createSource(3)->getLayer();
-        Place(x, y, width, height);
-        Feed();
-    }
-    ~MovableScene() { context_->deleteContext(); }
-    void Feed() { layer_->sendFrame(pixels_.data(), 8, 8, vcapture::kPixelBgr24, nullptr); }
-    void Place(int x, int y, int width, int height) {
-        layer_->setPosition({x, y});
-        layer_->setSize({width, height});
-        Feed();
-    }
-    void Attach(pui::WindowHandle window) {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (bound_.count(window)) return;
-        auto* renderer = static_cast<vcapture::CMMFWindowRenderer*>(context_->createRenderer(1));
-        renderer->bindWindow(window);
-        bound_[window] = renderer;
-    }
-
-private:
-    kvtest::ScopedCreators creators_;
-    vcapture::CVideoContext* context_ = new vcapture::CVideoContext();
-    vcapture::CMMFLayer* layer_ = nullptr;
-    std::vector<uint8_t> pixels_ = kvtest::Solid(8, 8, kLayerBgr, 3);
-    std::mutex lock_;
-    std::map<pui::WindowHandle, vcapture::CMMFWindowRenderer*> bound_;
-};
+constexpr int kCanvasWidth = kvtest::kSceneCanvasWidth;
+constexpr int kCanvasHeight = kvtest::kSceneCanvasHeight;
+constexpr uint32_t kLayerRgb = kvtest::kSceneLayerRgb;
 
 bool NearLayer(uint32_t rgb) {
     const auto near = [](uint32_t a, uint32_t b) { return std::abs(static_cast<int>(a) - static_cast<int>(b)) <= 6; };
@@ -88,7 +50,7 @@ TEST(LayerFramesOnScreen, DraggingAnImageLayersFrameMovesTheLayerOnTheLivePrevie
     for (const int scale : {100, 150}) {
         SCOPED_TRACE(scale);
         pui::ScriptedMessageBox boxes;
-        MovableScene canvas(200, 150, 320, 180);
+        kvtest::SolidLayerScene canvas(200, 150, 320, 180);
         ui::CView view;
         ui::g_view = &view;
         kvtest::FakeCore core(view);
