@@ -191,8 +191,11 @@ TEST_F(VideoFileFixture, AStreamWithoutDurationHasNoLengthAndDoesNotLoop) {
     EXPECT_DOUBLE_EQ(source->getFrameRate(), 25.0);
     EXPECT_EQ(source->getPosition(), 0) << "no sound, no position";
     EXPECT_TRUE(endsByItself());
-    // Every picture but the last, which waits for a successor that never comes.
-    EXPECT_EQ(layer.pictures(), 74);
+    // Never the last of the 75, which waits for a successor that never comes. How many of the
+    // others reach the layer before the end stops the sender depends on the machine's load: a
+    // loaded machine has ended with 73.
+    EXPECT_LE(layer.pictures(), 74);
+    EXPECT_GE(layer.pictures(), 70);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
