@@ -121,6 +121,22 @@ protected:
         bcast::EngineRemoveOutput(id);
         EXPECT_TRUE(WaitState(id, 6, 10000)) << "output " << id;
     }
+    // One channel through the restream configuration until the ingest's receiver has written
+    // its file, then every output ended and the receiver's end awaited; the file's video stream.
+    void StreamOneChannelToTheIngest(kvtest::ChildProcess& receiver, const std::string& ingestFile,
+                                     kvtest::ProbedStream& video) {
+        const int32_t channel = Open("rtmp://127.0.0.1:1/app/a");
+        ASSERT_GT(channel, 0);
+        EXPECT_EQ(MuxStarted(), std::vector<int32_t>{channel - 1});
+        ASSERT_TRUE(FeedUntil([&] { return SizeOf(ingestFile) > 40000; }));
+        RemoveAndWaitClosed(channel);
+        bcast::EngineStopAll();
+        EXPECT_EQ(receiver.Wait(kExitMs), 0);
+        const auto probed = kvtest::Probe(ingestFile);
+        ASSERT_TRUE(probed.readable);
+        ASSERT_TRUE(probed.Find("video"));
+        video = *probed.Find("video");
+    }
 
     kvtest::ScratchFolder folder_;
     kvtest::FakeRestream backend_;
@@ -287,20 +303,12 @@ TEST_F(RestreamMode, WithoutSettingsTheChosenCandidateStreamsToTheIngest) {
     ASSERT_NE(ingestPort, 0);
     UseIngest(RtmpUrl(ingestPort));
 
-    const int32_t channel = Open("rtmp://127.0.0.1:1/app/a");
-    ASSERT_GT(channel, 0);
-    EXPECT_EQ(MuxStarted(), std::vector<int32_t>{channel - 1});
-    ASSERT_TRUE(FeedUntil([&] { return SizeOf(ingestFile) > 40000; }));
-    RemoveAndWaitClosed(channel);
-    bcast::EngineStopAll();
-    EXPECT_EQ(ingest.Wait(kExitMs), 0);
+    kvtest::ProbedStream video;
+    ASSERT_NO_FATAL_FAILURE(StreamOneChannelToTheIngest(ingest, ingestFile, video));
     // This machine's adapters pass no hardware test encode: the software candidate, 1280 x 720.
-    const auto probed = kvtest::Probe(ingestFile);
-    ASSERT_TRUE(probed.readable);
-    ASSERT_TRUE(probed.Find("video"));
-    EXPECT_EQ(probed.Find("video")->codec, "h264");
-    EXPECT_EQ(probed.Find("video")->width, 1280);
-    EXPECT_EQ(probed.Find("video")->height, 720);
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.width, 1280);
+    EXPECT_EQ(video.height, 720);
 }
 
 TEST_F(RestreamMode, AWebSocketIngestTakesTheStream) {
@@ -312,17 +320,9 @@ TEST_F(RestreamMode, AWebSocketIngestTakesTheStream) {
     ASSERT_GT(port, 0);
     UseIngest("ws://127.0.0.1:" + std::to_string(port) + "/live/key");
 
-    const int32_t channel = Open("rtmp://127.0.0.1:1/app/a");
-    ASSERT_GT(channel, 0);
-    EXPECT_EQ(MuxStarted(), std::vector<int32_t>{channel - 1});
-    ASSERT_TRUE(FeedUntil([&] { return SizeOf(ingestFile) > 40000; }));
-    RemoveAndWaitClosed(channel);
-    bcast::EngineStopAll();
-    EXPECT_EQ(sink.Wait(kExitMs), 0);
-    const auto probed = kvtest::Probe(ingestFile);
-    ASSERT_TRUE(probed.readable);
-    ASSERT_TRUE(probed.Find("video"));
-    EXPECT_EQ(probed.Find("video")->codec, "h264");
+    kvtest::ProbedStream video;
+    ASSERT_NO_FATAL_FAILURE(StreamOneChannelToTheIngest(sink, ingestFile, video));
+    EXPECT_EQ(video.codec, "h264");
 }
 
 TEST_F(RestreamMode, AnUnreachableBackendStreamsEachChannelDirectly) {

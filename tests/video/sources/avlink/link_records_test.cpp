@@ -94,7 +94,7 @@ TEST(LinkRecords, ReceiverTakesValidRecordsInAnyLetterCase) {
     const std::vector<uint8_t> section = Section(EncodeCommandRecord("setTarget", std::vector<uint8_t>{'h', 'i'}));
     ASSERT_EQ(ReadCommandRecord(section, command), RecordCheck::kValid);
     EXPECT_EQ(std::string(command.payload.begin(), command.payload.end()), "hi");
-    for (const auto [width, height] : {std::pair{1, 1}, {2048, 1152}, {1, 2359296}}) {
+    for (const auto& [width, height] : {std::pair{1, 1}, {2048, 1152}, {1, 2359296}}) {
         ASSERT_EQ(ReadCommandRecord(Section(EncodeCommandRecord("setViewport", IntPayload({width, height}))), command),
                   RecordCheck::kValid) << width << " x " << height;
         EXPECT_EQ(GetI32(command.payload.data()), width);
