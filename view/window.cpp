@@ -87,12 +87,13 @@ bool CWindow::CreateInRect(WindowHandle parent, const char* className, uint32_t 
     return CreateEx(parent, className, 0, style, rect, title, menu);
 }
 
-bool CWindow::CreateEx(WindowHandle parent, const char* className, uint32_t, uint32_t style, const WindowRect* rect,
-                       const std::string& title, uint32_t menu) {
+bool CWindow::CreateEx(WindowHandle parent, const char* className, uint32_t exStyle, uint32_t style,
+                       const WindowRect* rect, const std::string& title, uint32_t menu) {
     pui::WindowParams params;
     params.windowClass = ClassOf(className);
     params.parent = parent;
     params.style = style;
+    params.exStyle = exStyle;
     if (rect) params.bounds = {rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
     params.title = title;
     params.id = menu;

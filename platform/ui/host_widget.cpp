@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTimerEvent>
+#include <QWindowStateChangeEvent>
 #include <QWheelEvent>
 #include <mutex>
 #include <unordered_map>
@@ -255,6 +256,15 @@ bool HostWidget::event(QEvent* event) {
         const WParam type = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
         Deliver(WM_SIZE, type, MakeLParam(width(), height()), ignored);
         return true;
+    }
+    case QEvent::WindowStateChange: {
+        // A minimise or its restore changes no size, so Qt sends no resize for it: the window
+        // hears of both as the sizes a minimise and a restore report.
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool wasMinimized = (change->oldState() & Qt::WindowMinimized) != 0;
+        if (isWindow() && wasMinimized != isMinimized())
+            Deliver(WM_SIZE, isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED, MakeLParam(width(), height()), ignored);
+        return QWidget::event(event);
     }
     case QEvent::Move: {
         const QPoint at = isWindow() ? mapToGlobal(QPoint(0, 0)) : pos();

@@ -21,10 +21,11 @@ namespace {
 std::atomic<WindowHandle> g_nextHandle{0x10000};
 WindowHandle g_capture = kNoWindow;  // GUI thread only
 
-Qt::WindowFlags FlagsForStyle(uint32_t style) {
+Qt::WindowFlags FlagsForStyle(uint32_t style, uint32_t exStyle) {
     if (style & WS_CHILD) return Qt::Widget;
     Qt::WindowFlags flags = Qt::Window;
     if (!(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+    if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
     return flags;
 }
 
@@ -49,7 +50,7 @@ WindowHandle CreateWindow(const WindowParams& params) {
         if (!parent) return kNoWindow;
     }
     const WindowHandle handle = g_nextHandle.fetch_add(1);
-    auto* host = new HostWidget(handle, parent, FlagsForStyle(params.style), params);
+    auto* host = new HostWidget(handle, parent, FlagsForStyle(params.style, params.exStyle), params);
     host->ApplyGeometry(params.bounds);
     host->SetText(params.title);
     if (params.style & WS_VISIBLE)

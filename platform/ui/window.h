@@ -41,6 +41,8 @@ inline constexpr uint32_t WS_CHILD = 0x40000000;
 inline constexpr uint32_t WS_POPUP = 0x80000000;
 inline constexpr uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr uint32_t WS_CAPTION = 0x00C00000;  // a top-level window framed by the window manager
+// Extended style: a top-level window the window manager keeps above the ordinary ones.
+inline constexpr uint32_t WS_EX_TOPMOST = 0x00000008;
 // "Static" windows: double clicks are reported to the parent (WM_COMMAND, notify code
 // STN_DBLCLK) unless the window's target handles them.
 inline constexpr uint32_t SS_NOTIFY = 0x00000100;
@@ -69,6 +71,7 @@ struct WindowParams {
     // windows with SS_NOTIFY always get them.
     bool doubleClicks = false;
     WindowClass windowClass = WindowClass::kCustom;
+    uint32_t exStyle = 0;  // WS_EX_TOPMOST (top-level windows only)
 };
 
 // Creates a window; kNoWindow when the parent is gone or the GUI thread does not run.

@@ -20,6 +20,7 @@
 #include "view/mainwindow/add_source_flows.h"
 #include "view/mainwindow/channel_events.h"
 #include "view/mainwindow/main_window_placement.h"
+#include "view/mainwindow/mini_window_layout.h"
 #include "view/mainwindow/update_offer.h"
 #include "view/theme.h"
 
@@ -81,18 +82,21 @@ bool CAppWnd::CreateChildren() {
     if (!canvasPanelWindow_.Create(window_, &curtain_)) return false;
     canvasPanel_ = canvasPanelWindow_.Handle();
     layerBar_.SetNeighbours(sceneBar_, &canvasPanelWindow_.Preview());
-    canvasPanelWindow_.Preview().SetSceneIdSource([this] {
-        std::string id;
-        // Before the bar's first rebuild selects a button: the project's active scene, so that
-        // the preview keeps one renderer per scene (an empty id would bind a second one to it).
-        if (sceneBarWindow_.GetSelectedScene(id) < 0) {
-            const CProject* project = GetCoreProject();
-            if (const kestrava::CScene* scene = project ? project->GetActiveScene() : nullptr) id = scene->id;
-        }
-        return id;
-    });
+    canvasPanelWindow_.Preview().SetSceneIdSource([this] { return ActiveSceneId(); });
     canvasPanelWindow_.Preview().AttachActiveScene();
     return true;
+}
+
+std::string CAppWnd::ActiveSceneId() const {
+    std::string id;
+    // Before the bar's first rebuild selects a button: the project's active scene, so that a
+    // preview keeps one renderer per scene (an empty id would bind a second one to it, which the
+    // detach of a named scene would leave behind).
+    if (sceneBarWindow_.GetSelectedScene(id) < 0) {
+        const CProject* project = GetCoreProject();
+        if (const kestrava::CScene* scene = project ? project->GetActiveScene() : nullptr) id = scene->id;
+    }
+    return id;
 }
 
 void CAppWnd::Place() {
@@ -201,7 +205,8 @@ LResult CAppWnd::OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam
         retries_.Arm(static_cast<int32_t>(wParam));
         break;
     case WM_STREAM_STATE:
-        OnChannelStateChanged(canvasPanelWindow_, topBarWindow_.ChannelList(), static_cast<int32_t>(wParam),
+        OnChannelStateChanged(canvasPanelWindow_, topBarWindow_.ChannelList(),
+                              miniWindow_ ? miniWindow_->Handle() : pui::kNoWindow, static_cast<int32_t>(wParam),
                               static_cast<int32_t>(lParam));
         break;
     case WM_EDIT_CHANNEL:
@@ -245,15 +250,30 @@ void CAppWnd::OnPaint(WindowHandle) {
 }
 
 void CAppWnd::OnDestroy(WindowHandle) {
+    // The UI stops while the core is still whole: the mini window detaches from it now.
+    miniWindow_.reset();
     pui::PostQuitMessage(0);
     window_ = pui::kNoWindow;
 }
 
 void CAppWnd::OnSize(WindowHandle, int sizeType, int width, int height) {
-    // A minimise becomes the mini window once that part is built; the restore ends it. The
-    // classic "maximise show/hide" sizes have no counterpart on X11.
-    if (sizeType == static_cast<int>(pui::SIZE_RESTORED))
+    // The classic "maximise show/hide" sizes have no counterpart on X11.
+    if (sizeType == static_cast<int>(pui::SIZE_MINIMIZED)) {
+        EnterMiniMode();
+    } else if (sizeType == static_cast<int>(pui::SIZE_RESTORED)) {
+        miniWindow_.reset();
         PostToChild(topBar_, WM_MAIN_RESIZED, 0, pui::MakeLParam(width, height));
+    }
+}
+
+void CAppWnd::EnterMiniMode() {
+    miniWindow_.reset();
+    auto mini = std::make_unique<CMiniWindow>([this] { return ActiveSceneId(); });
+    const auto preview = pui::GetClientRect(canvasPanelWindow_.Preview().Handle()).value_or(pui::Rect{});
+    // A mini window that could not be built is neither kept nor bound.
+    if (!mini->Create(PreviewAspect(preview.width, preview.height))) return;
+    mini->AttachPreview();
+    miniWindow_ = std::move(mini);
 }
 
 void CAppWnd::OnMove(WindowHandle, int x, int y) { PostToChild(topBar_, WM_MAIN_MOVED, 0, pui::MakeLParam(x, y)); }

@@ -7,10 +7,13 @@
 // orderly quit (ACTION_QUIT) and darkens itself with the curtain while a modal dialog runs.
 // Built and used on the UI thread, through g_view (CView::StartUiThread).
 #include <array>
+#include <memory>
+#include <string>
 
 #include "view/curtain_window.h"
 #include "view/mainwindow/canvas_panel.h"
 #include "view/mainwindow/layer_bar.h"
+#include "view/mainwindow/mini_window.h"
 #include "view/mainwindow/scene_bar.h"
 #include "view/mainwindow/stream_retries.h"
 #include "view/mainwindow/top_bar.h"
@@ -53,6 +56,10 @@ public:
     CCanvasPanel& CanvasPanel() { return canvasPanelWindow_; }
     CSceneBar& SceneBar() { return sceneBarWindow_; }
     CLayerBar& LayerBar() { return layerBar_; }
+    // The mini window while the main window is minimised; null otherwise.
+    CMiniWindow* MiniWindow() const { return miniWindow_.get(); }
+    // The scene the previews show: the scene bar's selected one, else the project's active one.
+    std::string ActiveSceneId() const;
     bool IsCurtainShown() const { return curtainShown_; }
     int MinTrackWidth() const { return minTrackWidth_; }
     int MinTrackHeight() const { return minTrackHeight_; }
@@ -66,6 +73,8 @@ private:
     bool CreateChildren();
     void Place();
     void OnEnable(bool enabled);
+    // A minimise shows the mini window in place of this one; never two at a time.
+    void EnterMiniMode();
     LResult OnPrivateMessage(uint32_t message, WParam wParam, LParam lParam);
     // Posts to one of the children; dropped while that part of the window is not built.
     void PostToChild(WindowHandle child, uint32_t message, WParam wParam, LParam lParam);
@@ -85,6 +94,8 @@ private:
     WindowHandle topBar_ = platform::ui::kNoWindow;
     WindowHandle sceneBar_ = platform::ui::kNoWindow;
     WindowHandle canvasPanel_ = platform::ui::kNoWindow;
+    // Last: it goes first, detaching its preview while the parts it reads still exist.
+    std::unique_ptr<CMiniWindow> miniWindow_;
 };
 
 // Hit-test codes of OnNcHitTest.

@@ -1,6 +1,7 @@
 #include "view/mainwindow/channel_events.h"
 
 #include "base/protocol/codes.h"
+#include "base/protocol/private_messages.h"
 #include "broadcast/service_catalogue.h"
 #include "broadcast/stream_channel.h"
 #include "platform/ui/message_box.h"
@@ -14,8 +15,9 @@ namespace ui {
 
 namespace pui = platform::ui;
 
-void OnChannelStateChanged(CCanvasPanel& canvasPanel, CDialog* channelList, int32_t index, int32_t state) {
-    if (!g_view) return;
+namespace {
+
+void ShowChannelState(CCanvasPanel& canvasPanel, CDialog* channelList, int32_t index, int32_t state) {
     ChannelState record;
     record.index = index;
     g_view->DoCommand(kestrava::CMD_GET_CHANNEL_STATE, &record);
@@ -31,6 +33,15 @@ void OnChannelStateChanged(CCanvasPanel& canvasPanel, CDialog* channelList, int3
         return;
     }
     if (auto* list = dynamic_cast<CDlgStreams*>(channelList)) list->RedrawRow(index);
+}
+
+}  // namespace
+
+void OnChannelStateChanged(CCanvasPanel& canvasPanel, CDialog* channelList, WindowHandle miniWindow, int32_t index,
+                           int32_t state) {
+    if (!g_view) return;
+    ShowChannelState(canvasPanel, channelList, index, state);
+    if (miniWindow != pui::kNoWindow) pui::PostMessage(miniWindow, WM_STREAM_STATE, static_cast<pui::WParam>(index), state);
 }
 
 namespace {

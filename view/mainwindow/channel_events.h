@@ -1,10 +1,11 @@
 #pragma once
 // What the main window does with the channels: when the core reports a channel's new stream
 // state (the file recorder's error box and record button, or the channel list's row of that
-// channel), and when the user adds or edits a channel (the service chooser for a new one, then
+// channel, and the mini window's light of that channel), and when the user adds or edits a channel (the service chooser for a new one, then
 // the channel settings). UI thread only.
 //
-//   case WM_STREAM_STATE: OnChannelStateChanged(canvasPanel, topBar.ChannelList(), wParam, lParam);
+//   case WM_STREAM_STATE:
+//       OnChannelStateChanged(canvasPanel, topBar.ChannelList(), miniWindowHandle, wParam, lParam);
 #include <cstdint>
 #include <string>
 
@@ -18,8 +19,10 @@ class CCanvasPanel;
 class CDialog;
 
 // `channelList`: the top bar's channel list (null, or a list that is not a CDlgStreams, is left
-// alone). `state`: the state the core posted.
-void OnChannelStateChanged(CCanvasPanel& canvasPanel, CDialog* channelList, int32_t index, int32_t state);
+// alone). `miniWindow`: the mini window, which gets WM_STREAM_STATE (index, state) posted on;
+// kNoWindow while there is none. `state`: the state the core posted.
+void OnChannelStateChanged(CCanvasPanel& canvasPanel, CDialog* channelList, WindowHandle miniWindow, int32_t index,
+                           int32_t state);
 
 // `index`: the channel to edit, -1 for a new one. The core gets the channel only after "Save and
 // close"; an index the core does not know shows "Stream not found". `siteAddress`: the web

@@ -187,4 +187,25 @@ TEST_F(WindowTest, GeometryAndTextFollowTheCalls) {
     Destroy(window);
 }
 
+TEST_F(WindowTest, AMinimiseIsReportedOnceAsTheMinimisedSizeAndOnlyForTopLevelWindows) {
+    RecordingTarget top;
+    RecordingTarget child;
+    const WindowHandle window = MakeWindow(&top);
+    const WindowHandle inner = MakeWindow(&child, window, WS_CHILD | WS_VISIBLE);
+    OnGui([&] { ShowWindow(window, true); });
+    const size_t before = top.Only(WM_SIZE).size();
+    OnGui([&] {
+        EXPECT_TRUE(MinimizeWindow(window));
+        MinimizeWindow(window);  // already minimised: nothing new to report
+        EXPECT_FALSE(MinimizeWindow(inner));
+    });
+    const auto sizes = top.Only(WM_SIZE);
+    ASSERT_EQ(sizes.size(), before + 1);
+    EXPECT_EQ(sizes.back().wParam, SIZE_MINIMIZED);
+    EXPECT_EQ(GetXParam(sizes.back().lParam), 200);
+    EXPECT_EQ(GetYParam(sizes.back().lParam), 100);
+    for (const auto& size : child.Only(WM_SIZE)) EXPECT_NE(size.wParam, SIZE_MINIMIZED);
+    Destroy(window);
+}
+
 }  // namespace
