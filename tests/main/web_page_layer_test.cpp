@@ -85,7 +85,7 @@ TEST_F(WebPageLayer, APageShowsAsALayerOfTheActiveScene) {
         return CountNear(shown, kPageGreen) > 20000;
     }, 60s, 250ms);
     const fs::path kept = kvtest::KeepPng(shown, "web_page_layer");
-    EXPECT_TRUE(green) << "the page's green never showed in the canvas panel; see " << kept;
+    EXPECT_TRUE(green) << "the page's green never showed in the canvas panel; see " << kept << "\n" << Log();
     EXPECT_EQ(server_.Requests(), std::vector<std::string>{"GET /green.html"});
 }
 
