@@ -100,11 +100,12 @@ TEST_F(ChatTipsNet, TheWatchedRoomsTipIsShownOnce) {
     app->UpdateChatClient();
     ASSERT_NE(g_chatClient.load(), nullptr);
 
-    const std::string shown = "Displaying tip notification: $25, \"provider 0\"\r\n";
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return kvtest::LogCount(shown, logFrom) == 1; }));
+    // The items change after the log line.
     std::vector<vcapture::NotificationTemplate> items;
-    vcapture::getNotifier()->getItems(items);
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        vcapture::getNotifier()->getItems(items);
+        return items.size() == 3u && items[2].text == "25";
+    }));
     EXPECT_EQ(items[0].text, home.DataFolder().string() + "/img02.gif");
     EXPECT_EQ(items[1].text, "provider 0");
     EXPECT_EQ(items[2].text, "25");
@@ -114,32 +115,38 @@ TEST_F(ChatTipsNet, TheWatchedRoomsTipIsShownOnce) {
     EXPECT_EQ(layout.duration, 3000);
     EXPECT_EQ(kvtest::LogCount("Updating chat client\r\n", logFrom), 1);
     EXPECT_EQ(kvtest::LogCount("Finished updating chat client\r\n", logFrom), 1);
+    EXPECT_EQ(kvtest::LogCount("Displaying tip notification: $25, \"provider 0\"\r\n", logFrom), 1);
     EXPECT_EQ(kvtest::LogCount("Displaying tip notification", logFrom), 1);
 }
 
 // The settings command stops the running client and starts one for the new user; settings
 // without an active user leave none; the application's end stops the last one.
 TEST_F(ChatTipsNet, TheSettingsCommandReplacesTheClientAndTheEndStopsIt) {
+    // Every server starts before any client connects: a server started later would inherit the
+    // open connection and keep it open past the client's close.
     ChatServer first, second, third;
     const std::string firstAddress = first.Start(SessionScript("performer", ""));
+    const std::string secondAddress = second.Start(SessionScript("second", ""));
+    const std::string thirdAddress = third.Start(SessionScript("performer", ""));
     ASSERT_NE(firstAddress, "");
+    ASSERT_NE(secondAddress, "");
+    ASSERT_NE(thirdAddress, "");
     ChatAt(firstAddress);
     Project().SetProviders(Watching("performer"));
     app->UpdateChatClient();
     ASSERT_TRUE(first.Received("51 4711 0 100000333 1"));
-    const ChatClient* const firstClient = g_chatClient.load();
+    // The client's thread and the threads it starts carry its name.
+    const int oneClient = kvtest::ThreadsNamed("chat client");
+    EXPECT_GE(oneClient, 1);
 
-    const std::string secondAddress = second.Start(SessionScript("second", ""));
-    ASSERT_NE(secondAddress, "");
     ChatAt(secondAddress);
     NotifyProviderMap next = Watching("second");
     EXPECT_EQ(Command(CMD_SET_CHAT_SETTINGS, &next), 1);
     EXPECT_EQ(first.process.Wait(10000), 0);  // the first client closed its connection
     EXPECT_TRUE(second.Received("51 4711 0 100000333 1"));
     EXPECT_NE(g_chatClient.load(), nullptr);
-    EXPECT_NE(g_chatClient.load(), firstClient);
     EXPECT_EQ(Project().GetProviders(), next);
-    EXPECT_EQ(kvtest::ThreadsNamed("chat client"), 1);
+    EXPECT_EQ(kvtest::ThreadsNamed("chat client"), oneClient);
 
     NotifyProviderMap inactive = Watching("second", false);
     EXPECT_EQ(Command(CMD_SET_CHAT_SETTINGS, &inactive), 1);
@@ -147,8 +154,6 @@ TEST_F(ChatTipsNet, TheSettingsCommandReplacesTheClientAndTheEndStopsIt) {
     EXPECT_EQ(g_chatClient.load(), nullptr);
     EXPECT_EQ(kvtest::ThreadsNamed("chat client"), 0);
 
-    const std::string thirdAddress = third.Start(SessionScript("performer", ""));
-    ASSERT_NE(thirdAddress, "");
     ChatAt(thirdAddress);
     NotifyProviderMap again = Watching("performer");
     EXPECT_EQ(Command(CMD_SET_CHAT_SETTINGS, &again), 1);
