@@ -3,8 +3,10 @@
 // command, and stopped with the application.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "app_fixture.h"
 #include "base/address_settings.h"
@@ -164,6 +166,62 @@ TEST_F(ChatTipsNet, TheSettingsCommandReplacesTheClientAndTheEndStopsIt) {
     EXPECT_EQ(third.process.Wait(10000), 0);
     EXPECT_EQ(g_chatClient.load(), nullptr);
     EXPECT_EQ(kvtest::ThreadsNamed("chat client"), 0);
+}
+
+// An overlay whose push holds the tip until the test lets it go: the only way a chat thread can
+// overrun its stop, since every wait of the client itself ends on the stop.
+class HeldNotifier final : public vcapture::INotifier {
+public:
+    void push() override {
+        ++pushes;
+        release.Wait();
+    }
+    void show(bool) override {}
+    void setLayout(const vcapture::NotifierLayout&) override {}
+    void getLayout(vcapture::NotifierLayout&) override {}
+    void addItem(const vcapture::NotificationTemplate&) override {}
+    void getItems(std::vector<vcapture::NotificationTemplate>& items) override { items.clear(); }
+    bool removeItem(const vcapture::NotificationTemplate&) override { return false; }
+    bool updateItem(const vcapture::NotificationTemplate&) override { return false; }
+
+    std::atomic<int> pushes{0};
+    platform::sys::Event release{true};
+};
+
+// A client held in a tip past the 3000 ms bound is logged and let go; the command returns once
+// that tip is through, and nothing the client reads afterwards reaches the application.
+TEST_F(ChatTipsNet, AClientThatOverrunsItsStopIsLetGoAndReachesNothingAfterwards) {
+    ChatServer server;
+    const std::string tip = R"("0000426 0 0 0 0 %7B%22tokens%22%3A25%2C%22u%22%3A%5B7%2C%22fan_1%22%5D%7D")";
+    const std::string address = server.Start(SessionScript("performer", tip + ", " + tip));
+    ASSERT_NE(address, "");
+    ChatAt(address);
+    vcapture::INotifier* const real = vcapture::getNotifier();
+    HeldNotifier held;
+    vcapture::SetNotifier(&held);
+    Project().SetProviders(Watching("performer"));
+    const size_t logFrom = kvtest::LogText().size();
+    app->UpdateChatClient();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return held.pushes == 1; }));
+
+    const std::string overrun = "Thread \"chat client\" did not end within 3000 ms; detached\r\n";
+    std::thread letter([&] {
+        kvtest::WaitUntil([&] { return kvtest::LogCount(overrun, logFrom) == 1; }, std::chrono::seconds(20));
+        held.release.Set();
+    });
+    NotifyProviderMap none;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Command(CMD_SET_CHAT_SETTINGS, &none), 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    letter.join();
+    EXPECT_GE(took, std::chrono::milliseconds(3000));
+    EXPECT_EQ(kvtest::LogCount(overrun, logFrom), 1);
+    EXPECT_EQ(g_chatClient.load(), nullptr);
+    // The thread let go ends on its own; the second tip it had read was dropped.
+    EXPECT_TRUE(kvtest::WaitUntil([] { return kvtest::ThreadsNamed("chat client") == 0; }));
+    EXPECT_EQ(held.pushes, 1);
+    EXPECT_EQ(kvtest::LogCount("Displaying tip notification", logFrom), 1);
+    vcapture::SetNotifier(real);
 }
 
 }  // namespace
