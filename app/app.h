@@ -48,8 +48,11 @@ class ICaptureContext;
 class ICaptureSource;
 }
 
+class ChatClient;
+
 namespace kestrava {
 
+class ChatTipGate;
 class StreamerLink;
 
 inline constexpr char kInstanceMutexName[] = "__KESTRAVA_APP_RUNNING_INSTANCE__";
@@ -288,6 +291,25 @@ public:
     // its bottom, each 7 % of its width high.
     void LayoutNotifier();
 
+    // Tip notifications (app/tip_notifications.cpp). The chat client's tip callback (its thread):
+    // the tip ("u": nick, "tokens": amount digits; the kind is not looked at) is shown by the rule
+    // of the first active provider, read from the project at that moment.
+    void OnChatTip(uint8_t kind, const std::map<std::wstring, std::wstring>& values);
+    // One notification of the notifier's items with the picture and the two texts, playing for
+    // `durationMs`; any thread. Logs and shows nothing while there is no notifier.
+    void ShowTipNotification(const std::string& picture, const std::string& amount, const std::string& text,
+                             uint32_t durationMs);
+    // Writes each default picture "img0N.gif" missing from the user data folder; never replaces a
+    // file, ignores failures.
+    void ExtractNotifierGifs();
+    // Stops the chat client (waiting up to 3000 ms; one that overruns is logged and let go, its
+    // tips reaching nothing from then on), then starts one for the first active provider with a
+    // user. Main thread at start, UI thread for the settings command.
+    void UpdateChatClient();
+    // Once, on the main loop: the default pictures, a default provider for a project without
+    // one, and the notifier's default items and area when it has no items.
+    void InitChatNotifier();
+
 private:
     // The index the user interface knows a stream by: the channel whose stream index it is, the
     // recorder's own index, or -1 when no channel has it.
@@ -310,7 +332,9 @@ private:
     kestrava::CScene& ActiveScene();
     void InitOutputFolders();
     std::string OutputFolder(const char* name, std::string (*defaultFolder)());
-    void UpdateChatClient();
+    // Step 2 of UpdateChatClient, also at the end of the application: no tip of a client let
+    // go reaches this object once it returns.
+    void StopChatClient();
     void AcquireInstance();
     void CheckAudioDriver();
     void ReplaceStaleInstance();
@@ -356,6 +380,9 @@ private:
     // its scene (CProject::beforeSceneDeleted). UI thread.
     std::map<const acapture::CAMixer*, std::map<int32_t, float>> keptVolumes_;
     uint64_t scenesDeleted_ = 0;                  // UI thread; tells a load that replaced the scenes
+    CriticalSection chatLock_;                    // replacing and stopping the chat client
+    std::unique_ptr<ChatClient> chatClient_;      // the running client, or null (chatLock_)
+    std::shared_ptr<ChatTipGate> chatTipGate_;    // what that client's tips pass through (chatLock_)
 };
 
 // The program's concrete application object.

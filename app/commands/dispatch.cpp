@@ -221,6 +221,11 @@ const Row kCommands[] = {
          Record<NotifyProviderMap>(r) = app.Project().GetProviders();
          return 1;
      }},
+    {CMD_SET_CHAT_SETTINGS, true, [](CApp& app, void* r) -> int64_t {
+         app.Project().SetProviders(Record<NotifyProviderMap>(r));
+         app.UpdateChatClient();
+         return 1;
+     }},
     {CMD_IS_STREAMING, true, [](CApp& app, void* r) -> int64_t {
          Record<uint8_t>(r) = app.IsStreaming() ? 1 : 0;
          return 1;

@@ -19,6 +19,7 @@
 #include "base/registry.h"
 #include "base/scene_sources_query.h"
 #include "base/source_preview_desc.h"
+#include "broadcast/chat/chat_client.h"
 #include "broadcast/preset_store.h"
 #include "tests/video/compositor/compositor_test_support.h"
 #include "video/compositor/source_registry.h"
@@ -30,7 +31,7 @@ namespace {
 
 const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 11, 14, 15, 16, 20, 21};
 const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14, 15, 16, 17, 35, 36, 37, 38,
-                                             39, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
+                                             39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
                                              58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 77, 80, 84, 85,
                                              86, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
@@ -109,6 +110,8 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     SceneSourcesQuery sourcesOfScene;
     SizeI canvasSize;
     NotifyProviderMap chat;
+    NotifyProviderMap newChat{{5, provider}};
+    newChat[5].user = "other";
     uint8_t streaming = 7;
     int32_t activeStreams = -1;
     int64_t streamSeconds = -1;
@@ -238,6 +241,11 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {CMD_GET_CHAT_SETTINGS, {&chat, 1, [&] {
              ASSERT_EQ(chat.count(3), 1u);
              EXPECT_EQ(chat.at(3).user, "viewer");
+         }}},
+        // The map is replaced; no provider is active, so no chat client starts.
+        {CMD_SET_CHAT_SETTINGS, {&newChat, 1, [&] {
+             EXPECT_EQ(Project().GetProviders(), newChat);
+             EXPECT_EQ(g_chatClient.load(), nullptr);
          }}},
         {CMD_IS_STREAMING, {&streaming, 1, [&] { EXPECT_EQ(streaming, 0); }}},
         {CMD_COUNT_ACTIVE_STREAMS, {&activeStreams, 1, [&] { EXPECT_EQ(activeStreams, 0); }}},
