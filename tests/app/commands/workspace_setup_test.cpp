@@ -500,7 +500,8 @@ TEST_F(OpenProjectFixture, AFileThatIsNotTakenLeavesTheScenesWithoutDoubles) {
 // the plug-in and the video file exist; pages and cameras run on the stand-ins.
 struct EveryKindFixture : WorkspaceFixture {
     EveryKindFixture() {
-        EXPECT_TRUE(app->Plugins().loadPlugin(std::string(KV_TEST_PLUGIN_DIR) + "/image.so"));
+        for (const char* name : {"image", "web"})
+            EXPECT_TRUE(app->Plugins().loadPlugin(std::string(KV_TEST_PLUGIN_DIR) + "/" + name + ".so")) << name;
         picture = (home.Root() / "logo.png").string();
         EXPECT_TRUE(cv::imwrite(picture, cv::Mat(90, 160, CV_8UC3, cv::Scalar(0, 0, 255))));
         clip = kvtest::MediaFilePath(kvtest::MediaFile::kPatternWithSine);
@@ -562,12 +563,22 @@ TEST_F(EveryKindFixture, EveryRestorableKindComesBackIntoItsSceneAndTheOthersAre
     ASSERT_FALSE(clip.empty());
     Project().AddScene(nullptr);
     const std::vector<SourceDesc> descriptions = EveryKind();
+    // A web plug-in's page: into its own scene too, also while another one is active.
+    SourceDesc webPlugin = Described(kSourceWebPlugin, "web-plugin", 22);
+    webPlugin.name = "Web";
+    webPlugin.properties["external_id"] = {"test-plugin-id"};
     Project().pendingSources[1] = descriptions;
+    Project().pendingSources[1].push_back(webPlugin);
 
     app->RestoreSceneSources();
 
     EXPECT_EQ(SourceCount(0), 0);
-    ASSERT_EQ(SourceCount(1), 6);
+    ASSERT_EQ(SourceCount(1), 7);
+    vcapture::ICaptureSource* pluginPage = ById(1, "web-plugin");
+    ASSERT_NE(pluginPage, nullptr);
+    EXPECT_EQ(pluginPage->getType(), vcapture::kKindWebPage);
+    EXPECT_STREQ(pluginPage->getPath(), "https://example.org/page");
+    EXPECT_FALSE(pluginPage->isRunning());
     for (const SourceDesc& description : descriptions) {
         SCOPED_TRACE(description.id);
         vcapture::ICaptureSource* source = ById(1, description.id);
