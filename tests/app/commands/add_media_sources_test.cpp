@@ -93,6 +93,20 @@ TEST_F(MediaSourcesFixture, AGivenIdBecomesTheSources) {
     EXPECT_STREQ(Source(0)->getId(), "picture-1");
 }
 
+TEST_F(MediaSourcesFixture, TheSamePictureAddedTwiceGivesTwoLayers) {
+    const std::string path = Picture("twice.png", 64, 48);
+    for (int i = 0; i < 2; ++i) {
+        SourceDesc record;
+        record.kind = kSourceImages;
+        record.path = path;
+        Action(ACTION_ADD_IMAGES, &record);
+    }
+    ASSERT_EQ(SourceCount(), 2);
+    EXPECT_STRNE(Source(0)->getId(), Source(1)->getId());
+    EXPECT_TRUE(Source(0)->isRunning());
+    EXPECT_TRUE(Source(1)->isRunning());
+}
+
 TEST_F(MediaSourcesFixture, AMissingFileAddsNothing) {
     struct Case {
         uint32_t action;
