@@ -70,10 +70,12 @@ CApp::CApp(IAppView& view, AppServices services, platform::sys::IClock& clock)
     } catch (const CKVExcept& e) {
         g_logfile.PrintW("Error loading audio driver: %s", e.Message());
     }
-    // A mixer's kept volumes go with its scene: a later scene's mixer may take its address.
+    // What refers to a scene goes with it: a later scene's mixer may take its mixer's address,
+    // and the recent-source pass must not reach its destroyed sources.
     project_.beforeSceneDeleted = [this](const CScene& scene) {
         ++scenesDeleted_;
         if (scene.audioContext) keptVolumes_.erase(scene.audioContext->getMixer());
+        DropPendingRecentsOf(scene);
     };
     g_app = this;
     InitOutputFolders();

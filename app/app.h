@@ -44,6 +44,7 @@ class IStreamer;
 struct StreamStats;
 struct StreamStatusEvent;
 namespace vcapture {
+class CMMFLayer;
 class ICaptureContext;
 class ICaptureSource;
 }
@@ -54,6 +55,14 @@ namespace kestrava {
 
 class ChatTipGate;
 class StreamerLink;
+
+// A web page or IP camera whose picture the main loop's recent-source pass waits for.
+struct PendingRecentSource {
+    int64_t added = 0;         // seconds since 1970
+    int64_t firstPicture = 0;  // seconds since 1970; 0 = not yet
+    int32_t delaySeconds = 0;  // after the first picture: 5 for web pages, 0 for IP cameras
+    vcapture::ICaptureSource* source = nullptr;  // not owned: the entry leaves before the source goes
+};
 
 inline constexpr char kInstanceMutexName[] = "__KESTRAVA_APP_RUNNING_INSTANCE__";
 
@@ -153,6 +162,26 @@ public:
     vcapture::ICaptureSource* AddWebcam(WebcamInfo& request, vcapture::ICaptureContext* context);
     vcapture::ICaptureSource* AddMonitor(SourceDesc& request, vcapture::ICaptureContext* context);
     vcapture::ICaptureSource* AddWindow(SourceDesc& request);
+    // Adding file, text, plug-in, page and IP-camera sources (app/commands/add_file_sources.cpp,
+    // add_plugin_sources.cpp, add_address_sources.cpp); null contexts = the active scene's. Each
+    // returns the new source or null; a source made before a failure stays in the scene. The
+    // sound of a video file, page or IP camera goes to the given audio context's mixer.
+    vcapture::ICaptureSource* AddImages(SourceDesc& request, vcapture::ICaptureContext* context);
+    vcapture::ICaptureSource* AddVideoFile(SourceDesc& request, vcapture::ICaptureContext* context,
+                                           acapture::CAudioContext* audio);
+    // Its CKVExcept reaches the caller.
+    vcapture::ICaptureSource* AddText(SourceDesc& request, vcapture::ICaptureContext* context);
+    // The first loaded plug-in of the record's name and "external_id"; nothing when none matches.
+    vcapture::ICaptureSource* AddPluginSource(SourceDesc& request, vcapture::ICaptureContext* context,
+                                              acapture::CAudioContext* audio);
+    vcapture::ICaptureSource* AddUrl(SourceDesc& request, vcapture::ICaptureContext* context,
+                                     acapture::CAudioContext* audio);
+    vcapture::ICaptureSource* AddIpCam(SourceDesc& request, vcapture::ICaptureContext* context,
+                                       acapture::CAudioContext* audio);
+    // Lays the layer over the whole of the active scene's canvas; nothing without either.
+    void FillCanvasWithLayer(vcapture::CMMFLayer* layer);
+    // A copy of the web pages and IP cameras waiting for their recent-source picture.
+    std::vector<PendingRecentSource> PendingRecentSources();
     // The webcams the user can add; only the first call of a run writes log lines.
     void EnumWebcams(std::vector<WebcamInfo>& list);
     // One record per video source of the scene (null: the active scene), the first source of the
@@ -342,6 +371,14 @@ private:
     void SetupWorkspaceUnlessShift();
     // The first scene whose video context is active; 0 when none is.
     int32_t FirstActiveScene() const;
+    vcapture::ICaptureSource* AddImagePluginSource(plugin::IPluginInstance* plugin, SourceDesc& request,
+                                                   vcapture::ICaptureContext* context);
+    vcapture::ICaptureSource* AddWebPluginSource(plugin::IPluginInstance* plugin, const SourceDesc& request,
+                                                 vcapture::ICaptureContext* context, acapture::CAudioContext* audio);
+    // Under the recents lock; delay in seconds.
+    void AddPendingRecent(vcapture::ICaptureSource& source, int32_t delaySeconds);
+    // The scene's sources leave the pending recent list before the scene destroys them.
+    void DropPendingRecentsOf(const CScene& scene);
     // A first run's microphone: the first input of the first scene's list, into the active scene.
     void AddDefaultMicrophone();
     // The active scene's mixer; null without one.
@@ -370,6 +407,7 @@ private:
     SourcePreviewMap sourcePreviews_;  // UI thread
     platform::audio::WavePlayer shutterSound_;  // UI thread
     CriticalSection recentsLock_;
+    std::vector<PendingRecentSource> pendingRecents_;  // under recentsLock_, oldest first
     CriticalSection analyticsLock_;
     std::deque<AnalyticsEvent> analyticsQueue_;  // oldest first, under analyticsLock_
     uintptr_t autosaveTimer_ = 0;                 // UI thread
@@ -384,6 +422,11 @@ private:
     std::unique_ptr<ChatClient> chatClient_;      // the running client, or null (chatLock_)
     std::shared_ptr<ChatTipGate> chatTipGate_;    // what that client's tips pass through (chatLock_)
 };
+
+// The sink a video file hands its sound to (the file's sender thread): plain blocks go to the
+// mixer (an acapture::IAudioMixer) under the block's track, flagged ones mute, unmute or remove
+// that track. Null packets or mixers do nothing.
+void VideoFileAudioCallback(const void* packet, void* mixer);
 
 // The program's concrete application object.
 class CKestrava final : public CApp {

@@ -29,7 +29,7 @@ using kvtest::AppFixture;
 
 namespace {
 
-const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 11, 14, 15, 16, 20, 21};
+const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 21};
 const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14, 15, 16, 17, 35, 36, 37, 38,
                                              39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
                                              58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 77, 80, 84, 85,
@@ -94,6 +94,15 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     monitor.name = "Screen";
     SourceDesc window;
     window.kind = kSourceWindow;
+    SourceDesc missingFile;
+    missingFile.path = (home.Root() / "gone.png").string();
+    SourceDesc address;
+    address.path = "https://example.org/";
+    SourceDesc text;
+    text.kind = kSourceText;
+    SourceDesc plugin;
+    plugin.kind = kSourceImagePlugin;
+    plugin.name = "Not loaded";
     uint8_t startingStreams = 7;
     PreviewWindowRef preview{"", 12345};
     int32_t recordingOff = 0;
@@ -174,6 +183,14 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_FALSE(monitor.id.empty());
          }}},
         {ACTION_ADD_WINDOW, {&window, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        // No such file or plug-in, and no picture, video, text, page or camera code in this
+        // program: nothing is added.
+        {ACTION_ADD_IMAGES, {&missingFile, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {ACTION_ADD_VIDEO_FILE, {&missingFile, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {ACTION_ADD_TEXT, {&text, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {ACTION_ADD_PLUGIN_SOURCE, {&plugin, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {ACTION_ADD_URL, {&address, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {ACTION_ADD_IPCAM, {&address, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
         // No user interface: the window has no sink, and no renderer is kept.
         {ACTION_ADD_AUDIO_INPUT, {&systemAudio, 0, [&] {
              EXPECT_EQ(Project().GetActiveScene()->audioContext->getSources()->size(), 1);
