@@ -19,6 +19,7 @@
 #include "base/process_stats.h"
 #include "base/registry.h"
 #include "base/system_helpers.h"
+#include "broadcast/chat/chat_client.h"
 #include "broadcast/streamer.h"
 #include "platform/audio/virtual_microphone.h"
 #include "platform/sys/folders.h"
@@ -69,16 +70,20 @@ CApp::CApp(IAppView& view, AppServices services, platform::sys::IClock& clock)
     } catch (const CKVExcept& e) {
         g_logfile.PrintW("Error loading audio driver: %s", e.Message());
     }
-    // A mixer's kept volumes go with its scene: a later scene's mixer may take its address.
+    // What refers to a scene goes with it: a later scene's mixer may take its mixer's address,
+    // and the recent-source pass must not reach its destroyed sources.
     project_.beforeSceneDeleted = [this](const CScene& scene) {
         ++scenesDeleted_;
         if (scene.audioContext) keptVolumes_.erase(scene.audioContext->getMixer());
+        DropPendingRecentsOf(scene);
     };
     g_app = this;
     InitOutputFolders();
 }
 
 CApp::~CApp() {
+    // The chat client's tips use the project and the overlay: no tip may arrive once they go.
+    StopChatClient();
     StopStreamStarter();
     {
         CAutoLock lock(streamsLock_);
@@ -182,13 +187,6 @@ std::string CApp::GetSnapshotFolder() { return OutputFolder("snap_path", &Defaul
 
 std::string CApp::GetRecordingFolder() { return OutputFolder("rec_path", &DefaultRecordingFolder); }
 
-// Replacing the client is the chat service's; without one configured nothing runs.
-void CApp::UpdateChatClient() {
-    g_logfile.PrintW("Updating chat client");
-    if (services_.updateChatClient) services_.updateChatClient();
-    g_logfile.PrintW("Finished updating chat client");
-}
-
 void CApp::AcquireInstance() {
     if (!instance_.Open(kInstanceMutexName)) throw CKVExcept("Couldn't create app mutex.");
     if (!instance_.TryLock()) {
@@ -258,7 +256,7 @@ int CApp::Run() {
     Guarded(services_.loadPlugins, "Error loading plugins: ", "Unknown error while loading plugins");
     InitializeResources();
     SetupWorkspaceUnlessShift();
-    UpdateChatClient();
+    if (services_.updateChatClient) services_.updateChatClient();
     if (!view_.StartUiThread()) return 0;
     if (services_.sendAnalytics) services_.sendAnalytics("session", "start", RunningVersionText());
     view_.SetActionHandler(&CApp::OnAction, this);

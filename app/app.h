@@ -44,13 +44,25 @@ class IStreamer;
 struct StreamStats;
 struct StreamStatusEvent;
 namespace vcapture {
+class CMMFLayer;
 class ICaptureContext;
 class ICaptureSource;
 }
 
+class ChatClient;
+
 namespace kestrava {
 
+class ChatTipGate;
 class StreamerLink;
+
+// A web page or IP camera whose picture the main loop's recent-source pass waits for.
+struct PendingRecentSource {
+    int64_t added = 0;         // seconds since 1970
+    int64_t firstPicture = 0;  // seconds since 1970; 0 = not yet
+    int32_t delaySeconds = 0;  // after the first picture: 5 for web pages, 0 for IP cameras
+    vcapture::ICaptureSource* source = nullptr;  // not owned: the entry leaves before the source goes
+};
 
 inline constexpr char kInstanceMutexName[] = "__KESTRAVA_APP_RUNNING_INSTANCE__";
 
@@ -150,6 +162,26 @@ public:
     vcapture::ICaptureSource* AddWebcam(WebcamInfo& request, vcapture::ICaptureContext* context);
     vcapture::ICaptureSource* AddMonitor(SourceDesc& request, vcapture::ICaptureContext* context);
     vcapture::ICaptureSource* AddWindow(SourceDesc& request);
+    // Adding file, text, plug-in, page and IP-camera sources (app/commands/add_file_sources.cpp,
+    // add_plugin_sources.cpp, add_address_sources.cpp); null contexts = the active scene's. Each
+    // returns the new source or null; a source made before a failure stays in the scene. The
+    // sound of a video file, page or IP camera goes to the given audio context's mixer.
+    vcapture::ICaptureSource* AddImages(SourceDesc& request, vcapture::ICaptureContext* context);
+    vcapture::ICaptureSource* AddVideoFile(SourceDesc& request, vcapture::ICaptureContext* context,
+                                           acapture::CAudioContext* audio);
+    // Its CKVExcept reaches the caller.
+    vcapture::ICaptureSource* AddText(SourceDesc& request, vcapture::ICaptureContext* context);
+    // The first loaded plug-in of the record's name and "external_id"; nothing when none matches.
+    vcapture::ICaptureSource* AddPluginSource(SourceDesc& request, vcapture::ICaptureContext* context,
+                                              acapture::CAudioContext* audio);
+    vcapture::ICaptureSource* AddUrl(SourceDesc& request, vcapture::ICaptureContext* context,
+                                     acapture::CAudioContext* audio);
+    vcapture::ICaptureSource* AddIpCam(SourceDesc& request, vcapture::ICaptureContext* context,
+                                       acapture::CAudioContext* audio);
+    // Lays the layer over the whole of the active scene's canvas; nothing without either.
+    void FillCanvasWithLayer(vcapture::CMMFLayer* layer);
+    // A copy of the web pages and IP cameras waiting for their recent-source picture.
+    std::vector<PendingRecentSource> PendingRecentSources();
     // The webcams the user can add; only the first call of a run writes log lines.
     void EnumWebcams(std::vector<WebcamInfo>& list);
     // One record per video source of the scene (null: the active scene), the first source of the
@@ -288,6 +320,25 @@ public:
     // its bottom, each 7 % of its width high.
     void LayoutNotifier();
 
+    // Tip notifications (app/tip_notifications.cpp). The chat client's tip callback (its thread):
+    // the tip ("u": nick, "tokens": amount digits; the kind is not looked at) is shown by the rule
+    // of the first active provider, read from the project at that moment.
+    void OnChatTip(uint8_t kind, const std::map<std::wstring, std::wstring>& values);
+    // One notification of the notifier's items with the picture and the two texts, playing for
+    // `durationMs`; any thread. Logs and shows nothing while there is no notifier.
+    void ShowTipNotification(const std::string& picture, const std::string& amount, const std::string& text,
+                             uint32_t durationMs);
+    // Writes each default picture "img0N.gif" missing from the user data folder; never replaces a
+    // file, ignores failures.
+    void ExtractNotifierGifs();
+    // Stops the chat client (waiting up to 3000 ms; one that overruns is logged and let go, its
+    // tips reaching nothing from then on), then starts one for the first active provider with a
+    // user. Main thread at start, UI thread for the settings command.
+    void UpdateChatClient();
+    // Once, on the main loop: the default pictures, a default provider for a project without
+    // one, and the notifier's default items and area when it has no items.
+    void InitChatNotifier();
+
 private:
     // The index the user interface knows a stream by: the channel whose stream index it is, the
     // recorder's own index, or -1 when no channel has it.
@@ -310,7 +361,9 @@ private:
     kestrava::CScene& ActiveScene();
     void InitOutputFolders();
     std::string OutputFolder(const char* name, std::string (*defaultFolder)());
-    void UpdateChatClient();
+    // Step 2 of UpdateChatClient, also at the end of the application: no tip of a client let
+    // go reaches this object once it returns.
+    void StopChatClient();
     void AcquireInstance();
     void CheckAudioDriver();
     void ReplaceStaleInstance();
@@ -318,6 +371,14 @@ private:
     void SetupWorkspaceUnlessShift();
     // The first scene whose video context is active; 0 when none is.
     int32_t FirstActiveScene() const;
+    vcapture::ICaptureSource* AddImagePluginSource(plugin::IPluginInstance* plugin, SourceDesc& request,
+                                                   vcapture::ICaptureContext* context);
+    vcapture::ICaptureSource* AddWebPluginSource(plugin::IPluginInstance* plugin, const SourceDesc& request,
+                                                 vcapture::ICaptureContext* context, acapture::CAudioContext* audio);
+    // Under the recents lock; delay in seconds.
+    void AddPendingRecent(vcapture::ICaptureSource& source, int32_t delaySeconds);
+    // The scene's sources leave the pending recent list before the scene destroys them.
+    void DropPendingRecentsOf(const CScene& scene);
     // A first run's microphone: the first input of the first scene's list, into the active scene.
     void AddDefaultMicrophone();
     // The active scene's mixer; null without one.
@@ -346,6 +407,7 @@ private:
     SourcePreviewMap sourcePreviews_;  // UI thread
     platform::audio::WavePlayer shutterSound_;  // UI thread
     CriticalSection recentsLock_;
+    std::vector<PendingRecentSource> pendingRecents_;  // under recentsLock_, oldest first
     CriticalSection analyticsLock_;
     std::deque<AnalyticsEvent> analyticsQueue_;  // oldest first, under analyticsLock_
     uintptr_t autosaveTimer_ = 0;                 // UI thread
@@ -356,7 +418,15 @@ private:
     // its scene (CProject::beforeSceneDeleted). UI thread.
     std::map<const acapture::CAMixer*, std::map<int32_t, float>> keptVolumes_;
     uint64_t scenesDeleted_ = 0;                  // UI thread; tells a load that replaced the scenes
+    CriticalSection chatLock_;                    // replacing and stopping the chat client
+    std::unique_ptr<ChatClient> chatClient_;      // the running client, or null (chatLock_)
+    std::shared_ptr<ChatTipGate> chatTipGate_;    // what that client's tips pass through (chatLock_)
 };
+
+// The sink a video file hands its sound to (the file's sender thread): plain blocks go to the
+// mixer (an acapture::IAudioMixer) under the block's track, flagged ones mute, unmute or remove
+// that track. Null packets or mixers do nothing.
+void VideoFileAudioCallback(const void* packet, void* mixer);
 
 // The program's concrete application object.
 class CKestrava final : public CApp {

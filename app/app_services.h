@@ -25,6 +25,8 @@ struct AppServices {
     // Once the program has started, before the main loop: what a start-up switch asks for.
     std::function<void()> afterStart;
     std::function<void()> initChatNotifier;
+    // The screen's scale in percent (100 at 96 DPI); unset: the primary screen's.
+    std::function<int()> dpiScale;
     std::function<void()> checkForUpdate;
     // (category, action, label; empty label = none)
     std::function<void(const std::string&, const std::string&, const std::string&)> sendAnalytics;

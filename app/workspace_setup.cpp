@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/commands/add_source_steps.h"
 #include "app/commands/scene_capture_context.h"
 #include "audio/audio_context.h"
 #include "base/kv_except.h"
@@ -53,6 +54,30 @@ void ApplyGeometry(vcapture::ICaptureContext& context, const std::vector<SourceD
             layer->setPosition({description.x, description.y});
             layer->setSize({description.width, description.height});
         }
+    }
+}
+
+// The source the description names, made by its kind's add operation into the scene's contexts.
+// Window captures, a media file's own sound track (it comes back with its file) and unknown kinds
+// are passed over; sound sources give null.
+vcapture::ICaptureSource* AddByKind(CApp& app, SourceDesc& description, vcapture::ICaptureContext& context,
+                                    acapture::CAudioContext* audio) {
+    switch (description.kind) {
+    case kSourceWebcam: return app.AddWebcamFromDesc(description, &context);
+    case kSourceImages: return app.AddImages(description, &context);
+    case kSourceMediaFile: return app.AddVideoFile(description, &context, audio);
+    case kSourceMonitor: return app.AddMonitor(description, &context);
+    case kSourceText: return app.AddText(description, &context);
+    case kSourceIpCamera: return app.AddIpCam(description, &context, audio);
+    case kSourceWebPage: return app.AddUrl(description, &context, audio);
+    case kSourceImagePlugin:
+    case kSourceWebPlugin: return app.AddPluginSource(description, &context, audio);
+    case kSourceMicrophone:
+    case kSourceSystemAudio:
+    case kSourceAudioFile:
+        if (audio) app.AddAudioInput(description, audio);
+        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -148,17 +173,11 @@ void CApp::RestoreSceneSources() {
         for (SourceDesc description : pending->second) {
             description.flags |= kSourceFlagRestoring;
             vcapture::ICaptureSource* source = nullptr;
-            // Only the kinds whose add operations are in the program come back; the others
-            // (window captures always) are passed over.
-            switch (description.kind) {
-            case kSourceWebcam: source = AddWebcamFromDesc(description, context); break;
-            case kSourceMonitor: source = AddMonitor(description, context); break;
-            case kSourceMicrophone:
-            case kSourceSystemAudio:
-            case kSourceAudioFile:
-                if (scene->audioContext) AddAudioInput(description, scene->audioContext);
-                break;
-            default: break;
+            try {
+                source = AddByKind(*this, description, *context, scene->audioContext);
+            } catch (const CKVExcept& e) {
+                // The text handler reports nothing itself; the next description is still restored.
+                ShowAddError(e);
             }
             description.flags &= ~static_cast<uint32_t>(kSourceFlagRestoring);
             vcapture::CMMFLayer* layer = source ? source->getLayer() : nullptr;

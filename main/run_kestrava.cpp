@@ -31,6 +31,8 @@ int RunKestrava() {
     services.isShiftHeld = platform::x11::IsShiftHeld;
     services.isControlHeld = platform::x11::IsControlHeld;
     services.setupWorkspace = [] { kestrava::CApp::Instance()->SetupWorkspace(); };
+    services.updateChatClient = [] { kestrava::CApp::Instance()->UpdateChatClient(); };
+    services.initChatNotifier = [] { kestrava::CApp::Instance()->InitChatNotifier(); };
     services.loadPlugins = [] { kestrava::CApp::Instance()->Plugins().loadPlugins(); };
     services.releasePlugins = [] { kestrava::CApp::Instance()->Plugins().unloadAll(); };
     kestrava::InstallNetServices(services, view, kestrava::ProgramNetServicesSetup());

@@ -265,6 +265,13 @@ void CProject::SetProviders(NotifyProviderMap map) {
     providers.swap(map);
 }
 
+bool CProject::SetProvidersIfEmpty(NotifyProviderMap map) {
+    CAutoLock lock(providersLock);
+    if (!providers.empty()) return false;
+    providers.swap(map);
+    return true;
+}
+
 bool CProject::RemoveChannel(int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= channels.size()) return false;
     channels.erase(channels.begin() + index);

@@ -74,6 +74,9 @@ public:
     // providersLock.
     NotifyProviderMap GetProviders() const;
     void SetProviders(NotifyProviderMap map);
+    // Sets the map only while the project has no provider; false when it has one. One step
+    // under the lock, so a settings change in between is never overwritten.
+    bool SetProvidersIfEmpty(NotifyProviderMap map);
 
     uint32_t lastSaveTime = 0;
     bool changed = false;

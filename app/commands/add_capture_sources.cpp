@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/commands/add_source_steps.h"
 #include "base/fit_inside.h"
 #include "base/kv_except.h"
 #include "base/logfile.h"
-#include "platform/ui/message_box.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/windows.h"
@@ -27,31 +27,6 @@ namespace {
 // A new webcam layer's width when it is not the canvas's only layer, and the picture size assumed for a
 // webcam whose capture size is not known.
 constexpr SizeI kDefaultWebcamTarget{1280, 720};
-
-void ShowAddError(const CKVExcept& e) {
-    g_logfile.PrintW("Exception: %s", e.Message());
-    platform::ui::MessageBox(platform::ui::kNoWindow, e.Message(), "Error",
-                             platform::ui::MB_OK | platform::ui::MB_ICONERROR);
-}
-
-// An empty record id takes the source's new id; a given one becomes the source's.
-void ApplyIdRule(SourceDesc& request, vcapture::ICaptureSource& source) {
-    if (request.id.empty())
-        request.id = source.getId();
-    else
-        source.setId(request.id.c_str());
-}
-
-// Fits the size into the active scene's canvas and centres the layer there; without a canvas
-// the layer stays as it is.
-void FitAndCentre(vcapture::ICaptureContext& context, vcapture::CMMFLayer& layer, SizeI size) {
-    vcapture::CMMFCanvas* canvas = context.getCanvas();
-    if (!canvas) return;
-    const vcapture::CanvasSize bounds = canvas->getSize();
-    const SizeI fitted = FitInside({bounds.width, bounds.height}, size);
-    layer.setSize({fitted.width, fitted.height});
-    layer.setPosition({(bounds.width - fitted.width) / 2, (bounds.height - fitted.height) / 2});
-}
 
 bool MonitorExists(uint64_t monitor) {
     platform::x11::Connection connection;

@@ -98,6 +98,30 @@ const Row kActions[] = {
          app.AddWindow(Record<SourceDesc>(r));
          return 0;
      }},
+    {ACTION_ADD_IMAGES, true, [](CApp& app, void* r) -> int64_t {
+         app.AddImages(Record<SourceDesc>(r), nullptr);
+         return 0;
+     }},
+    {ACTION_ADD_VIDEO_FILE, true, [](CApp& app, void* r) -> int64_t {
+         app.AddVideoFile(Record<SourceDesc>(r), nullptr, nullptr);
+         return 0;
+     }},
+    {ACTION_ADD_TEXT, true, [](CApp& app, void* r) -> int64_t {
+         app.AddText(Record<SourceDesc>(r), nullptr);
+         return 0;
+     }},
+    {ACTION_ADD_PLUGIN_SOURCE, true, [](CApp& app, void* r) -> int64_t {
+         app.AddPluginSource(Record<SourceDesc>(r), nullptr, nullptr);
+         return 0;
+     }},
+    {ACTION_ADD_URL, true, [](CApp& app, void* r) -> int64_t {
+         app.AddUrl(Record<SourceDesc>(r), nullptr, nullptr);
+         return 0;
+     }},
+    {ACTION_ADD_IPCAM, true, [](CApp& app, void* r) -> int64_t {
+         app.AddIpCam(Record<SourceDesc>(r), nullptr, nullptr);
+         return 0;
+     }},
     {ACTION_ADD_AUDIO_INPUT, true, [](CApp& app, void* r) -> int64_t {
          app.AddAudioInput(Record<SourceDesc>(r), nullptr);
          return 0;
@@ -219,6 +243,11 @@ const Row kCommands[] = {
      }},
     {CMD_GET_CHAT_SETTINGS, true, [](CApp& app, void* r) -> int64_t {
          Record<NotifyProviderMap>(r) = app.Project().GetProviders();
+         return 1;
+     }},
+    {CMD_SET_CHAT_SETTINGS, true, [](CApp& app, void* r) -> int64_t {
+         app.Project().SetProviders(Record<NotifyProviderMap>(r));
+         app.UpdateChatClient();
          return 1;
      }},
     {CMD_IS_STREAMING, true, [](CApp& app, void* r) -> int64_t {

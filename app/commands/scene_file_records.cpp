@@ -12,6 +12,7 @@
 #include "video/compositor/video_context.h"
 #include "video/compositor/video_sources.h"
 #include "video/sources/full_screen_source.h"
+#include "video/sources/text_source.h"
 #include "video/sources/video_file_source.h"
 #include "video/sources/webcam_source.h"
 
@@ -95,6 +96,12 @@ void FillKindValues(VideoSourceRecord& record, vcapture::ICaptureSource& source)
     case vcapture::kKindIpCamera:
     case vcapture::kKindWebPage:
         desc.path = source.getPath();
+        break;
+    case vcapture::kKindText:
+        if (auto* text = dynamic_cast<vcapture::ITextSource*>(&source)) {
+            desc.text = text->getText();
+            desc.format = text->getFormat();
+        }
         break;
     default:
         break;

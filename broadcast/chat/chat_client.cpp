@@ -27,8 +27,8 @@ ChatEndpoints ChatEndpoints::FromSettings() {
     return {settings.chatSite, settings.chatDomain, settings.chatFallbackServer, settings.chatGuestCredential, {}};
 }
 
-void DispatchChatMessage(const std::string& message) {
-    if (ChatClient* const client = g_chatClient.load()) client->OnMessage(message);
+void DispatchChatMessage(ChatClient& receiver, const std::string& message) {
+    if (g_chatClient.load() == &receiver) receiver.OnMessage(message);
 }
 
 ChatClient::ChatClient(std::string userName, ChatEndpoints endpoints, ChatTipCallback onTip)
@@ -117,7 +117,7 @@ void ChatClient::JoinRoom() {
 
 void ChatClient::Poll() {
     socket_->Poll(-1);
-    socket_->Dispatch(DispatchChatMessage);
+    socket_->Dispatch([this](const std::string& message) { DispatchChatMessage(*this, message); });
 }
 
 void ChatClient::OnMessage(const std::string& message) {

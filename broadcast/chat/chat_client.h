@@ -75,9 +75,10 @@ private:
     platform::sys::Thread thread_;
 };
 
-// The one current client, or null: received lines go to it. Set by the owner after creating a
-// client and cleared before destroying it, while no client thread runs.
+// The one current client, or null: only its received lines are handled. Set by the owner after
+// creating a client and cleared before destroying one or letting one go.
 extern std::atomic<ChatClient*> g_chatClient;
 
-// Hands a received line to g_chatClient; drops it while there is none.
-void DispatchChatMessage(const std::string& message);
+// Hands a line the receiver read to it while it is g_chatClient; drops it otherwise, so the
+// lines of a client let go after an overrun stop never reach its successor.
+void DispatchChatMessage(ChatClient& receiver, const std::string& message);

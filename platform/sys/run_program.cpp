@@ -41,8 +41,15 @@ bool RunProgramAndWait(const std::filesystem::path& program, const std::vector<s
     std::vector<std::string> copies(args);
     std::vector<char*> argv = MakeArgv(path, copies);
 
+    // The tool gets none of this program's descriptors: a socket it inherited would stay open
+    // after this program closed it.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
     pid_t pid = 0;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    const int spawned = posix_spawn(&pid, path.c_str(), &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) return false;
     int status = 0;
     if (!WaitForExit(pid, status)) return false;
     if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

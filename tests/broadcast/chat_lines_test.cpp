@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "broadcast/chat/chat_client.h"
 #include "broadcast/chat/chat_server_list.h"
 
 namespace {
@@ -130,3 +132,24 @@ TEST(ChatLines, LookupAnswerMatchesTheConfiguredCaseOnly) {
 }
 
 }  // namespace
+
+// A line is handled only by the client that read it, and only while that client is the current
+// one: a client let go after an overrun stop must not feed its successor.
+TEST(ChatDispatch, OnlyTheCurrentClientHandlesTheLinesItRead) {
+    std::vector<std::string> tips;
+    const auto Recording = [&tips](const char* who) {
+        return [&tips, who](uint8_t, const std::map<std::wstring, std::wstring>& values) {
+            tips.push_back(who + std::string(" ") + std::string(values.at(L"tokens").begin(), values.at(L"tokens").end()));
+        };
+    };
+    ChatClient letGo("performer", {}, Recording("let go"));
+    ChatClient current("performer", {}, Recording("current"));
+    const std::string tip = R"(00426 0 0 0 0 {"tokens":25,"u":[7,"fan"]})";
+
+    g_chatClient = &current;
+    DispatchChatMessage(letGo, tip);    // read by the client let go: dropped
+    DispatchChatMessage(current, tip);  // read by the current one: its own tip
+    g_chatClient = nullptr;
+    DispatchChatMessage(current, tip);  // no current client: dropped
+    EXPECT_EQ(tips, (std::vector<std::string>{"current 25"}));
+}

@@ -123,3 +123,34 @@ TEST_F(AppRun, QuitSignalEndsTheProgramWhileTheStartUpQuestionIsOpen) {
     }
     unsetenv("KV_TEST_REAL_BOXES");
 }
+
+// A first start with an empty project: about 2 s after the start the seven tip pictures are in the
+// data folder and no chat client runs; the next start writes a deleted picture again and keeps
+// a changed one.
+TEST_F(AppRun, TheTipPicturesComeAfterTheStartAndADeletedOneComesBack) {
+    const auto countChatThreads = [](pid_t pid) {
+        int count = 0;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+            if (ReadFile(task.path() / "comm") == "chat client\n") ++count;
+        return count;
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        fs::remove(home_.DataFolder() / "kestrava.log");
+        const pid_t pid = Start({}, home_.Root() / "boxes");
+        ASSERT_TRUE(WaitForLog("Finished initializing chat notifier")) << Log();
+        EXPECT_EQ(countChatThreads(pid), 0);
+        kill(pid, SIGTERM);
+        ASSERT_EQ(Wait(pid), 0);
+        const std::string log = Log();
+        EXPECT_LT(log.find("Kestrava started"), log.find("Initializing chat notifier")) << log;
+        if (run == 0) {
+            for (int n = 1; n <= 7; ++n)
+                EXPECT_EQ(ReadFile(home_.DataFolder() / ("img0" + std::to_string(n) + ".gif")).substr(0, 6), "GIF89a") << n;
+            fs::remove(home_.DataFolder() / "img03.gif");
+            std::ofstream(home_.DataFolder() / "img05.gif", std::ios::trunc) << "mine";
+        }
+    }
+    EXPECT_EQ(ReadFile(home_.DataFolder() / "img03.gif").substr(0, 6), "GIF89a");
+    EXPECT_EQ(ReadFile(home_.DataFolder() / "img05.gif"), "mine");
+}

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,11 @@ protected:
         return shown;
     }
     ui::CAppWnd& Main() { return static_cast<ui::CAppWnd&>(*uiView_.GetMainWindow()); }
+    // The program's log so far, for a failure's message.
+    std::string Log() const {
+        std::ifstream in(home_.DataFolder() / "kestrava.log", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
 
     // The innermost modal dialog once it is a D; null when none comes within 20 s.
     template <class D>

@@ -1,9 +1,8 @@
 // A web page as a layer of the active scene, end to end: the program's core and user interface
 // in this process on the X server of scripts/test, the real web-page source, its link, the real
 // brovix beside this test's executable and its Chromium, and a page from the loopback HTTP
-// fixture server. The program has no add action for pages yet, so the test adds the source to
-// the active scene itself, on the GUI thread as the add actions run. The picture of the main
-// window showing the page is kept with the test output.
+// fixture server, added through the add-page action as the address dialog sends it. The picture
+// of the main window showing the page is kept with the test output.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,18 +11,16 @@
 #include <fstream>
 #include <string>
 
-#include "app/app.h"
+#include "base/protocol/codes.h"
+#include "base/source_desc.h"
 #include "tests/main/program_in_process.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/tools/http_fixture.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/wait_for.h"
 #include "view/mainwindow/app_wnd.h"
+#include "view/mainwindow/core_requests.h"
 #include "view/mainwindow/layer_bar.h"
-#include "video/compositor/capture_source.h"
-#include "video/compositor/layer.h"
-#include "video/compositor/source_registry.h"
-#include "video/compositor/video_context.h"
 
 namespace {
 
@@ -63,29 +60,22 @@ TEST_F(WebPageLayer, APageShowsAsALayerOfTheActiveScene) {
     const QImage before = kvtest::GrabScreen(MainArea());
     EXPECT_LT(CountNear(before, kPageGreen), 100) << "the empty scene shows no page";
 
-    vcapture::ICaptureSource* source = nullptr;
+    SourceDesc record;
+    record.kind = kSourceWebPage;
+    record.path = server_.Url("/green.html");
     OnGui([&] {
-        vcapture::ICaptureContext* context = kestrava::CApp::Instance()->GetActiveCaptureContext();
-        ASSERT_NE(context, nullptr);
-        source = context->createSource(vcapture::kKindWebPage);
-        ASSERT_NE(source, nullptr);
-        source->setName("Page");
-        source->setPath(server_.Url("/green.html").c_str());
-        // The whole canvas, as the add actions fit a new layer.
-        source->getLayer()->setPosition({0, 0});
-        source->getLayer()->setSize({1280, 720});
-        source->start();
-        // As after an add action: the layer list and the canvas panel learn of the new layer.
+        ui::CoreAction(kestrava::ACTION_ADD_URL, &record);
+        // As the address dialog's flow does: the layer list and the canvas panel learn of it.
         Main().LayerBar().RefreshLists();
     });
-    ASSERT_NE(source, nullptr);
+    ASSERT_FALSE(record.id.empty()) << "no page was added";
     QImage shown;
     const bool green = kvtest::WaitUntil([&] {
         shown = kvtest::GrabScreen(MainArea());
         return CountNear(shown, kPageGreen) > 20000;
     }, 60s, 250ms);
     const fs::path kept = kvtest::KeepPng(shown, "web_page_layer");
-    EXPECT_TRUE(green) << "the page's green never showed in the canvas panel; see " << kept;
+    EXPECT_TRUE(green) << "the page's green never showed in the canvas panel; see " << kept << "\n" << Log();
     EXPECT_EQ(server_.Requests(), std::vector<std::string>{"GET /green.html"});
 }
 

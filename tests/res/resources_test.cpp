@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -44,4 +46,27 @@ TEST(Resources, LoadingAnimationIsALoopOfTwelveFrames) {
     // The spinner moves: consecutive frames differ.
     const size_t bytes = size_t(first.pixels.Stride()) * first.pixels.Height();
     EXPECT_NE(std::memcmp(first.pixels.Data(), second.pixels.Data(), bytes), 0);
+}
+
+// The seven default tip pictures: looping animations of one size, each its own picture, with
+// see-through corners so only the motif shows over the video.
+TEST(Resources, TipPicturesAreSevenDistinctAnimationsWithClearCorners) {
+    std::vector<std::vector<uint8_t>> firstFrames;
+    for (int n = 1; n <= 7; ++n) {
+        SCOPED_TRACE(n);
+        platform::gfx::GifDecoder gif;
+        ASSERT_TRUE(gif.OpenMemory(platform::sys::FindResource("chatnotify_default_0" + std::to_string(n), "GIF")));
+        EXPECT_EQ(gif.CanvasSize().width, 240);
+        EXPECT_EQ(gif.CanvasSize().height, 240);
+        ASSERT_EQ(gif.FrameCount(), 12);
+        platform::gfx::AnimationFrame frame;
+        ASSERT_TRUE(gif.DecodeFrame(0, frame));
+        EXPECT_EQ(frame.delayMs, 80);
+        const uint8_t* corner = frame.pixels.Data();
+        EXPECT_EQ(corner[3], 0);  // alpha of the top-left pixel
+        const size_t bytes = size_t(frame.pixels.Stride()) * frame.pixels.Height();
+        firstFrames.emplace_back(frame.pixels.Data(), frame.pixels.Data() + bytes);
+    }
+    for (size_t a = 0; a < firstFrames.size(); ++a)
+        for (size_t b = a + 1; b < firstFrames.size(); ++b) EXPECT_NE(firstFrames[a], firstFrames[b]) << a << " " << b;
 }

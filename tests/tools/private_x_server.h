@@ -1,9 +1,8 @@
 #pragma once
-// A private Xvfb for one test process. Tests that change the server (its monitor layout, the
-// pointer, windows on top) would disturb the other tests sharing scripts/test's server when run
-// in parallel, and a stacked window of another test would spoil a read-back; this server is the
-// test's alone. The constructor points DISPLAY at it; the destructor stops it and restores
-// DISPLAY. Also: windows painted in one colour, and commands run against the server.
+// An Xvfb of the size and extensions one test needs, for a test that wants another screen than
+// the one every x11 test gets (tests/tools/own_x_server.sh), or several servers in turn. The
+// constructor points DISPLAY at it; the destructor stops it and restores DISPLAY. Also: windows
+// painted in one colour, and commands run against the server.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

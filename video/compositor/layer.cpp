@@ -227,15 +227,20 @@ void CMMFLayer::sendFrame(const uint8_t* pixels, int32_t width, int32_t height, 
 void CMMFLayer::upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, int32_t height,
                        const cv::Mat* cornerMask) {
     Slot& slot = slots_[writeCount_ % kSlots];
-    if (writeCount_ - readCount_ >= 4 || !initialised_ || slot.frame.Empty()) return;  // ring full or not ready
-    ++writeCount_;
-    ++pictureChanges_;
-    if (slot.frame.Size() != platform::gfx::SizeI{width, height}) {
-        // The source changed its picture size: the next pass makes slots of the new size.
-        nativeSize_ = {width, height};
-        deInit(this);
+    if (writeCount_ - readCount_ >= 4) return;  // ring full: newer pictures already wait in it
+    if (!initialised_ || slot.frame.Empty() || slot.frame.Size() != platform::gfx::SizeI{width, height}) {
+        // No slot takes the picture yet, or the source changed its picture size: the next pass
+        // makes slots of this size and starts them with this picture. A source that sends only
+        // when its picture changes (a still page) would otherwise stay unseen until it does.
+        keepUntilSlotsExist(pixels, stride, width, height, cornerMask != nullptr);
+        if (nativeSize_ != LayerSize{width, height}) {
+            nativeSize_ = {width, height};
+            if (initialised_) deInit(this);
+        }
         return;
     }
+    ++writeCount_;
+    ++pictureChanges_;
     const bool flip = effectEnabled(0);
     const bool mirror = effectEnabled(1);
     const size_t rowBytes = size_t(width) * 4;
@@ -264,6 +269,29 @@ void CMMFLayer::upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, i
     slot.opaque = opaque.load();
     smoothSkin(slot);
     slot.state = 1;
+}
+
+void CMMFLayer::keepUntilSlotsExist(const uint8_t* pixels, ptrdiff_t stride, int32_t width, int32_t height,
+                                    bool rounded) {
+    try {
+        kept_.Resize(width, height);
+    } catch (const std::bad_alloc&) {
+        kept_.Release();
+        return;
+    }
+    for (int y = 0; y < height; ++y) std::memcpy(kept_.Row(y), pixels + stride * y, size_t(width) * 4);
+    keptRounded_ = rounded;
+}
+
+void CMMFLayer::uploadKept() {
+    if (kept_.Empty()) return;
+    const platform::gfx::Surface kept = std::move(kept_);
+    kept_ = {};
+    if (kept.Size() != platform::gfx::SizeI{nativeSize_.width, nativeSize_.height}) return;
+    const cv::Mat* corners = nullptr;
+    if (keptRounded_ && anyCorner())
+        corners = &roundedMask_.Get(kept.Width(), kept.Height(), {corners_[0], corners_[1], corners_[2], corners_[3]});
+    upload(kept.Data(), kept.Stride(), kept.Width(), kept.Height(), corners);
 }
 
 void CMMFLayer::smoothSkin(Slot& slot) {
@@ -325,6 +353,9 @@ bool CMMFLayer::init(CMMFLayer* layer) {
             }
             layer->initialised_ = true;
         }
+        // Fresh slots hold nothing to show: the ring starts empty.
+        layer->readCount_ = layer->writeCount_;
+        layer->uploadKept();
     }
     g_logfile.PrintA("%s: done initializing", "vcapture::CMMFLayer::init");
     return layer->initialised_;

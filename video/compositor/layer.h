@@ -214,6 +214,10 @@ private:
     };
 
     void upload(const uint8_t* pixels, ptrdiff_t stride, int32_t width, int32_t height, const cv::Mat* cornerMask);
+    // The newest picture that came while no slot could take it, and the first slot's picture
+    // once the slots are made (when they have its size).
+    void keepUntilSlotsExist(const uint8_t* pixels, ptrdiff_t stride, int32_t width, int32_t height, bool rounded);
+    void uploadKept();
     // The slot a pass takes: the ring moves on when two or more frames wait.
     const Slot& takeSlot();
     // background: fill colour of the canvas below the lowest layer; null for the layers above.
@@ -243,6 +247,8 @@ private:
     std::atomic<ILayerText*> textSource_{nullptr};
     bool initialised_ = false;
     platform::gfx::Surface conversion_;
+    platform::gfx::Surface kept_;
+    bool keptRounded_ = false;
     RoundedLayerMask roundedMask_;
     // Coverage built from the rounded mask for the draw, and the key it was built for.
     std::vector<uint8_t> drawMaskPixels_;

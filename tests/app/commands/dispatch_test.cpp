@@ -19,6 +19,7 @@
 #include "base/registry.h"
 #include "base/scene_sources_query.h"
 #include "base/source_preview_desc.h"
+#include "broadcast/chat/chat_client.h"
 #include "broadcast/preset_store.h"
 #include "tests/video/compositor/compositor_test_support.h"
 #include "video/compositor/source_registry.h"
@@ -28,9 +29,9 @@ using kvtest::AppFixture;
 
 namespace {
 
-const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 8, 10, 11, 14, 15, 16, 20, 21};
+const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 21};
 const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14, 15, 16, 17, 35, 36, 37, 38,
-                                             39, 40, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
+                                             39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
                                              58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 77, 80, 84, 85,
                                              86, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
@@ -93,6 +94,15 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     monitor.name = "Screen";
     SourceDesc window;
     window.kind = kSourceWindow;
+    SourceDesc missingFile;
+    missingFile.path = (home.Root() / "gone.png").string();
+    SourceDesc address;
+    address.path = "https://example.org/";
+    SourceDesc text;
+    text.kind = kSourceText;
+    SourceDesc plugin;
+    plugin.kind = kSourceImagePlugin;
+    plugin.name = "Not loaded";
     uint8_t startingStreams = 7;
     PreviewWindowRef preview{"", 12345};
     int32_t recordingOff = 0;
@@ -109,6 +119,8 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     SceneSourcesQuery sourcesOfScene;
     SizeI canvasSize;
     NotifyProviderMap chat;
+    NotifyProviderMap newChat{{5, provider}};
+    newChat[5].user = "other";
     uint8_t streaming = 7;
     int32_t activeStreams = -1;
     int64_t streamSeconds = -1;
@@ -171,6 +183,14 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_FALSE(monitor.id.empty());
          }}},
         {ACTION_ADD_WINDOW, {&window, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        // No such file or plug-in, and no picture, video, text, page or camera code in this
+        // program: nothing is added.
+        {ACTION_ADD_IMAGES, {&missingFile, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {ACTION_ADD_VIDEO_FILE, {&missingFile, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {ACTION_ADD_TEXT, {&text, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {ACTION_ADD_PLUGIN_SOURCE, {&plugin, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {ACTION_ADD_URL, {&address, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {ACTION_ADD_IPCAM, {&address, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
         // No user interface: the window has no sink, and no renderer is kept.
         {ACTION_ADD_AUDIO_INPUT, {&systemAudio, 0, [&] {
              EXPECT_EQ(Project().GetActiveScene()->audioContext->getSources()->size(), 1);
@@ -238,6 +258,11 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {CMD_GET_CHAT_SETTINGS, {&chat, 1, [&] {
              ASSERT_EQ(chat.count(3), 1u);
              EXPECT_EQ(chat.at(3).user, "viewer");
+         }}},
+        // The map is replaced; no provider is active, so no chat client starts.
+        {CMD_SET_CHAT_SETTINGS, {&newChat, 1, [&] {
+             EXPECT_EQ(Project().GetProviders(), newChat);
+             EXPECT_EQ(g_chatClient.load(), nullptr);
          }}},
         {CMD_IS_STREAMING, {&streaming, 1, [&] { EXPECT_EQ(streaming, 0); }}},
         {CMD_COUNT_ACTIVE_STREAMS, {&activeStreams, 1, [&] { EXPECT_EQ(activeStreams, 0); }}},

@@ -3,11 +3,16 @@
 // first run's default scene, every scene's memory renderer, and what commands 13 and 80 list.
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
 #include "app_fixture.h"
+#include "audio/audio_track.h"
 #include "audio/audio_context.h"
 #include "base/protocol/codes.h"
 #include "base/registry.h"
@@ -19,12 +24,14 @@
 #include "tests/platform/camera/camera_test_support.h"
 #include "tests/project/element_trees.h"
 #include "tests/tools/private_x_server.h"
+#include "tests/video/sources/media_file_fixtures.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/layer.h"
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/source_registry.h"
 #include "video/compositor/video_threads.h"
-#include "video/sources/source_kinds.h"
+#include "stand_in_kinds.h"
+#include "video/sources/text_source.h"
 
 using namespace kestrava;
 
@@ -32,12 +39,11 @@ namespace {
 
 // Made before the application object and gone after it: its sources use both.
 struct Services {
-    Services() { vcapture::RegisterSourceKinds(); }
     kvtest::PrivateXServer server{1280, 720};
     kvtest::CameraRig cameras;
 };
 
-struct WorkspaceFixture : Services, kvtest::AppFixture {
+struct WorkspaceFixture : Services, kvtest::StandInKinds, kvtest::AppFixture {
     WorkspaceFixture() { logStart = kvtest::LogText().size(); }
 
     vcapture::ICaptureContext& ContextOf(int32_t scene) {
@@ -103,7 +109,7 @@ TEST_F(WorkspaceFixture, RestoreRebuildsMonitorsAndWebcamsAndPassesOverTheRest) 
 
     app->RestoreSceneSources();
 
-    ASSERT_EQ(SourceCount(0), 4);  // the window capture and the image are not restored
+    ASSERT_EQ(SourceCount(0), 4);  // the window capture and the missing image are not restored
     vcapture::ICaptureSource* monitor = Source(0, 0);
     EXPECT_STREQ(monitor->getId(), "m-1");
     EXPECT_EQ(monitor->getType(), vcapture::kKindScreen);
@@ -328,7 +334,7 @@ TEST_F(WorkspaceFixture, RestoreRebuildsTheAudioInputsOfEachScene) {
     file.kind = kSourceAudioFile;
     file.name = "Song";
     file.path = (home.Root() / "song.wav").string();
-    SourceDesc image;  // its add operation is not in the program yet
+    SourceDesc image;  // a missing picture: its add operation adds nothing
     image.kind = kSourceImages;
     image.path = "/nonexistent.png";
     SourceDesc track;  // a media file's sound comes back with the media file
@@ -487,5 +493,227 @@ TEST_F(OpenProjectFixture, AFileThatIsNotTakenLeavesTheScenesWithoutDoubles) {
         EXPECT_EQ(AudioCount(0), 1);
         EXPECT_EQ(MemoryRenderers(0), 1);
     }
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// One description of every kind that comes back and of the kinds that do not; the pictures,
+// the plug-in and the video file exist; pages and cameras run on the stand-ins.
+struct EveryKindFixture : WorkspaceFixture {
+    EveryKindFixture() {
+        for (const char* name : {"image", "web"})
+            EXPECT_TRUE(app->Plugins().loadPlugin(std::string(KV_TEST_PLUGIN_DIR) + "/" + name + ".so")) << name;
+        picture = (home.Root() / "logo.png").string();
+        EXPECT_TRUE(cv::imwrite(picture, cv::Mat(90, 160, CV_8UC3, cv::Scalar(0, 0, 255))));
+        clip = kvtest::MediaFilePath(kvtest::MediaFile::kPatternWithSine);
+    }
+    ~EveryKindFixture() override { app->Plugins().unloadAll(); }
+
+    SourceDesc Described(int32_t kind, const std::string& id, int32_t offset) {
+        SourceDesc record;
+        record.kind = kind;
+        record.id = id;
+        record.name = "Source " + id;
+        record.x = offset;
+        record.y = offset + 1;
+        record.width = 100 + offset;
+        record.height = 50 + offset;
+        record.visible = offset % 4 == 0;
+        record.corners = {uint32_t(offset), uint32_t(offset + 1), uint32_t(offset + 2), uint32_t(offset + 3)};
+        return record;
+    }
+    // Every restorable video kind, with the passed-over ones between them.
+    std::vector<SourceDesc> EveryKind() {
+        SourceDesc image = Described(kSourceImages, "image", 2);
+        image.path = picture;
+        SourceDesc video = Described(kSourceMediaFile, "video", 4);
+        video.path = clip;
+        SourceDesc text = Described(kSourceText, "text", 6);
+        text.text = "Back soon";
+        text.format.face = "Liberation Serif";
+        SourceDesc camera = Described(kSourceIpCamera, "camera", 8);
+        camera.path = "rtsp://cam.local:554/s";
+        SourceDesc page = Described(kSourceWebPage, "page", 10);
+        page.path = "https://example.org/overlay";
+        SourceDesc plugin = Described(kSourceImagePlugin, "plugin", 12);
+        plugin.name = "Test plugin";
+        plugin.properties["external_id"] = {"test-plugin-id"};
+        SourceDesc window = Described(kSourceWindow, "window", 14);
+        SourceDesc eleven = Described(11, "eleven", 16);
+        SourceDesc track = Described(kSourceMediaAudio, "track", 18);
+        SourceDesc unknown = Described(99, "unknown", 20);
+        return {image, window, video, text, eleven, camera, page, track, plugin, unknown};
+    }
+    static bool Restorable(int32_t kind) {
+        for (int32_t restored : {kSourceImages, kSourceMediaFile, kSourceText, kSourceIpCamera, kSourceWebPage,
+                                 kSourceImagePlugin})
+            if (kind == restored) return true;
+        return false;
+    }
+    vcapture::ICaptureSource* ById(int32_t scene, const std::string& id) {
+        for (vcapture::ICaptureSource* source : capture::CollectionRange(*ContextOf(scene).getSources()))
+            if (id == source->getId()) return source;
+        return nullptr;
+    }
+
+    std::string picture;
+    std::string clip;
+};
+
+TEST_F(EveryKindFixture, EveryRestorableKindComesBackIntoItsSceneAndTheOthersAreSkipped) {
+    ASSERT_FALSE(clip.empty());
+    Project().AddScene(nullptr);
+    const std::vector<SourceDesc> descriptions = EveryKind();
+    // A web plug-in's page: into its own scene too, also while another one is active.
+    SourceDesc webPlugin = Described(kSourceWebPlugin, "web-plugin", 22);
+    webPlugin.name = "Web";
+    webPlugin.properties["external_id"] = {"test-plugin-id"};
+    Project().pendingSources[1] = descriptions;
+    Project().pendingSources[1].push_back(webPlugin);
+
+    app->RestoreSceneSources();
+
+    EXPECT_EQ(SourceCount(0), 0);
+    ASSERT_EQ(SourceCount(1), 7);
+    vcapture::ICaptureSource* pluginPage = ById(1, "web-plugin");
+    ASSERT_NE(pluginPage, nullptr);
+    EXPECT_EQ(pluginPage->getType(), vcapture::kKindWebPage);
+    EXPECT_STREQ(pluginPage->getPath(), "https://example.org/page");
+    EXPECT_FALSE(pluginPage->isRunning());
+    for (const SourceDesc& description : descriptions) {
+        SCOPED_TRACE(description.id);
+        vcapture::ICaptureSource* source = ById(1, description.id);
+        ASSERT_EQ(source != nullptr, Restorable(description.kind));
+        if (!source) continue;
+        EXPECT_EQ(CaptureTypeToSourceKind(source->getType()), description.kind);
+        EXPECT_EQ(source->getName(), description.name);
+        vcapture::CMMFLayer* layer = source->getLayer();
+        EXPECT_EQ(layer->isVisible(), description.visible);
+        const CornerRadii corners = description.corners;  // top-left, top-right, bottom-right, bottom-left
+        EXPECT_EQ(layer->getCornerRadii(), (vcapture::LayerCorners{int32_t(corners[0]), int32_t(corners[1]),
+                                                                   int32_t(corners[3]), int32_t(corners[2])}));
+        EXPECT_EQ(layer->getPosition().x, description.x);
+        EXPECT_EQ(layer->getPosition().y, description.y);
+        EXPECT_EQ(layer->getSize(), (vcapture::LayerSize{description.width, description.height}));
+    }
+    // Pages and cameras wait for their scene's activation and are no new recent sources.
+    EXPECT_FALSE(ById(1, "page")->isRunning());
+    EXPECT_FALSE(ById(1, "camera")->isRunning());
+    EXPECT_TRUE(app->PendingRecentSources().empty());
+    // Their sound, and the video file's, goes to their own scene.
+    acapture::CAudioContext* audio = Project().GetScene(1)->audioContext;
+    EXPECT_EQ(dynamic_cast<vcapture::IWebBrowserSource*>(ById(1, "page"))->getMixer(), audio->getMixer());
+    EXPECT_EQ(dynamic_cast<vcapture::IIpCameraSource*>(ById(1, "camera"))->getMixer(), audio->getMixer());
+    ASSERT_EQ(audio->getSources()->size(), 1);
+    auto* track = dynamic_cast<acapture::CAudioTrack*>(audio->getSources()->at(0));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->path_, clip);
+    EXPECT_EQ(ById(1, "video")->getSinkUser(), audio->getMixer());
+    EXPECT_EQ(Project().GetScene(0)->audioContext->getSources()->size(), 0);
+    EXPECT_EQ(dynamic_cast<vcapture::ITextSource*>(ById(1, "text"))->getText(), "Back soon");
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A text whose source cannot be made is shown, and the next description still comes back.
+TEST_F(EveryKindFixture, ATextThatFailsIsShownAndTheRestIsRestored) {
+    const vcapture::SourceCreator text = vcapture::RegisterSourceCreator(
+        vcapture::kKindText, [](vcapture::CVideoContext&, vcapture::CMMFLayer&) -> vcapture::ICaptureSource* {
+            throw CKVExcept("No text today");
+        });
+    SourceDesc image = Described(kSourceImages, "image", 2);
+    image.path = picture;
+    Project().pendingSources[0] = {Described(kSourceText, "text", 6), image};
+    app->RestoreSceneSources();
+    vcapture::RegisterSourceCreator(vcapture::kKindText, text);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "No text today");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+    ASSERT_EQ(SourceCount(0), 1);
+    EXPECT_STREQ(Source(0, 0)->getId(), "image");
+}
+
+// Every kind added the user's way, saved and opened again: the same kinds, names, geometry,
+// visibility and corners.
+TEST_F(EveryKindFixture, ASavedProjectWithEveryKindComesBackWhenOpened) {
+    ASSERT_TRUE(server.Ok());
+    ASSERT_FALSE(clip.empty());
+    AddCamera("/dev/video0", "First");
+    audio->SetDevices({{"Desk Mic", "alsa_input.desk"}});
+    Project().path = (home.Root() / "current.xml").string();
+    SourceDesc screen = Monitor("", 0, 0, 0, 0);
+    Action(ACTION_ADD_MONITOR, &screen);
+    WebcamInfo webcam;
+    webcam.deviceId = "0";
+    webcam.name = "First";
+    webcam.devicePath = "/dev/video0";
+    webcam.width = 640;
+    webcam.height = 480;
+    Action(ACTION_ADD_WEBCAM, &webcam);
+    const std::map<int32_t, uint32_t> actions{
+        {kSourceImages, ACTION_ADD_IMAGES}, {kSourceMediaFile, ACTION_ADD_VIDEO_FILE}, {kSourceText, ACTION_ADD_TEXT},
+        {kSourceIpCamera, ACTION_ADD_IPCAM}, {kSourceWebPage, ACTION_ADD_URL},
+        {kSourceImagePlugin, ACTION_ADD_PLUGIN_SOURCE}};
+    for (SourceDesc record : EveryKind())
+        if (Restorable(record.kind)) Action(actions.at(record.kind), &record);
+    SourceDesc microphone;
+    microphone.kind = kSourceMicrophone;
+    microphone.name = "Desk Mic";
+    microphone.id = "0";
+    microphone.path = "alsa_input.desk";
+    Action(ACTION_ADD_AUDIO_INPUT, &microphone);
+    ASSERT_EQ(SourceCount(0), 8);
+    // The user's own touches on every layer.
+    int32_t step = 0;
+    for (vcapture::ICaptureSource* source : capture::CollectionRange(*ContextOf(0).getSources())) {
+        ++step;
+        vcapture::CMMFLayer* layer = source->getLayer();
+        layer->setPosition({10 * step, 20 * step});
+        layer->setSize({300 + step, 200 + step});
+        layer->setVisible(step % 3 != 0);
+        layer->setCornerRadii({step, step + 1, step + 2, step + 3});
+    }
+    std::vector<SourceDesc> before;
+    app->ListSceneSources(before, nullptr);
+    const std::string saved = (home.Root() / "every kind.xml").string();
+    ASSERT_TRUE(Project().Save(false, saved));
+    Project().Reset();
+    Project().path = (home.Root() / "current.xml").string();
+    ASSERT_EQ(SourceCount(0), 0);
+
+    std::string path = saved;
+    EXPECT_EQ(Command(CMD_OPEN_PROJECT, &path), 1);
+    std::vector<SourceDesc> after;
+    app->ListSceneSources(after, nullptr);
+    ASSERT_EQ(after.size(), before.size());
+    for (const SourceDesc& was : before) {
+        SCOPED_TRACE(was.name);
+        const auto is = std::find_if(after.begin(), after.end(), [&](const SourceDesc& a) { return a.id == was.id; });
+        ASSERT_NE(is, after.end());
+        EXPECT_EQ(is->kind, was.kind);
+        EXPECT_EQ(is->name, was.name);
+        EXPECT_EQ(is->zOrder, was.zOrder);
+        EXPECT_EQ(is->x, was.x);
+        EXPECT_EQ(is->y, was.y);
+        EXPECT_EQ(is->width, was.width);
+        EXPECT_EQ(is->height, was.height);
+        EXPECT_EQ(is->visible, was.visible);
+        EXPECT_EQ(is->corners, was.corners);
+    }
+    std::vector<int32_t> kinds;
+    for (const SourceDesc& record : after) kinds.push_back(record.kind);
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<int32_t>{kSourceWebcam, kSourceImages, kSourceMediaFile, kSourceMonitor, kSourceText,
+                                           kSourceIpCamera, kSourceWebPage, kSourceImagePlugin}));
+    for (vcapture::ICaptureSource* source : capture::CollectionRange(*ContextOf(0).getSources())) {
+        if (auto* text = dynamic_cast<vcapture::ITextSource*>(source)) {
+            EXPECT_EQ(text->getText(), "Back soon");
+        }
+    }
+    // The video file's one sound track, beside the microphone.
+    std::vector<SourceDesc> sound;
+    app->ListSceneAudio(sound, nullptr);
+    std::vector<int32_t> soundKinds;
+    for (const SourceDesc& record : sound) soundKinds.push_back(record.kind);
+    std::sort(soundKinds.begin(), soundKinds.end());
+    EXPECT_EQ(soundKinds, (std::vector<int32_t>{kSourceMicrophone, kSourceMediaAudio}));
     EXPECT_TRUE(boxes.Boxes().empty());
 }

@@ -129,3 +129,18 @@ TEST_F(PeerFixture, RefusesRelativeOrMissingPrograms) {
 }
 
 }  // namespace
+
+// A tool run to its end gets none of this program's descriptors beyond the standard three: a
+// socket it inherited would stay open after this program closed it.
+TEST(RunProgramAndWait, TheToolInheritsOnlyTheStandardDescriptors) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);  // inheritable on purpose
+    int exitCode = -1;
+    const std::string probe = "test -e /proc/self/fd/" + std::to_string(fds[1]);
+    ASSERT_TRUE(platform::sys::RunProgramAndWait("/bin/sh", {"-c", probe}, &exitCode));
+    EXPECT_EQ(exitCode, 1) << "the tool held descriptor " << fds[1];
+    ASSERT_TRUE(platform::sys::RunProgramAndWait("/bin/sh", {"-c", "test -e /proc/self/fd/2"}, &exitCode));
+    EXPECT_EQ(exitCode, 0);
+    close(fds[0]);
+    close(fds[1]);
+}

@@ -233,7 +233,6 @@ struct DirectPassFixture : ::testing::Test {
         layer->setSize({kW, kH});
         layer->sendFrame(bgra.data(), width, height, vcapture::kPixelBgra32, nullptr);
         vcapture::CMMFLayer::init(layer);
-        layer->sendFrame(bgra.data(), width, height, vcapture::kPixelBgra32, nullptr);
         return layer;
     }
     void passOnce() {

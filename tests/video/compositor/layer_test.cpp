@@ -42,17 +42,17 @@ struct LayerFixture : ::testing::Test {
 };
 
 TEST_F(LayerFixture, RingShowsFramesInOrderWhenTheProducerOutrunsThePasses) {
-    sendBgra(1);  // sets the native size; dropped, the layer is not initialised yet
+    sendBgra(1);  // sets the native size; kept for the first slot, as there is none yet
     EXPECT_EQ(layer.getNativeSize(), (vcapture::LayerSize{kW, kH}));
     pass();
     ASSERT_TRUE(layer.isInitialised());
-    for (uint8_t v = 10; v <= 15; ++v) sendBgra(v);  // 14 and 15 find the ring full
+    for (uint8_t v = 10; v <= 15; ++v) sendBgra(v);  // 13 to 15 find the ring full
     std::vector<uint8_t> seen;
     for (int i = 0; i < 5; ++i) {
         pass();
         seen.push_back(shown());
     }
-    EXPECT_EQ(seen, (std::vector<uint8_t>{11, 12, 13, 13, 13}));
+    EXPECT_EQ(seen, (std::vector<uint8_t>{10, 11, 12, 12, 12}));
 }
 
 TEST_F(LayerFixture, RingKeepsTheLastFrameWhileTheProducerStalls) {
@@ -72,13 +72,43 @@ TEST_F(LayerFixture, RingKeepsTheLastFrameWhileTheProducerStalls) {
     EXPECT_EQ(shown(), 22);
 }
 
-TEST_F(LayerFixture, NothingIsDrawnBeforeTheFirstUploadedFrame) {
+TEST_F(LayerFixture, NothingIsDrawnBeforeTheFirstFrame) {
     pass();  // no native size yet: cannot initialise
     EXPECT_FALSE(layer.isInitialised());
-    sendBgra(1);
+    layer.setNativeSize({kW, kH});
     pass();
+    ASSERT_TRUE(layer.isInitialised());
     pass();
     EXPECT_EQ(PixelAt(target, 0, 0), kBackgroundPixel);
+}
+
+// A source that sends only when its picture changes (a still web page) may send its one picture
+// before the slots exist, or at a new size: that picture shows, without a second one.
+TEST_F(LayerFixture, TheOnePictureOfASourceShowsWhenItCameBeforeTheSlotsOrAtANewSize) {
+    sendBgra(7);
+    pass();
+    pass();
+    EXPECT_EQ(shown(), 7) << "sent before the first slots";
+
+    const auto bigger = Solid(kW * 2, kH * 2, {60, 60, 60, 255});
+    layer.sendFrame(bigger.data(), kW * 2, kH * 2, vcapture::kPixelBgra32, nullptr);
+    sendBgra(8);  // back at the first size before any pass: the newest picture wins
+    pass();
+    pass();
+    EXPECT_EQ(shown(), 8);
+    EXPECT_EQ(layer.getNativeSize(), (vcapture::LayerSize{kW, kH}));
+
+    layer.sendFrame(bigger.data(), kW * 2, kH * 2, vcapture::kPixelBgra32, nullptr);
+    pass();
+    pass();
+    EXPECT_EQ(shown(), 60) << "sent at a new size";
+
+    layer.setVisible(false);
+    sendBgra(9);
+    layer.setVisible(true);
+    pass();
+    pass();
+    EXPECT_EQ(shown(), 9) << "sent while hidden";
 }
 
 TEST_F(LayerFixture, BgrFramesAreExpandedOpaque) {

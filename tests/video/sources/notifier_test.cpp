@@ -305,11 +305,11 @@ TEST_F(NotifierFixture, NotificationsPushedWhileOnePlaysFollowInOrder) {
     const std::vector<Shown> shown = clock.Take();
     ASSERT_EQ(shown.size(), 9u);
     const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
-    const uint32_t expected[] = {kBlack, red, red, green, green, green, blue, blue, blue};
+    const uint32_t expected[] = {red, red, red, green, green, green, blue, blue, blue};
     for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(CentreOf(shown[i], picture), expected[i]) << i;
 }
 
-TEST_F(NotifierFixture, ALayoutSizeChangeCostsOneFrameAndPlayGoesOnAtTheNewSize) {
+TEST_F(NotifierFixture, ALayoutSizeChangeLosesNoFrameAndPlayGoesOnAtTheNewSize) {
     const NotificationTemplate picture = Item("picture", 1, Png("red.png", {0, 0, 255}), 0, 0, 60, 60);
     notifier->addItem(picture);
     Layout(1, 1000, 20, 10, 100, 100);
@@ -326,10 +326,8 @@ TEST_F(NotifierFixture, ALayoutSizeChangeCostsOneFrameAndPlayGoesOnAtTheNewSize)
         EXPECT_EQ(shown[i].layerSize, expected) << i;
         EXPECT_EQ(shown[i].waitMs, 100) << i;
     }
-    // The frame after the change is lost to the layer's new pictures, the next shows again.
-    EXPECT_EQ(CentreOf(shown[3], picture), 0xFFFF0000u);
-    EXPECT_EQ(CentreOf(shown[4], picture), kBlack);
-    EXPECT_EQ(CentreOf(shown[5], picture), 0xFFFF0000u);
+    // The layer starts its pictures of the new size with the frame that brought it.
+    for (size_t i = 3; i < 6; ++i) EXPECT_EQ(CentreOf(shown[i], picture), 0xFFFF0000u) << i;
 }
 
 TEST_F(NotifierFixture, UpdatingAnItemDuringAPreviewRestartsThePreviewWithIt) {

@@ -2,6 +2,7 @@
 // pictures are kept with the test output for review.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "platform/ui/gui_thread.h"
@@ -112,9 +113,11 @@ TEST(MainWindowOnScreen, CurtainUpAndGone) {
     ASSERT_GT(area.width, 0);
     const auto window = ui.Main().Handle();
     pui::RunOnGuiThread([&] { pui::EnableWindow(window, false); });
-    const QImage up = kvtest::GrabScreenWhen(area, [](const QImage& p) { return kvtest::PixelRgb(p, p.width() - 20, 200) < 0x141414; });
+    // Not merely dark: a window not yet painted on a fresh server is black.
+    const auto curtainBlue = [](const QImage& p) { return static_cast<int>(kvtest::PixelRgb(p, p.width() - 20, 200) & 0xFF); };
+    const QImage up = kvtest::GrabScreenWhen(area, [&](const QImage& p) { return std::abs(curtainBlue(p) - 0x0F) <= 2; });
     kvtest::KeepPng(up, "main_window_curtain_up_100");
-    EXPECT_NEAR(static_cast<int>(kvtest::PixelRgb(up, up.width() - 20, 200) & 0xFF), 0x0F, 2);
+    EXPECT_NEAR(curtainBlue(up), 0x0F, 2);
     pui::RunOnGuiThread([&] { pui::EnableWindow(window, true); });
     const QImage gone = kvtest::GrabScreenWhen(area, [](const QImage& p) { return kvtest::PixelRgb(p, p.width() - 20, 200) == 0x1E1E1E; });
     kvtest::KeepPng(gone, "main_window_curtain_gone_100");
