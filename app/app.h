@@ -188,6 +188,36 @@ public:
     // collection with the highest z-order (app/commands/scene_sources.cpp).
     void ListSceneSources(std::vector<SourceDesc>& list, ISceneVideo* video);
 
+    // Layer commands (app/commands/layer_commands.cpp), UI thread. Each serves the active scene's
+    // first video source with the record's id (exact) and kind, the name commands the first with
+    // its id alone; no such source leaves the record as it was, except that GetMediaPosition
+    // always answers zeros first and GetPlaybackFlags clears its bits first.
+    void GetLayerGeometry(SourceDesc& record);
+    // Also fills the record's native size, and tells every plug-in the new place.
+    void SetLayerGeometry(SourceDesc& record);
+    // Hiding pauses the source id in every image and web plug-in; showing resumes it.
+    void SetLayerVisible(const SourceDesc& record);
+    void GetLayerVisible(SourceDesc& record);
+    // One place towards the front, bounded by the scene's number of sources; or towards the back.
+    void LayerUp(const SourceDesc& record);
+    void LayerDown(const SourceDesc& record);
+    // The layer over the whole canvas; the record gets its new place and size.
+    void FitLayerToCanvas(SourceDesc& record);
+    // Video files only (ms); failures leave zeros.
+    void GetMediaPosition(SourceDesc& record);
+    // Video files only; a position beyond the file's length changes nothing. An audio file of the
+    // record's name moves with it.
+    void SetMediaPosition(const SourceDesc& record);
+    // Paused, looping and running bits; audio sources (by name, track and kind) when no video
+    // source matches: muted and looping.
+    void GetPlaybackFlags(SourceDesc& record);
+    // A video source neither paused nor running afterwards is started.
+    void SetPlaybackFlags(const SourceDesc& record);
+    void GetTextSource(SourceDesc& record);
+    void SetTextSource(const SourceDesc& record);
+    void GetSourceName(SourceDesc& record);
+    void SetSourceName(const SourceDesc& record);
+
     // Workspace set-up at start (app/workspace_setup.cpp), first thread, before the user
     // interface runs: reopens "Last Project" and rebuilds its scenes' sources, or on a first run
     // makes the default scene; attaches the memory renderers whose frames feed the broadcaster

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/commands/add_source_steps.h"
+#include "app/commands/layer_record.h"
 #include "app/commands/scene_capture_context.h"
 #include "audio/audio_context.h"
 #include "base/kv_except.h"
@@ -31,12 +32,6 @@ void ReportLoadFailure(const std::string& text) {
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
-vcapture::LayerCorners LayerCornersOf(const SourceDesc& description) {
-    const CornerRadii corners = SwapCornerOrder(description.corners);
-    return {static_cast<int32_t>(corners[0]), static_cast<int32_t>(corners[1]), static_cast<int32_t>(corners[2]),
-            static_cast<int32_t>(corners[3])};
 }
 
 // Position, then size, from every description that names the source by id and kind; the last

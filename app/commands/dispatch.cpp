@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/commands/scene_capture_context.h"
+#include "app/commands/source_lookup.h"
 #include "base/app_folders.h"
 #include "base/effect_param_desc.h"
 #include "base/fit_inside.h"
@@ -68,16 +69,22 @@ vcapture::IVideoEffects* ActiveCanvasEffects(CApp& app) {
 // The effects of the layer the request names: the first source of the active scene with the
 // request's id (exact) and kind.
 vcapture::IVideoEffects* RequestedLayerEffects(CApp& app, const LayerEffectRequest& request) {
-    vcapture::ICaptureContext* context = app.GetActiveCaptureContext();
-    vcapture::CVideoSources* sources = context ? context->getSources() : nullptr;
-    if (!sources) return nullptr;
-    for (vcapture::ICaptureSource* source : capture::CollectionRange(*sources)) {
-        if (request.source->id != source->getId()) continue;
-        if (CaptureTypeToSourceKind(source->getType()) != request.source->kind) continue;
-        vcapture::CMMFLayer* layer = source->getLayer();
-        return layer ? layer->getEffects() : nullptr;
-    }
-    return nullptr;
+    vcapture::ICaptureSource* source =
+        FindVideoSource(app.GetActiveCaptureContext(), request.source->id, request.source->kind);
+    vcapture::CMMFLayer* layer = source ? source->getLayer() : nullptr;
+    return layer ? layer->getEffects() : nullptr;
+}
+
+// A row whose handler is a member taking the SourceDesc record.
+template <void (CApp::*Member)(SourceDesc&)>
+int64_t OnSourceRecord(CApp& app, void* record) {
+    (app.*Member)(Record<SourceDesc>(record));
+    return 1;
+}
+template <void (CApp::*Member)(const SourceDesc&)>
+int64_t OnConstSourceRecord(CApp& app, void* record) {
+    (app.*Member)(Record<SourceDesc>(record));
+    return 1;
 }
 
 const Row kActions[] = {
@@ -363,6 +370,22 @@ const Row kCommands[] = {
              vcapture::ApplyLayerEffect(*effects, *request.effect);
          return 1;
      }},
+    // The layer commands.
+    {CMD_GET_LAYER_GEOMETRY, true, OnSourceRecord<&CApp::GetLayerGeometry>},
+    {CMD_SET_LAYER_GEOMETRY, true, OnSourceRecord<&CApp::SetLayerGeometry>},
+    {CMD_SET_LAYER_VISIBLE, true, OnConstSourceRecord<&CApp::SetLayerVisible>},
+    {CMD_GET_LAYER_VISIBLE, true, OnSourceRecord<&CApp::GetLayerVisible>},
+    {CMD_LAYER_UP, true, OnConstSourceRecord<&CApp::LayerUp>},
+    {CMD_LAYER_DOWN, true, OnConstSourceRecord<&CApp::LayerDown>},
+    {CMD_FIT_LAYER_TO_CANVAS, true, OnSourceRecord<&CApp::FitLayerToCanvas>},
+    {CMD_GET_MEDIA_POSITION, true, OnSourceRecord<&CApp::GetMediaPosition>},
+    {CMD_SET_MEDIA_POSITION, true, OnConstSourceRecord<&CApp::SetMediaPosition>},
+    {CMD_GET_PLAYBACK_FLAGS, true, OnSourceRecord<&CApp::GetPlaybackFlags>},
+    {CMD_SET_PLAYBACK_FLAGS, true, OnConstSourceRecord<&CApp::SetPlaybackFlags>},
+    {CMD_GET_TEXT_SOURCE, true, OnSourceRecord<&CApp::GetTextSource>},
+    {CMD_SET_TEXT_SOURCE, true, OnConstSourceRecord<&CApp::SetTextSource>},
+    {CMD_GET_SOURCE_NAME, true, OnSourceRecord<&CApp::GetSourceName>},
+    {CMD_SET_SOURCE_NAME, true, OnConstSourceRecord<&CApp::SetSourceName>},
     {CMD_GET_OPTIONS_OBJECT, true, [](CApp& app, void* r) -> int64_t {
          Record<CAppOptions*>(r) = &app.Options();
          return 1;

@@ -6,6 +6,10 @@ namespace kestrava {
 
 void FillFromLayer(SourceDesc& record, vcapture::CMMFLayer& layer) {
     record.visible = layer.isVisible();
+    FillGeometryFromLayer(record, layer);
+}
+
+void FillGeometryFromLayer(SourceDesc& record, vcapture::CMMFLayer& layer) {
     const vcapture::LayerPoint position = layer.getPosition();
     const vcapture::LayerSize size = layer.getSize();
     record.x = position.x;
@@ -15,6 +19,12 @@ void FillFromLayer(SourceDesc& record, vcapture::CMMFLayer& layer) {
     const vcapture::LayerCorners corners = layer.getCornerRadii();
     record.corners = SwapCornerOrder({static_cast<uint32_t>(corners[0]), static_cast<uint32_t>(corners[1]),
                                       static_cast<uint32_t>(corners[2]), static_cast<uint32_t>(corners[3])});
+}
+
+vcapture::LayerCorners LayerCornersOf(const SourceDesc& record) {
+    const CornerRadii corners = SwapCornerOrder(record.corners);
+    return {static_cast<int32_t>(corners[0]), static_cast<int32_t>(corners[1]), static_cast<int32_t>(corners[2]),
+            static_cast<int32_t>(corners[3])};
 }
 
 }  // namespace kestrava

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/commands/scene_capture_context.h"
+#include "app/commands/source_plugins.h"
 #include "base/collection.h"
 #include "platform/gfx/image.h"
 #include "project/number_text.h"
@@ -132,11 +133,7 @@ void CApp::ResizeAllCanvases(int32_t width, int32_t height) {
 
 void CApp::SetCanvasSize(const SizeI& size) {
     ResizeAllCanvases(size.width, size.height);
-    for (int32_t i = 0; i < plugins_.getPluginCount(); ++i) {
-        plugin::IPluginInstance* plugin = plugins_.getPlugin(i);
-        if (!plugin || (plugin->getType() != 1 && plugin->getType() != 2)) continue;
-        if (auto* source = dynamic_cast<plugin::ISourceInstance*>(plugin)) source->setCanvasSize(size.width, size.height);
-    }
+    ForEachSourcePlugin(plugins_, [&](plugin::ISourceInstance& source) { source.setCanvasSize(size.width, size.height); });
 }
 
 void CApp::OnEffectsDialogClosed() {

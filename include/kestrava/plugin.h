@@ -97,7 +97,8 @@ using getEventsInterfaceId = InterfaceId (*)();
 using onLoad = void (*)();  // once, right after the module was accepted
 using onUnload = void (*)();
 using onCanvasSize = void (*)(int32_t width, int32_t height);
-// Three leading values, then whatever further arguments the caller passes on unchanged.
+// A layer showing a source was placed: the program passes x, y, width, then height (int32_t)
+// and the source id (const char16_t*), for every plug-in's and any source's layer.
 using onPosition = void (*)(int32_t x, int32_t y, int32_t z, ...);
 // source group; a source id is the id text of the program's source that shows the plug-in
 using getSourceInterfaceId = InterfaceId (*)();

@@ -30,7 +30,7 @@ using kvtest::AppFixture;
 namespace {
 
 const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 21};
-const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14, 15, 16, 17, 35, 36, 37, 38,
+const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38,
                                              39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
                                              58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 77, 80, 84, 85,
                                              86, 87, 88};
@@ -250,6 +250,22 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {CMD_SET_TRACK_VOLUME, {&track, 1, [&] { EXPECT_EQ(track.volume, 1.0f); }}},
         {CMD_GET_CANVAS_SIZE, {&canvasSize, 1, [&] { EXPECT_EQ(canvasSize, (SizeI{1280, 720})); }}},
         {CMD_SET_CANVAS_SIZE, {&sameCanvasSize, 1, [&] { EXPECT_EQ(Canvas().getSize(), (vcapture::CanvasSize{1280, 720})); }}},
+        // The layer commands on the monitor the actions added.
+        {CMD_GET_LAYER_GEOMETRY, {&monitor, 1, [&] { EXPECT_GT(monitor.width, 0); }}},
+        {CMD_SET_LAYER_GEOMETRY, {&monitor, 1, nullptr}},
+        {CMD_SET_LAYER_VISIBLE, {&monitor, 1, nullptr}},
+        {CMD_GET_LAYER_VISIBLE, {&monitor, 1, [&] { EXPECT_TRUE(monitor.visible); }}},
+        {CMD_LAYER_UP, {&monitor, 1, nullptr}},
+        {CMD_LAYER_DOWN, {&monitor, 1, nullptr}},
+        {CMD_FIT_LAYER_TO_CANVAS, {&monitor, 1, [&] { EXPECT_EQ(monitor.width, 1280); }}},
+        {CMD_GET_MEDIA_POSITION, {&monitor, 1, [&] { EXPECT_EQ(monitor.mediaDuration, 0); }}},
+        {CMD_SET_MEDIA_POSITION, {&monitor, 1, nullptr}},
+        {CMD_GET_PLAYBACK_FLAGS, {&monitor, 1, nullptr}},
+        {CMD_SET_PLAYBACK_FLAGS, {&monitor, 1, nullptr}},
+        {CMD_GET_TEXT_SOURCE, {&monitor, 1, nullptr}},
+        {CMD_SET_TEXT_SOURCE, {&monitor, 1, nullptr}},
+        {CMD_GET_SOURCE_NAME, {&monitor, 1, [&] { EXPECT_EQ(monitor.name, ActiveContext().getSources()->at(0)->getName()); }}},
+        {CMD_SET_SOURCE_NAME, {&monitor, 1, nullptr}},
         {CMD_GET_NOTIFIER_LAYOUT, {&notifierLayout, 1, [&] { EXPECT_EQ(notifierLayout.width, 7); }}},
         {CMD_SET_NOTIFIER_LAYOUT, {&notifierLayout, 1, nullptr}},
         {CMD_UPDATE_NOTIFIER_ITEMS, {&notifierImage, 1, nullptr}},

@@ -7,6 +7,7 @@
 #include <kestrava/plugin.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,13 +57,17 @@ Delivery& TheDelivery() {
     return delivery;
 }
 
+std::string Narrow(const char16_t* text) {
+    std::string narrow;
+    for (const char16_t* c = text; c && *c; ++c) narrow += char(*c);
+    return narrow;
+}
+
 void Journal(const char* call) {
     const char* file = std::getenv("KV_PLUGIN_JOURNAL");
     if (!file) return;
     if (FILE* out = std::fopen(file, "a")) {
-        std::string name;
-        for (const char16_t* c = PLUGIN_NAME; *c; ++c) name += char(*c);
-        std::fprintf(out, "%s %s\n", call, name.c_str());
+        std::fprintf(out, "%s %s\n", call, Narrow(PLUGIN_NAME).c_str());
         std::fclose(out);
     }
 }
@@ -121,7 +126,17 @@ InterfaceId test_events_interface_id() { return IdOf(events, kEventsInterfaceId)
 void test_on_load() { Journal("onLoad"); }
 void test_on_unload() { Journal("onUnload"); }
 void test_on_canvas_size(int32_t, int32_t) {}
-void test_on_position(int32_t, int32_t, int32_t, ...) {}
+// The host passes x, y, width, then height and the source id.
+void test_on_position(int32_t x, int32_t y, int32_t width, ...) {
+    va_list rest;
+    va_start(rest, width);
+    const int32_t height = va_arg(rest, int32_t);
+    const char16_t* id = va_arg(rest, const char16_t*);
+    va_end(rest);
+    const std::string call = "onPosition " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
+                             " " + std::to_string(height) + " " + Narrow(id);
+    Journal(call.c_str());
+}
 
 InterfaceId test_source_interface_id() { return IdOf(source, kSourceInterfaceId); }
 const char16_t* test_source_name() { return u"Test picture"; }
@@ -142,8 +157,13 @@ void test_open_source(const char16_t* sourceId) {
     }
     delivery.thread = std::thread(Deliver, std::ref(delivery));
 }
-void test_close_source(const char16_t*) { StopDelivery(); }
-void test_pause_source(const char16_t*, bool) {}
+void test_close_source(const char16_t* sourceId) {
+    StopDelivery();
+    Journal(("closeSource " + Narrow(sourceId)).c_str());
+}
+void test_pause_source(const char16_t* sourceId, bool paused) {
+    Journal(("pauseSource " + Narrow(sourceId) + (paused ? " 1" : " 0")).c_str());
+}
 
 InterfaceId test_image_interface_id() { return IdOf(image, kImageInterfaceId); }
 int32_t test_image_format() { return PLUGIN_FORMAT; }
