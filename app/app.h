@@ -15,6 +15,7 @@
 #include "app/commands/source_previews.h"
 #include "app/diagnostics.h"
 #include "app/frame_handoff.h"
+#include "app/services/thumbnail_deleter.h"
 #include "base/auto_lock.h"
 #include "base/fit_inside.h"
 #include "base/notifier_layout_query.h"
@@ -187,6 +188,22 @@ public:
     // One record per video source of the scene (null: the active scene), the first source of the
     // collection with the highest z-order (app/commands/scene_sources.cpp).
     void ListSceneSources(std::vector<SourceDesc>& list, ISceneVideo* video);
+
+    // Scene commands (app/commands/scene_commands.cpp), UI thread. AddScene appends a scene with
+    // the "canvas_res" canvas (else 1280x720), activates it and gives it its memory renderer; a
+    // CKVExcept is logged and shown. DeleteScene deletes the scene's thumbnail in the background
+    // and releases its plug-in sources; the only scene is emptied instead, and the active scene
+    // stays the one it was (the next one when the active scene itself goes). ActivateScene does
+    // nothing for the active scene while the number of scenes is unchanged; else it activates the
+    // scene, pauses the other scenes' plug-in sources and resumes its own, and 100 ms later tells
+    // the main window (WM_SCENE_ACTIVATED: new index, previous index).
+    void AddScene();
+    void DeleteScene(int32_t index);
+    void ActivateScene(int32_t index);
+    // Pause or resume every plug-in image source of the scene (by index), or close those of the
+    // context, in every image and web plug-in; failures are logged and the scene work goes on.
+    void PauseScenePlugins(int32_t index, bool pause);
+    void ReleaseScenePlugins(ISceneVideo* video);
 
     // Layer commands (app/commands/layer_commands.cpp), UI thread. Each serves the active scene's
     // first video source with the record's id (exact) and kind, the name commands the first with
@@ -443,6 +460,8 @@ private:
     uintptr_t autosaveTimer_ = 0;                 // UI thread
     plugin::CPluginManager plugins_;
     bool webcamsFirstCall_ = true;                // UI thread
+    size_t lastSceneCount_ = 0;                   // scenes at the last ActivateScene; UI thread
+    ThumbnailDeleter thumbnailDeleter_;           // UI thread
     bool audioInputsFirstCall_ = true;            // UI thread
     // Each mixer's track volumes from before SetTrackMute muted them; a mixer's entry goes with
     // its scene (CProject::beforeSceneDeleted). UI thread.

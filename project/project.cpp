@@ -101,6 +101,14 @@ void CProject::DeleteScenes() {
     g_logfile.PrintW("Done deleting scenes");
 }
 
+void CProject::DeleteScene(int32_t index) {
+    if (!GetScene(index)) return;
+    const auto at = scenes.begin() + index;
+    if (beforeSceneDeleted) beforeSceneDeleted(**at);
+    at->reset();
+    scenes.erase(at);
+}
+
 void CProject::ActivateScene(int32_t index) {
     CScene* chosen = GetScene(index);
     if (!chosen) return;

@@ -43,6 +43,9 @@ public:
     kestrava::CScene* GetScene(int32_t index) const;
     kestrava::CScene* FindScene(const std::string& id) const;
     void DeleteScenes();
+    // Destroys the scene at the index (beforeSceneDeleted first) and removes it from the list;
+    // an index out of range does nothing. The active index is left for the caller to settle.
+    void DeleteScene(int32_t index);
     void ActivateScene(int32_t index);
     kestrava::CScene* GetActiveScene() const { return GetScene(activeSceneIndex); }
     int32_t GetActiveSceneIndex() const { return activeSceneIndex; }

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/commands/scene_capture_context.h"
 #include "app/commands/source_lookup.h"
+#include "app/services/scene_thumbnail_path.h"
 #include "base/app_folders.h"
 #include "base/effect_param_desc.h"
 #include "base/fit_inside.h"
@@ -16,6 +17,7 @@
 #include "base/preview_window_ref.h"
 #include "base/protocol/codes.h"
 #include "base/scene_sources_query.h"
+#include "base/scene_thumbnail_request.h"
 #include "broadcast/preset_store.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_box.h"
@@ -155,6 +157,18 @@ const Row kActions[] = {
          app.StopAllStreams();
          return 0;
      }},
+    {ACTION_ADD_SCENE, false, [](CApp& app, void*) -> int64_t {
+         app.AddScene();
+         return 0;
+     }},
+    {ACTION_DELETE_SCENE, true, [](CApp& app, void* r) -> int64_t {
+         app.DeleteScene(Record<int32_t>(r));
+         return 0;
+     }},
+    {ACTION_ACTIVATE_SCENE, true, [](CApp& app, void* r) -> int64_t {
+         app.ActivateScene(Record<int32_t>(r));
+         return 0;
+     }},
     {ACTION_TAKE_SNAPSHOT, false, [](CApp& app, void*) -> int64_t {
          app.TakeSnapshot();
          return 0;
@@ -203,6 +217,11 @@ const Row kCommands[] = {
      }},
     {CMD_LIST_SCENE_SOURCES, true, [](CApp& app, void* r) -> int64_t {
          app.ListSceneSources(Record<std::vector<SourceDesc>>(r), nullptr);
+         return 1;
+     }},
+    {CMD_GET_SCENE_THUMBNAIL_PATH, true, [](CApp&, void* r) -> int64_t {
+         auto& request = Record<SceneThumbnailRequest>(r);
+         request.path = SceneThumbnailPath(request.sceneId);
          return 1;
      }},
     {CMD_LIST_SOURCES_OF_SCENE, true, [](CApp& app, void* r) -> int64_t {

@@ -1,15 +1,14 @@
 // The settings dialog's option list (commands 84 and 85), the canvas options applied to every
 // scene, the canvas-size command (17) and the effects dialog's closing notice (86). UI thread.
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string_view>
 
 #include "app/app.h"
+#include "app/commands/canvas_size_text.h"
 #include "app/commands/scene_capture_context.h"
 #include "app/commands/source_plugins.h"
 #include "base/collection.h"
-#include "platform/gfx/image.h"
 #include "project/number_text.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/video_context.h"
@@ -33,27 +32,6 @@ std::optional<CAppOptions::Flag> FlagOfKey(std::string_view key) {
 vcapture::CMMFCanvas* CanvasOf(const CScene* scene) {
     vcapture::ICaptureContext* context = scene ? CaptureContextOf(scene->videoContext) : nullptr;
     return context ? context->getCanvas() : nullptr;
-}
-
-// A decimal integer as "%d" reads one: white space, a sign, digits; the rest stays in `text`.
-std::optional<int32_t> TakeInt(std::string_view& text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc()) return std::nullopt;
-    text.remove_prefix(size_t(end - text.data()));
-    return value;
-}
-
-// "<width>x<height>" as "%dx%d" reads it; anything after the height is ignored.
-std::optional<SizeI> ParseResolution(std::string_view text) {
-    const std::optional<int32_t> width = TakeInt(text);
-    if (!width || text.empty() || text.front() != 'x') return std::nullopt;
-    text.remove_prefix(1);
-    const std::optional<int32_t> height = TakeInt(text);
-    if (!height) return std::nullopt;
-    return SizeI{*width, *height};
 }
 
 // The canvas frame rate as the settings dialog lists it.
@@ -120,8 +98,7 @@ void CApp::ApplyCanvasOptions() {
 }
 
 void CApp::ResizeAllCanvases(int32_t width, int32_t height) {
-    // No canvas can hold an empty picture or one beyond the raster's limits.
-    if (width <= 0 || height <= 0 || !platform::gfx::Surface::WithinLimits(width, height)) return;
+    if (!IsCanvasSize(width, height)) return;
     const vcapture::CanvasSize size{width, height};
     for (const auto& scene : project_.scenes) {
         vcapture::CMMFCanvas* canvas = CanvasOf(scene.get());

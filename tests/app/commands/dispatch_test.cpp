@@ -18,6 +18,7 @@
 #include "base/protocol/codes.h"
 #include "base/registry.h"
 #include "base/scene_sources_query.h"
+#include "base/scene_thumbnail_request.h"
 #include "base/source_preview_desc.h"
 #include "broadcast/chat/chat_client.h"
 #include "broadcast/preset_store.h"
@@ -29,10 +30,10 @@ using kvtest::AppFixture;
 
 namespace {
 
-const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 21};
+const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38,
                                              39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
-                                             58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 77, 80, 84, 85,
+                                             58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 77, 79, 80, 84, 85,
                                              86, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
 // Command 17 marks the project itself, once per canvas it resizes (OptionsCommands tests).
@@ -168,6 +169,11 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         presetIn = GetRestreamPreset();
     }
 
+    int32_t firstScene = 0;
+    int32_t secondScene = 1;
+    SceneThumbnailRequest thumbnail;
+    thumbnail.sceneId = "not-a-scene-id";
+    thumbnail.path = "left over";
     struct Case {
         void* record;
         int64_t result;
@@ -206,6 +212,16 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {ACTION_IS_STARTING_STREAMS, {&startingStreams, 0, [&] { EXPECT_EQ(startingStreams, 0); }}},
         // No broadcaster: nothing to stop.
         {ACTION_STOP_STREAMS, {nullptr, 0, nullptr}},
+        // A second scene, deleted again while active: the monitor's scene is active once more.
+        {ACTION_ADD_SCENE, {nullptr, 0, [&] {
+             ASSERT_EQ(Project().scenes.size(), 2u);
+             EXPECT_EQ(Project().GetActiveSceneIndex(), 1);
+         }}},
+        {ACTION_DELETE_SCENE, {&secondScene, 0, [&] {
+             ASSERT_EQ(Project().scenes.size(), 1u);
+             EXPECT_EQ(Project().GetActiveSceneIndex(), 0);
+         }}},
+        {ACTION_ACTIVATE_SCENE, {&firstScene, 0, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
         {ACTION_TAKE_SNAPSHOT, {nullptr, 0, [&] { EXPECT_TRUE(Canvas().snapshotPending()); }}},
         // No broadcaster: the event is dropped.
         {ACTION_STREAM_EVENT, {&streamEvent, 0, [&] { EXPECT_EQ(Project().channels[0].streamIndex, -1); }}},
@@ -234,6 +250,7 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_EQ(sceneSources[0].id, monitor.id);
              sourcesOfScene.sceneId = Project().GetActiveScene()->id;  // listed by the next code
          }}},
+        {CMD_GET_SCENE_THUMBNAIL_PATH, {&thumbnail, 1, [&] { EXPECT_TRUE(thumbnail.path.empty()); }}},
         {CMD_LIST_SOURCES_OF_SCENE, {&sourcesOfScene, 1, [&] { EXPECT_EQ(sourcesOfScene.sources.size(), 1u); }}},
         {CMD_LIST_SCENE_AUDIO, {&sceneAudio, 1, [&] {
              ASSERT_EQ(sceneAudio.size(), 1u);
@@ -372,8 +389,8 @@ TEST_F(DispatchFixture, NullContextOrNullRecordDoesNothing) {
 
     Project().channels.resize(1);
     for (uint32_t code : kRegisteredActions) {
-        // Action 14 reads no record and answers with its refusal box.
-        if (code == ACTION_QUIT || code == ACTION_START_STREAMS) continue;
+        // Action 14 reads no record and answers with its refusal box; action 17 reads none either.
+        if (code == ACTION_QUIT || code == ACTION_START_STREAMS || code == ACTION_ADD_SCENE) continue;
         EXPECT_EQ(Action(code, nullptr), 0) << "action " << code;
         EXPECT_FALSE(Marked()) << "action " << code;
     }

@@ -1,0 +1,35 @@
+#pragma once
+// Deletes thumbnail files in the background, so that the UI thread never waits for a file that
+// is still held: each deletion is tried up to 10 times, 100 ms apart, on a short-lived thread of
+// its own, and a file that cannot be deleted by then stays. The caller takes the path before the
+// scene it names can go, so no thread ever reads the project.
+//
+// UI thread. The destructor asks the remaining threads to stop and waits a bounded time.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sys/thread.h"
+
+namespace kestrava {
+
+class ThumbnailDeleter {
+public:
+    static constexpr int kTries = 10;
+    static constexpr uint32_t kRetryMs = 100;
+
+    ThumbnailDeleter() = default;
+    ~ThumbnailDeleter();
+    ThumbnailDeleter(const ThumbnailDeleter&) = delete;
+    ThumbnailDeleter& operator=(const ThumbnailDeleter&) = delete;
+
+    // Starts the deletion of the file; an empty path does nothing.
+    void Delete(std::string path);
+    // Waits up to timeoutMs for every deletion started so far; true when all ended.
+    bool WaitIdle(uint32_t timeoutMs);
+
+private:
+    std::vector<std::unique_ptr<platform::sys::Thread>> threads_;
+};
+
+}  // namespace kestrava
