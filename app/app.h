@@ -20,6 +20,7 @@
 #include "base/fit_inside.h"
 #include "base/notifier_layout_query.h"
 #include "base/option_entry.h"
+#include "base/plugin_source_entry.h"
 #include "base/source_desc.h"
 #include "base/webcam_info.h"
 #include "platform/audio/wave_player.h"
@@ -188,6 +189,21 @@ public:
     // One record per video source of the scene (null: the active scene), the first source of the
     // collection with the highest z-order (app/commands/scene_sources.cpp).
     void ListSceneSources(std::vector<SourceDesc>& list, ISceneVideo* video);
+    // Source lists, lookup and removal (app/commands/source_commands.cpp), UI thread.
+    // The image (kind 9) and web (kind 10) plug-ins' sources the user can add, in load order.
+    void EnumPluginSources(std::vector<PluginSourceEntry>& list);
+    // The active scene's webcam sources: name and id text only.
+    void ListSceneWebcams(std::vector<WebcamInfo>& list);
+    // Starts the active scene's webcam source of the record's id when it is not running.
+    void ReopenWebcam(const SourceDesc& record);
+    // The first listed source of any scene, in scene order, video before audio, with the record's
+    // id and kind: copied whole into the record. False, the record unchanged, when none has it.
+    bool FindSource(SourceDesc& record);
+    // Removes the active scene's audio input the record names (kinds 12-14, by path), or its video
+    // source of the record's kind whose id matches letter case aside, with the plug-in's closing
+    // notice, its pending recent entry and a video file's sound track. A scene left without video
+    // sources has its thumbnail deleted in the background.
+    void RemoveSource(const SourceDesc& record);
 
     // Scene commands (app/commands/scene_commands.cpp), UI thread. AddScene appends a scene with
     // the "canvas_res" canvas (else 1280x720), activates it and gives it its memory renderer; a

@@ -1,13 +1,13 @@
 // The scenes' audio as the user interface reaches it: adding inputs to a scene's audio context,
 // listing its sources and the input devices, and the volume and mute state of the mixers' tracks.
 // Everything here runs on the UI thread; the mixers take their own locks.
-#include <strings.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/commands/audio_inputs.h"
 #include "audio/audio_context.h"
 #include "audio/audio_file_interface.h"
 #include "audio/audio_track.h"
@@ -19,36 +19,6 @@
 namespace kestrava {
 
 namespace {
-
-bool SameNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
-
-// The text an input of the type is known by: a microphone's device name, a file's path, a media
-// track's path; empty for system audio, of which a scene has one.
-std::string InputPathOf(acapture::ICaptureSource& source) {
-    switch (source.getType()) {
-    case acapture::kMicrophoneSource:
-        if (auto* microphone = dynamic_cast<acapture::IMicrophone*>(&source)) return microphone->getDevicePath();
-        break;
-    case acapture::kAudioFileSource:
-        if (auto* file = dynamic_cast<acapture::IAudioFile*>(&source)) return file->getPath();
-        break;
-    case acapture::kAudioTrackSource:
-        if (auto* track = dynamic_cast<acapture::CAudioTrack*>(&source)) return track->path_;
-        break;
-    default: break;
-    }
-    return {};
-}
-
-// The context's source of the same input: any system-audio source, else the first of the type
-// whose device name or path equals the request's path, letter case aside.
-acapture::ICaptureSource* FindSameInput(acapture::CAudioContext& context, int32_t type, const std::string& path) {
-    for (acapture::ICaptureSource* source : capture::CollectionRange(*context.getSources())) {
-        if (source->getType() != type) continue;
-        if (type == acapture::kSystemAudioSource || SameNoCase(InputPathOf(*source), path)) return source;
-    }
-    return nullptr;
-}
 
 // The volume kept for the mixer's track at its mute, else `otherwise`.
 float KeptVolume(const std::map<const acapture::CAMixer*, std::map<int32_t, float>>& kept,

@@ -207,6 +207,15 @@ const Row kCommands[] = {
          app.EnumWebcams(Record<std::vector<WebcamInfo>>(r));
          return 1;
      }},
+    {CMD_ENUM_PLUGIN_SOURCES, true, [](CApp& app, void* r) -> int64_t {
+         app.EnumPluginSources(Record<std::vector<PluginSourceEntry>>(r));
+         return 1;
+     }},
+    {CMD_LIST_SCENE_WEBCAMS, true, [](CApp& app, void* r) -> int64_t {
+         app.ListSceneWebcams(Record<std::vector<WebcamInfo>>(r));
+         return 1;
+     }},
+    {CMD_REOPEN_WEBCAM, true, OnConstSourceRecord<&CApp::ReopenWebcam>},
     {CMD_START_SOURCE_PREVIEW, true, [](CApp& app, void* r) -> int64_t {
          app.StartSourcePreview(Record<SourcePreviewDesc>(r));
          return 1;
@@ -405,6 +414,8 @@ const Row kCommands[] = {
     {CMD_SET_TEXT_SOURCE, true, OnConstSourceRecord<&CApp::SetTextSource>},
     {CMD_GET_SOURCE_NAME, true, OnSourceRecord<&CApp::GetSourceName>},
     {CMD_SET_SOURCE_NAME, true, OnConstSourceRecord<&CApp::SetSourceName>},
+    {CMD_REMOVE_SOURCE, true, OnConstSourceRecord<&CApp::RemoveSource>},
+    {CMD_FIND_SOURCE, true, [](CApp& app, void* r) -> int64_t { return app.FindSource(Record<SourceDesc>(r)) ? 1 : 0; }},
     {CMD_GET_OPTIONS_OBJECT, true, [](CApp& app, void* r) -> int64_t {
          Record<CAppOptions*>(r) = &app.Options();
          return 1;

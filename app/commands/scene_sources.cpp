@@ -6,6 +6,7 @@
 #include "video/compositor/layer.h"
 #include "video/compositor/video_context.h"
 #include "video/sources/full_screen_source.h"
+#include "video/sources/text_source.h"
 #include "video/sources/window_source.h"
 
 namespace kestrava {
@@ -25,6 +26,12 @@ void FillKindValues(SourceDesc& record, vcapture::ICaptureSource& source) {
     case kSourceImages:
     case kSourceMediaFile:
         record.path = source.getPath();
+        break;
+    case kSourceText:
+        if (auto* text = dynamic_cast<vcapture::ITextSource*>(&source)) {
+            record.text = text->getText();
+            record.format = text->getFormat();
+        }
         break;
     default:
         break;

@@ -31,7 +31,7 @@ using kvtest::AppFixture;
 namespace {
 
 const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
-const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  6,  7,  11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38,
+const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38,
                                              39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
                                              58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 77, 79, 80, 84, 85,
                                              86, 87, 88};
@@ -169,6 +169,11 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         presetIn = GetRestreamPreset();
     }
 
+    std::vector<PluginSourceEntry> pluginEntries(2);
+    std::vector<WebcamInfo> sceneWebcams(2);
+    SourceDesc unknownSource;
+    unknownSource.kind = kSourceMonitor;
+    unknownSource.id = "no-such-source";
     int32_t firstScene = 0;
     int32_t secondScene = 1;
     SceneThumbnailRequest thumbnail;
@@ -242,6 +247,9 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {CMD_PROJECT_CHANGED, {nullptr, 1, nullptr}},
         {CMD_CONFIRM_SAVE_CHANGES, {&answer, 1, [&] { EXPECT_EQ(answer, platform::ui::IDNO); }}},
         {CMD_ENUM_WEBCAMS, {&webcams, 1, [&] { EXPECT_TRUE(webcams.empty()); }}},
+        {CMD_ENUM_PLUGIN_SOURCES, {&pluginEntries, 1, [&] { EXPECT_TRUE(pluginEntries.empty()); }}},
+        {CMD_LIST_SCENE_WEBCAMS, {&sceneWebcams, 1, [&] { EXPECT_TRUE(sceneWebcams.empty()); }}},
+        {CMD_REOPEN_WEBCAM, {&monitor, 1, nullptr}},
         {CMD_START_SOURCE_PREVIEW, {&sourcePreview, 1, nullptr}},
         {CMD_STOP_SOURCE_PREVIEW, {&sourcePreview, 1, nullptr}},
         // The monitor the actions added.
@@ -283,6 +291,9 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
         {CMD_SET_TEXT_SOURCE, {&monitor, 1, nullptr}},
         {CMD_GET_SOURCE_NAME, {&monitor, 1, [&] { EXPECT_EQ(monitor.name, ActiveContext().getSources()->at(0)->getName()); }}},
         {CMD_SET_SOURCE_NAME, {&monitor, 1, nullptr}},
+        // A record naming no source: the monitor stays.
+        {CMD_REMOVE_SOURCE, {&unknownSource, 1, [&] { EXPECT_EQ(ActiveContext().getSources()->size(), 1); }}},
+        {CMD_FIND_SOURCE, {&monitor, 1, [&] { EXPECT_EQ(monitor.zOrder, 0); }}},
         {CMD_GET_NOTIFIER_LAYOUT, {&notifierLayout, 1, [&] { EXPECT_EQ(notifierLayout.width, 7); }}},
         {CMD_SET_NOTIFIER_LAYOUT, {&notifierLayout, 1, nullptr}},
         {CMD_UPDATE_NOTIFIER_ITEMS, {&notifierImage, 1, nullptr}},
