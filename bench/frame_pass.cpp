@@ -120,7 +120,7 @@ public:
             layer->setSize({plan.width, plan.height});
             layer->sendImage(plan.picture, nullptr, vcapture::kPixelBgra32);
             vcapture::CMMFLayer::init(layer);
-            layer->sendImage(plan.picture, nullptr, vcapture::kPixelBgra32);
+            layers_.emplace_back(layer, &plan.picture);
         }
         auto* renderer =
             static_cast<vcapture::CMMFMemoryRenderer*>(context_->createRenderer(vcapture::kRendererMemory));
@@ -135,6 +135,11 @@ public:
     }
     ~CompositorScene() { context_->deleteContext(); }
 
+    // Every layer gets a new frame, as from a live source: a lone layer whose picture did not
+    // change is not drawn again, which would leave the pass nothing to compose.
+    void Feed() {
+        for (const auto& [layer, picture] : layers_) layer->sendImage(*picture, nullptr, vcapture::kPixelBgra32);
+    }
     void Pass() {
         CAutoLock lock(vcapture::CanvasLock());
         pass_.composeCanvas(*canvas_);
@@ -148,13 +153,20 @@ private:
     platform::sys::Event stop_{true};
     vcapture::FramePass pass_{stop_};
     int frames_ = 0;
+    std::vector<std::pair<vcapture::CMMFLayer*, const cv::Mat*>> layers_;
 };
 
 void RunOurs(benchmark::State& st, const std::vector<LayerPlan>& layers, bool colourEffects) {
     CompositorScene scene(layers, colourEffects);
+    scene.Feed();
     scene.Pass();
     if (scene.frames() != 1) st.SkipWithError("the memory renderer got no frame");
-    for (auto _ : st) scene.Pass();
+    for (auto _ : st) {
+        st.PauseTiming();
+        scene.Feed();
+        st.ResumeTiming();
+        scene.Pass();
+    }
     if (scene.frames() != int(st.iterations()) + 1) st.SkipWithError("a pass served no frame");
 }
 
