@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,7 +28,8 @@ namespace {
 using kvtest::g_runtime;
 
 constexpr char kWheelPage[] = R"(<html><head><script>
-addEventListener('wheel', e => fetch('/wheel?dx=' + e.deltaX + '&dy=' + e.deltaY));
+let wheels = 0;
+addEventListener('wheel', e => fetch('/wheel?n=' + (++wheels) + '&dx=' + e.deltaX + '&dy=' + e.deltaY));
 fetch('/listening');
 </script></head><body style='height: 5000px; width: 5000px'>wheel</body></html>)";
 
@@ -68,22 +70,37 @@ protected:
     std::shared_ptr<brovix::BrowserSource> source_;
 };
 
-TEST_F(BrowserSourceOnChromium, ScrollsOnlyALoadedPageVerticalFirstAndNeverByZero) {
+// The source turns the wheel vertically, then horizontally, each only when its delta is not 0.
+// Chromium may hand the page the two turns in either order or as one event, so the page's
+// reports are checked for what reaches it: both deltas once, nothing of the scroll made while
+// the page counts as not loaded, nothing of the zero scroll.
+TEST_F(BrowserSourceOnChromium, ScrollsOnlyALoadedPageByEachNonZeroDeltaOnce) {
     source_->applySettings(true, Page("/wheel.html"));
     ASSERT_TRUE(kvtest::WaitUntil([&] { return !RequestsStartingWith("GET /listening").empty(); }, 30s));
     ASSERT_TRUE(source_->browser());
-    source_->OnScrollCommand(120, 0);  // the page's load end has not been told: dropped
+    // The page's own load end comes first (it would set the flag again later), then the flag is
+    // cleared as before a load end.
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return source_->loaded(); }, 30s));
+    source_->setLoaded(false);
+    source_->OnScrollCommand(120, 0);  // dropped
     source_->setLoaded(true);
     source_->OnScrollCommand(0, 0);
     source_->OnScrollCommand(-120, 30);
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return RequestsStartingWith("GET /wheel?").size() >= 2; }, 10s));
-    // Tasks run in the order posted: a wheel event of the dropped scroll would have come first.
+    const auto reported = [&](const char* axis) {
+        long sum = 0;
+        for (const std::string& report : RequestsStartingWith("GET /wheel?")) {
+            const size_t at = report.find(std::string("&") + axis + "=");
+            if (at != std::string::npos) sum += std::strtol(report.c_str() + at + 4, nullptr, 10);
+        }
+        return sum;
+    };
+    // DevTools takes the page's direction: the source's -120 up is 120 down, its 30 left -30.
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return reported("dy") == 120 && reported("dx") == -30; }, 10s))
+        << ::testing::PrintToString(RequestsStartingWith("GET /wheel?"));
     const std::vector<std::string> wheels = RequestsStartingWith("GET /wheel?");
-    ASSERT_EQ(wheels.size(), 2u) << ::testing::PrintToString(wheels);
-    EXPECT_NE(wheels[0].find("dx=0&"), std::string::npos) << wheels[0];
-    EXPECT_EQ(wheels[0].find("dy=0"), std::string::npos) << wheels[0];
-    EXPECT_EQ(wheels[1].find("dx=0&"), std::string::npos) << wheels[1];
-    EXPECT_NE(wheels[1].find("dy=0"), std::string::npos) << wheels[1];
+    EXPECT_LE(wheels.size(), 2u) << ::testing::PrintToString(wheels);
+    for (const std::string& report : wheels)
+        EXPECT_FALSE(report.find("dx=0&") != std::string::npos && report.find("dy=0") != std::string::npos) << report;
 }
 
 TEST_F(BrowserSourceOnChromium, SettingsWithoutRecreationMakeNoBrowserAndEachUpdateANewOne) {
