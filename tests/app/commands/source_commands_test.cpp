@@ -6,9 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-
+#include "added_by_action.h"
 #include "app_fixture.h"
 #include "audio/audio_context.h"
 #include "audio/audio_track.h"
@@ -39,24 +37,8 @@ struct SourceCommandsFixture : kvtest::StandInKinds, kvtest::AppFixture {
         vcapture::RegisterSourceCreator(vcapture::kKindWebcam, oldWebcam);
     }
 
-    SourceDesc Picture(const std::string& name) {
-        const std::string path = (home.Root() / (name + ".png")).string();
-        EXPECT_TRUE(cv::imwrite(path, cv::Mat(48, 64, CV_8UC3, cv::Scalar(20, 120, 220))));
-        SourceDesc record;
-        record.kind = kSourceImages;
-        record.name = name;
-        record.path = path;
-        Action(ACTION_ADD_IMAGES, &record);
-        return record;
-    }
-    SourceDesc Video() {
-        SourceDesc record;
-        record.kind = kSourceMediaFile;
-        record.name = "Clip";
-        record.path = kvtest::MediaFilePath(kvtest::MediaFile::kShortClip);
-        Action(ACTION_ADD_VIDEO_FILE, &record);
-        return record;
-    }
+    SourceDesc Picture(const std::string& name) { return kvtest::AddPictureByAction(*this, name); }
+    SourceDesc Video() { return kvtest::AddVideoFileByAction(*this, kvtest::MediaFile::kShortClip); }
     SourceDesc Page(const std::string& url) {
         SourceDesc record;
         record.kind = kSourceWebPage;
