@@ -5,7 +5,6 @@
 // the core keeps no renderer for it afterwards. The picture is kept with the test output.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <chrono>
 #include <string>
 

@@ -4,10 +4,10 @@
 // values, and what the plug-ins hear.
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 
 #include "added_by_action.h"
 #include "app_fixture.h"
+#include "plugin_journal.h"
 #include "audio/audio_context.h"
 #include "audio/audio_track.h"
 #include "base/protocol/codes.h"
@@ -49,17 +49,11 @@ struct LayerCommandsFixture : kvtest::StandInKinds, kvtest::AppFixture {
     }
     // The image and web test plug-ins, journaling to a file of the test's home.
     void LoadPlugins() {
-        setenv("KV_PLUGIN_JOURNAL", journal.c_str(), 1);
-        for (const char* name : {"image", "web"})
-            EXPECT_TRUE(app->Plugins().loadPlugin(std::string(KV_TEST_PLUGIN_DIR) + "/" + name + ".so")) << name;
+        journal.LoadPlugins(*app);
     }
     // Journal lines that start with the call's name.
     std::vector<std::string> Calls(const std::string& call) {
-        std::ifstream in(journal);
-        std::vector<std::string> calls;
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(call + " ", 0) == 0) calls.push_back(line);
-        return calls;
+        return journal.Calls(call);
     }
     vcapture::ICaptureSource* Source(int32_t index) { return ActiveContext().getSources()->at(index); }
     vcapture::CMMFLayer& Layer(int32_t index) { return *Source(index)->getLayer(); }
@@ -70,7 +64,7 @@ struct LayerCommandsFixture : kvtest::StandInKinds, kvtest::AppFixture {
     }
     acapture::CAudioContext& Audio() { return *app->GetActiveAudioContext(); }
 
-    std::string journal = (home.Root() / "plugin-journal").string();
+    kvtest::PluginJournal journal{home.Root() / "plugin-journal"};
 };
 
 TEST_F(LayerCommandsFixture, GeometryReadAndWrittenBackUnchangedLeavesTheLayerAsItWas) {

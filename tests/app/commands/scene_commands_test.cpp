@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app_fixture.h"
+#include "plugin_journal.h"
 #include "audio/audio_context.h"
 #include "base/app_folders.h"
 #include "base/protocol/codes.h"
@@ -23,9 +24,7 @@ namespace {
 
 struct SceneCommandsFixture : kvtest::StandInKinds, kvtest::AppFixture {
     SceneCommandsFixture() {
-        setenv("KV_PLUGIN_JOURNAL", journal.c_str(), 1);
-        for (const char* name : {"image", "web"})
-            EXPECT_TRUE(app->Plugins().loadPlugin(std::string(KV_TEST_PLUGIN_DIR) + "/" + name + ".so")) << name;
+        journal.LoadPlugins(*app);
     }
     ~SceneCommandsFixture() override {
         for (const auto& scene : Project().scenes) scene->videoContext->clearSources();
@@ -64,16 +63,10 @@ struct SceneCommandsFixture : kvtest::StandInKinds, kvtest::AppFixture {
     }
     // Journal lines that start with the call's name, taken (later calls see only newer lines).
     std::vector<std::string> TakeCalls(const std::string& call) {
-        std::ifstream in(journal);
-        std::vector<std::string> calls;
-        size_t line_number = 0;
-        for (std::string line; std::getline(in, line); ++line_number)
-            if (line_number >= journalRead && line.rfind(call + " ", 0) == 0) calls.push_back(line);
-        journalRead = line_number;
-        return calls;
+        return journal.Calls(call, journalRead, &journalRead);
     }
 
-    std::string journal = (home.Root() / "plugin-journal").string();
+    kvtest::PluginJournal journal{home.Root() / "plugin-journal"};
     size_t journalRead = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include "added_by_action.h"
 #include "app_fixture.h"
+#include "plugin_journal.h"
 #include "audio/audio_context.h"
 #include "audio/audio_track.h"
 #include "base/app_folders.h"
@@ -26,9 +27,7 @@ namespace {
 struct SourceCommandsFixture : kvtest::StandInKinds, kvtest::AppFixture {
     SourceCommandsFixture() {
         oldWebcam = vcapture::RegisterSourceCreator(vcapture::kKindWebcam, &kvtest::CreateTestSource<1>);
-        setenv("KV_PLUGIN_JOURNAL", journal.c_str(), 1);
-        for (const char* name : {"image", "web"})
-            EXPECT_TRUE(app->Plugins().loadPlugin(std::string(KV_TEST_PLUGIN_DIR) + "/" + name + ".so")) << name;
+        journal.LoadPlugins(*app);
     }
     ~SourceCommandsFixture() override {
         for (const auto& scene : Project().scenes) scene->videoContext->clearSources();
@@ -72,15 +71,11 @@ struct SourceCommandsFixture : kvtest::StandInKinds, kvtest::AppFixture {
         return path;
     }
     std::vector<std::string> Calls(const std::string& call) {
-        std::ifstream in(journal);
-        std::vector<std::string> calls;
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(call + " ", 0) == 0) calls.push_back(line);
-        return calls;
+        return journal.Calls(call);
     }
 
     vcapture::SourceCreator oldWebcam = nullptr;
-    std::string journal = (home.Root() / "plugin-journal").string();
+    kvtest::PluginJournal journal{home.Root() / "plugin-journal"};
 };
 
 TEST_F(SourceCommandsFixture, ThePluginSourcesAreListedWithTheirKinds) {
