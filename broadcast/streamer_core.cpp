@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "broadcast/engine/engine.h"
 #include "broadcast/streamer.h"
@@ -46,12 +48,24 @@ void StreamerCore::KeepFrame(const uint8_t* pixels, size_t byteCount) {
     }
     // Only this object hands references out (under the lock): a count of one stays one. The
     // fence orders the last reader's release of the bytes before this write.
-    if (sameSize && frame.use_count() == 1) {
-        std::atomic_thread_fence(std::memory_order_acquire);
-        std::memcpy(frame->data(), pixels, byteCount);
-        return;
-    }
-    frame = std::make_shared<std::vector<uint8_t>>(pixels, pixels + byteCount);
+    if (!sameSize || frame.use_count() != 1) frame = UnheldBuffer(byteCount);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    std::memcpy(frame->data(), pixels, byteCount);
+}
+
+std::shared_ptr<std::vector<uint8_t>> StreamerCore::UnheldBuffer(size_t byteCount) {
+    // Buffers of another size (the format changed) are of no more use.
+    std::erase_if(spareFrames, [byteCount](const auto& spare) { return spare->size() != byteCount; });
+    if (frame && frame->size() == byteCount && spareFrames.size() < kSpareFrames)
+        spareFrames.push_back(std::move(frame));
+    for (auto& spare : spareFrames)
+        if (spare.use_count() == 1) {
+            std::swap(spare, spareFrames.back());
+            std::shared_ptr<std::vector<uint8_t>> buffer = std::move(spareFrames.back());
+            spareFrames.pop_back();
+            return buffer;
+        }
+    return std::make_shared<std::vector<uint8_t>>(byteCount);
 }
 
 void StreamerCore::HandOff(const PacingDecision& decision) {

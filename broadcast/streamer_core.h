@@ -21,10 +21,15 @@ struct StreamerCore {
     platform::sys::IClock& clock;
     std::atomic<int64_t>* lastFrameStamp;
 
-    mutable std::mutex frameLock;  // frame and format
+    mutable std::mutex frameLock;  // frame, spareFrames and format
     // The latest packed BGR frame. The encoders share it once handed off: it is then replaced,
     // never written.
     std::shared_ptr<std::vector<uint8_t>> frame;
+    // Frames replaced while the encoders held them, reused once the encoders let go: a steady
+    // stream allocates no frame buffers (a new block of megabytes per frame, freed on the
+    // encoders' threads, left the allocator's arenas growing). At most kSpareFrames.
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> spareFrames;
+    static constexpr size_t kSpareFrames = 4;
     StreamFormat format;
 
     std::atomic<int64_t> videoClockMs{0};
@@ -43,12 +48,17 @@ struct StreamerCore {
     bool AnyStreamActive() const;
     bool Recording() const { return recorder.outputId != kNoEngineOutput; }
 
-    // Copies a frame into the latest-frame buffer, replacing the buffer when its size differs or
-    // an encoder still holds it.
+    // Copies a frame into the latest-frame buffer, replacing the buffer (by a spare nobody holds,
+    // else a new one) when its size differs or an encoder still holds it.
     void KeepFrame(const uint8_t* pixels, size_t byteCount);
     // Hands the latest frame to the engine as the pacing decision says (nothing for a skip),
     // storing the application's last-frame stamp before each send.
     void HandOff(const PacingDecision& decision);
+
+private:
+    // With frameLock held: puts the held latest frame aside and gives a buffer of byteCount
+    // bytes that only this object holds.
+    std::shared_ptr<std::vector<uint8_t>> UnheldBuffer(size_t byteCount);
 };
 
 // The pacing thread's body: runs until `stop`, then logs the streamed durations.

@@ -7,6 +7,7 @@
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/frame_rate_keeper.h"
 #include "broadcast/engine/h264_encoder.h"
+#include "broadcast/engine/picture_pool.h"
 #include "broadcast/stream_records.h"
 
 namespace bcast {
@@ -29,8 +30,10 @@ public:
     VideoEncoder(IEncoderInput& input, const VideoEncoderJob& job) : input_(input), job_(job) {}
     ~VideoEncoder() {
         // Scaler and picture go first; the holder (with the encoder) goes with the last muxer.
+        // Converted pictures other encoders still hold keep their buffers past the pool.
         scaler_.reset();
         picture_.reset();
+        pictures_.reset();
     }
 
     bool SetUp();
@@ -50,6 +53,7 @@ private:
     std::shared_ptr<EncoderHolder> holder_;
     FramePtr picture_;
     std::unique_ptr<SwsContext, SwsDeleter> scaler_;
+    std::unique_ptr<PicturePool> pictures_;  // the converted pictures' buffers
     int64_t frameCounter_ = 0;
     int64_t packetClock_ = 0;
     int encoded_ = 0;
@@ -83,6 +87,7 @@ bool VideoEncoder::SetUp() {
         EngineError("Could not create sws_ctx");
         return false;
     }
+    pictures_ = std::make_unique<PicturePool>(context->pix_fmt, context->width, context->height);
     holder_->WriteHeader();
     input_.PublishHolder(holder_);
     return true;
@@ -127,10 +132,7 @@ std::shared_ptr<const AVFrame> VideoEncoder::Converted(endata_t& frame) {
     auto made = frame.Derived(key, [&]() -> std::shared_ptr<const void> {
         FramePtr picture(av_frame_alloc());
         if (!picture) return nullptr;
-        picture->format = context->pix_fmt;
-        picture->width = context->width;
-        picture->height = context->height;
-        if (av_frame_get_buffer(picture.get(), 32) < 0) {
+        if (!pictures_->Fill(*picture)) {
             EngineError("Video encoder : Could not allocate raw picture buffer");
             return nullptr;
         }

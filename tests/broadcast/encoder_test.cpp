@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/frame_rate_keeper.h"
 #include "broadcast/engine/h264_encoder.h"
+#include "broadcast/engine/picture_pool.h"
 #include "broadcast/engine/video_encoder.h"
 #include "broadcast/engine/x264_threads.h"
 #include "tests/broadcast/fake_encoder_input.h"
@@ -220,6 +223,40 @@ TEST(VideoEncoder, EncodersSharingBlocksEachGetTheirPicture) {
             EXPECT_EQ(number, i + 1) << "encoder " << e << " picture " << i;
         }
     }
+}
+
+// An encoder converts every frame into a picture: a picture let go of gives its buffer to the
+// next one, a held picture is never given out again, and one that outlives its pool stays whole.
+TEST(PicturePool, ReleasedBuffersAreReusedAndHeldOnesKeptWhole) {
+    const struct {
+        AVPixelFormat format;
+        int width, height;
+    } cases[] = {{AV_PIX_FMT_YUV420P, 1280, 720}, {AV_PIX_FMT_NV12, 642, 362}, {AV_PIX_FMT_YUV420P, 1, 1}};
+    for (const auto& c : cases) {
+        auto pool = std::make_unique<bcast::PicturePool>(c.format, c.width, c.height);
+        bcast::FramePtr held(av_frame_alloc());
+        ASSERT_TRUE(pool->Fill(*held)) << c.width;
+        EXPECT_EQ(held->format, c.format);
+        EXPECT_EQ(held->width, c.width);
+        EXPECT_EQ(held->height, c.height);
+        EXPECT_EQ(held->linesize[0] % 32, 0);
+        const size_t bytes = static_cast<size_t>(av_image_get_buffer_size(c.format, c.width, c.height, 32));
+        ASSERT_GE(held->buf[0]->size, bytes);
+        std::memset(held->buf[0]->data, 0x5a, bytes);
+        for (int i = 0; i < 50; ++i) {
+            bcast::FramePtr picture(av_frame_alloc());
+            ASSERT_TRUE(pool->Fill(*picture));
+            EXPECT_NE(picture->data[0], held->data[0]);
+            std::memset(picture->buf[0]->data, i, bytes);
+        }
+        EXPECT_EQ(pool->BuffersMade(), 2u) << c.width;
+        pool.reset();
+        const uint8_t* data = held->buf[0]->data;
+        EXPECT_TRUE(std::all_of(data, data + bytes, [](uint8_t b) { return b == 0x5a; })) << c.width;
+    }
+    bcast::FramePtr picture(av_frame_alloc());
+    EXPECT_FALSE(bcast::PicturePool(AV_PIX_FMT_YUV420P, 0, 0).Fill(*picture));
+    EXPECT_FALSE(bcast::PicturePool(AV_PIX_FMT_NONE, 320, 240).Fill(*picture));
 }
 
 TEST(VideoEncoder, UnknownEncoderEndsWithOneErrorAndClosed) {

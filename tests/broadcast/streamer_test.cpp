@@ -354,6 +354,44 @@ TEST(StreamerFrame, FrameHeldByAnEncoderIsReplacedNeverWritten) {
     EXPECT_EQ(*core.frame, std::vector<uint8_t>(6, 0));
 }
 
+// A steady stream allocates no frame buffers: a frame the encoders have let go of takes a later
+// frame, and no more buffers than kSpareFrames are kept however many the encoders held at once.
+TEST(StreamerFrame, FramesTheEncodersLetGoAreReusedAndTheSparesStayFew) {
+    bcast::StreamerCore core(platform::sys::SystemClock::Instance(), nullptr, kvtest::Format());
+    auto bytes = [](uint8_t value) { return std::vector<uint8_t>(12, value); };
+    core.KeepFrame(bytes(1).data(), 12);
+    std::shared_ptr<const std::vector<uint8_t>> held = core.frame;
+    core.KeepFrame(bytes(2).data(), 12);
+    const std::weak_ptr<const std::vector<uint8_t>> first = held;
+    const uint8_t* firstBytes = held->data();
+    held = core.frame;  // the encoders move on to frame 2
+    EXPECT_FALSE(first.expired());
+    core.KeepFrame(bytes(3).data(), 12);
+    EXPECT_EQ(core.frame->data(), firstBytes);
+    EXPECT_EQ(*core.frame, bytes(3));
+    EXPECT_EQ(*held, bytes(2));
+
+    // The encoders fall behind by ten frames, then catch up.
+    std::vector<std::shared_ptr<const std::vector<uint8_t>>> lagging;
+    for (uint8_t i = 0; i < 10; ++i) {
+        lagging.push_back(core.frame);
+        core.KeepFrame(bytes(10 + i).data(), 12);
+    }
+    for (size_t i = 0; i < lagging.size(); ++i) EXPECT_EQ(lagging[i]->front(), i == 0 ? 3 : 9 + i) << i;
+    lagging.clear();
+    held.reset();
+    EXPECT_LE(core.spareFrames.size(), bcast::StreamerCore::kSpareFrames);
+    // Another size takes none of the spares.
+    held = core.frame;
+    core.KeepFrame(std::vector<uint8_t>(24, 7).data(), 24);
+    EXPECT_EQ(*core.frame, std::vector<uint8_t>(24, 7));
+    held = core.frame;
+    core.KeepFrame(std::vector<uint8_t>(24, 8).data(), 24);
+    EXPECT_EQ(*core.frame, std::vector<uint8_t>(24, 8));
+    EXPECT_EQ(*held, std::vector<uint8_t>(24, 7));
+    for (const auto& spare : core.spareFrames) EXPECT_EQ(spare->size(), 24u);
+}
+
 TEST(StreamerRestream, FormatHandsTheRestreamSettingsOnlyInRestreamMode) {
     bcast::CFFStreamer streamer;
     StreamSettings restream = kvtest::Settings("https://backend.test/get_api_url?user=");
