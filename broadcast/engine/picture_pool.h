@@ -7,11 +7,10 @@
 //   FramePtr picture(av_frame_alloc());
 //   if (pool.Fill(*picture)) ...  // its buffer goes back to the pool with its last reference
 //
-// Fill may be called from one thread at a time; the buffers may be released on any thread. The
-// pool keeps as many buffers as were ever out at once, and frees them when it is gone and the
-// last of them is back.
+// Fill may be called from one thread at a time; buffers may come back on any thread. The pool
+// keeps at most kKeptBuffers of those that come back (a backlog's extra buffers are freed), and
+// a buffer that comes back after the pool is gone is freed.
 #include <cstddef>
-#include <memory>
 
 #include "broadcast/engine/ffmpeg.h"
 
@@ -19,6 +18,8 @@ namespace bcast {
 
 class PicturePool {
 public:
+    static constexpr size_t kKeptBuffers = 4;
+
     PicturePool(AVPixelFormat format, int width, int height);
     ~PicturePool();
     PicturePool(const PicturePool&) = delete;
@@ -32,14 +33,12 @@ public:
 
 private:
     struct Shared;
-    static AVBufferRef* Allocate(void* shared, size_t size);
-    static void Release(void* shared);
+    static void Return(void* shared, uint8_t* data);
 
     const AVPixelFormat format_;
     const int width_;
     const int height_;
-    Shared* shared_ = nullptr;  // owned by the FFmpeg pool, freed with it
-    AVBufferPool* pool_ = nullptr;
+    Shared* shared_ = nullptr;  // freed by the pool or by the last buffer to come back
 };
 
 }  // namespace bcast

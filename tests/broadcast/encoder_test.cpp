@@ -226,7 +226,8 @@ TEST(VideoEncoder, EncodersSharingBlocksEachGetTheirPicture) {
 }
 
 // An encoder converts every frame into a picture: a picture let go of gives its buffer to the
-// next one, a held picture is never given out again, and one that outlives its pool stays whole.
+// next one, a held picture is never given out again, one that outlives its pool stays whole, and
+// after a backlog only kKeptBuffers buffers stay.
 TEST(PicturePool, ReleasedBuffersAreReusedAndHeldOnesKeptWhole) {
     const struct {
         AVPixelFormat format;
@@ -250,6 +251,15 @@ TEST(PicturePool, ReleasedBuffersAreReusedAndHeldOnesKeptWhole) {
             std::memset(picture->buf[0]->data, i, bytes);
         }
         EXPECT_EQ(pool->BuffersMade(), 2u) << c.width;
+        std::vector<bcast::FramePtr> backlog;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 10; ++i) {
+                backlog.emplace_back(av_frame_alloc());
+                ASSERT_TRUE(pool->Fill(*backlog.back()));
+            }
+            backlog.clear();
+        }
+        EXPECT_EQ(pool->BuffersMade(), 2u + 9u + (10u - bcast::PicturePool::kKeptBuffers)) << c.width;
         pool.reset();
         const uint8_t* data = held->buf[0]->data;
         EXPECT_TRUE(std::all_of(data, data + bytes, [](uint8_t b) { return b == 0x5a; })) << c.width;
