@@ -1,6 +1,8 @@
 // Commands 72 and 73 and the application's recent-source pass, with stand-in pages and cameras
 // added through the add actions: one "thumbnail" text per listed address, newest first, at most
 // 20 addresses and none twice.
+#include <functional>
+
 #include "app_fixture.h"
 #include "app/services/recent_thumbnails.h"
 #include "base/app_folders.h"
@@ -105,6 +107,34 @@ TEST_F(RecentSourcesFixture, AListHoldsAtMostTwentyAddressesNewestFirstAndNoneTw
     }
     expected.resize(20);
     EXPECT_EQ(Addresses(List(CMD_LIST_RECENT_IPCAMS)), expected);
+}
+
+// The pass must never reach a source that is gone: the removal and the scene's deletion take
+// its entry along before the source is destroyed.
+TEST_F(RecentSourcesFixture, ASourceRemovedOrDeletedWithItsSceneIsNeverPassedOver) {
+    struct Case {
+        const char* what;
+        std::function<void(SourceDesc)> remove;
+    } const cases[] = {
+        {"removed", [&](SourceDesc record) { Command(CMD_REMOVE_SOURCE, &record); }},
+        {"deleted with its scene", [&](SourceDesc) {
+             int32_t index = Project().GetActiveSceneIndex();
+             Action(ACTION_DELETE_SCENE, &index);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Action(ACTION_ADD_SCENE, nullptr);
+        const int64_t added = Add(ACTION_ADD_URL, "https://example.org/gone");
+        SourceDesc record;
+        record.kind = kSourceWebPage;
+        record.id = ActiveContext().getSources()->at(0)->getId();
+        c.remove(record);
+        EXPECT_TRUE(app->PendingRecentSources().empty());
+        app->UpdateRecentThumbnails(added);
+        app->UpdateRecentThumbnails(added + 6);
+        EXPECT_TRUE(List(CMD_LIST_RECENT_BROWSERS).empty());
+    }
 }
 
 }  // namespace
