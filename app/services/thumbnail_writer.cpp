@@ -1,7 +1,11 @@
 #include "app/services/thumbnail_writer.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include <opencv2/imgcodecs.hpp>
@@ -99,19 +103,58 @@ void WriteThumbnail(const ThumbnailJob& job, const platform::sys::StopToken& sto
 
 }  // namespace
 
-std::shared_ptr<std::mutex> ThumbnailWriter::SceneLock(const std::string& sceneId) {
-    std::erase_if(sceneLocks_, [](const auto& entry) { return entry.second.use_count() == 1; });
-    auto& lock = sceneLocks_[sceneId];
-    if (!lock) lock = std::make_shared<std::mutex>();
-    return lock;
+// Tickets handed out on the UI thread in request order; a run waits until every earlier ticket
+// is done, and its own ticket is done once it ended, gave up or never started.
+class ThumbnailWriter::SceneTurns {
+public:
+    uint64_t Take() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return next_++;
+    }
+    // False when stop came before the turn.
+    bool Wait(uint64_t ticket, const platform::sys::StopToken& stop) {
+        std::unique_lock<std::mutex> guard(lock_);
+        while (serving_ != ticket) {
+            if (stop.StopRequested()) return false;
+            // The stop request sets no condition here: look at it every step.
+            turn_.wait_for(guard, std::chrono::milliseconds(kStepMs));
+        }
+        return true;
+    }
+    void Done(uint64_t ticket) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            done_.insert(ticket);
+            while (done_.erase(serving_)) ++serving_;
+        }
+        turn_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable turn_;
+    uint64_t next_ = 0;
+    uint64_t serving_ = 0;
+    std::set<uint64_t> done_;  // ended out of turn: stopped while waiting
+};
+
+std::shared_ptr<ThumbnailWriter::SceneTurns> ThumbnailWriter::TurnsOf(const std::string& sceneId) {
+    std::erase_if(turns_, [](const auto& entry) { return entry.second.use_count() == 1; });
+    auto& turns = turns_[sceneId];
+    if (!turns) turns = std::make_shared<SceneTurns>();
+    return turns;
 }
 
 bool ThumbnailWriter::Write(ThumbnailJob job) {
-    std::shared_ptr<std::mutex> sceneLock = SceneLock(job.sceneId);
-    return threads_.Start("thumbnail-write", [job = std::move(job), sceneLock](const platform::sys::StopToken& stop) {
-        std::lock_guard<std::mutex> guard(*sceneLock);
-        WriteThumbnail(job, stop);
-    });
+    std::shared_ptr<SceneTurns> turns = TurnsOf(job.sceneId);
+    const uint64_t ticket = turns->Take();
+    const bool started =
+        threads_.Start("thumbnail-write", [job = std::move(job), turns, ticket](const platform::sys::StopToken& stop) {
+            if (turns->Wait(ticket, stop)) WriteThumbnail(job, stop);
+            turns->Done(ticket);
+        });
+    if (!started) turns->Done(ticket);
+    return started;
 }
 
 }  // namespace kestrava

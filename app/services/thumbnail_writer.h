@@ -6,14 +6,14 @@
 //
 // The thread reaches the scene only through its shared context: a scene deleted meanwhile is
 // "not found" or simply ends the run, and is never touched after its deletion. Runs for one
-// scene follow each other, so two never share the temporary file.
+// scene follow each other in the order they were asked for, so two never share the temporary
+// file and the last request's picture is the one that stays.
 //
 // Start on the UI thread. The destructor asks the running threads to stop and waits a bounded
 // time.
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "app/services/short_threads.h"
@@ -44,11 +44,14 @@ public:
     // Waits up to timeoutMs for every run started so far; true when all ended.
     bool WaitIdle(uint32_t timeoutMs) { return threads_.WaitIdle(timeoutMs); }
 
-private:
-    std::shared_ptr<std::mutex> SceneLock(const std::string& sceneId);
+    // The order in which the runs of one scene take their turns.
+    class SceneTurns;
 
-    std::map<std::string, std::shared_ptr<std::mutex>> sceneLocks_;  // UI thread
-    ShortThreads threads_;  // last: its threads use the scene locks
+private:
+    std::shared_ptr<SceneTurns> TurnsOf(const std::string& sceneId);
+
+    std::map<std::string, std::shared_ptr<SceneTurns>> turns_;  // UI thread
+    ShortThreads threads_;  // last: its threads use the turns
 };
 
 }  // namespace kestrava

@@ -87,6 +87,7 @@ struct RealKinds {
 struct SceneThumbnailsFixture : RealKinds, kvtest::AppFixture {
     SceneThumbnailsFixture() {
         logStart = kvtest::LogText().size();
+        kvtest::StartDispatchThread();  // it installs a provider of its own
         platform::ui::SetPreviewSinkProvider(&Provide);
     }
     ~SceneThumbnailsFixture() override {

@@ -246,6 +246,7 @@ TEST_F(SourceViewFixture, TheSourceSizeGoesIntoTheRecordOfAKnownSourceOnly) {
 }
 
 TEST_F(SourceViewFixture, AStillPictureReachesTheRendererOfItsWindowInAnyScene) {
+    kvtest::StartDispatchThread();  // it installs a provider of its own
     platform::ui::SetPreviewSinkProvider(&Provide);
     Project().AddScene(nullptr);
     PreviewWindowRef first{Project().GetScene(0)->id, kFirstPreview};
