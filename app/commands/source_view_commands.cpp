@@ -1,9 +1,12 @@
 // The canvas panel's gestures on a source of the active scene: scrolling a page, zooming and
 // panning the layer's source rectangle, the source's size, still pictures in preview windows,
 // a webcam's own settings and the preview's scale.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "app/commands/scene_capture_context.h"
