@@ -3,6 +3,7 @@
 // output and the link to the user interface; Run performs the start-up, runs the main loop on
 // the process's first thread until the quit event is set, and shuts the core down; the
 // destructor finishes the shut-down.
+#include <array>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -15,12 +16,16 @@
 #include "app/commands/source_previews.h"
 #include "app/diagnostics.h"
 #include "app/frame_handoff.h"
+#include "app/services/recent_thumbnails.h"
 #include "app/services/thumbnail_deleter.h"
+#include "app/services/thumbnail_writer.h"
 #include "base/auto_lock.h"
 #include "base/fit_inside.h"
 #include "base/notifier_layout_query.h"
 #include "base/option_entry.h"
 #include "base/plugin_source_entry.h"
+#include "base/preview_picture.h"
+#include "base/scene_thumbnail_request.h"
 #include "base/source_desc.h"
 #include "base/webcam_info.h"
 #include "platform/audio/wave_player.h"
@@ -57,14 +62,6 @@ namespace kestrava {
 
 class ChatTipGate;
 class StreamerLink;
-
-// A web page or IP camera whose picture the main loop's recent-source pass waits for.
-struct PendingRecentSource {
-    int64_t added = 0;         // seconds since 1970
-    int64_t firstPicture = 0;  // seconds since 1970; 0 = not yet
-    int32_t delaySeconds = 0;  // after the first picture: 5 for web pages, 0 for IP cameras
-    vcapture::ICaptureSource* source = nullptr;  // not owned: the entry leaves before the source goes
-};
 
 inline constexpr char kInstanceMutexName[] = "__KESTRAVA_APP_RUNNING_INSTANCE__";
 
@@ -204,6 +201,38 @@ public:
     // notice, its pending recent entry and a video file's sound track. A scene left without video
     // sources has its thumbnail deleted in the background.
     void RemoveSource(const SourceDesc& record);
+
+    // Scene thumbnails (app/commands/scene_thumbnails.cpp), UI thread. Fills the request's path;
+    // a scene with sources whose context is active or starting gets its picture written in the
+    // background, one that is inactive keeps its file, and an unknown scene or one without
+    // sources has its file deleted.
+    void UpdateSceneThumbnail(SceneThumbnailRequest& request);
+    // Recent web pages and IP cameras (app/commands/recent_sources.cpp). The main loop's pass at
+    // `now` (seconds since 1970) under the recents lock; the lists for the address dialogs, newest
+    // first, each record's "thumbnail" the address's picture path whether it exists or not.
+    void UpdateRecentThumbnails(int64_t now);
+    void ListRecentSources(int32_t list, std::vector<SourceDesc>& records);
+
+    // The canvas panel's view commands on a source of the active scene (app/commands/
+    // source_view_commands.cpp), UI thread. Scroll, pan and size serve the first source with the
+    // record's id (exact) and kind; a miss, a missing or unreadable property or a zero size
+    // changes nothing. ScrollSource: "scroll" codes 1-4 scroll a web page (record kind 8 only),
+    // 5 and 6 zoom the layer's source rectangle in and out around its centre, never below a
+    // twentieth of the source's width and never past the whole source. PanSource: "pan" (dx, dy)
+    // moves the source rectangle against the movement, inside the source.
+    void ScrollSource(const SourceDesc& record);
+    void PanSource(const SourceDesc& record);
+    // The source's native size into the record.
+    void GetSourceSize(SourceDesc& record);
+    // Hands the picture to the first window renderer of any scene bound to the record's window;
+    // nothing for a missing field or a window no renderer uses.
+    void ShowPreviewPicture(const PreviewPicture& picture);
+    // The active scene's first webcam with the record's id opens its device settings, owned by
+    // the main window; the record's kind is not looked at.
+    void ShowWebcamProperties(const SourceDesc& record);
+    // Scene preview pixels per canvas pixel, across and down; zeros without an active canvas or a
+    // main window.
+    std::array<double, 2> GetPreviewScale();
 
     // Scene commands (app/commands/scene_commands.cpp), UI thread. AddScene appends a scene with
     // the "canvas_res" canvas (else 1280x720), activates it and gives it its memory renderer; a
@@ -478,6 +507,7 @@ private:
     bool webcamsFirstCall_ = true;                // UI thread
     size_t lastSceneCount_ = 0;                   // scenes at the last ActivateScene; UI thread
     ThumbnailDeleter thumbnailDeleter_;           // UI thread
+    ThumbnailWriter thumbnailWriter_;             // UI thread
     bool audioInputsFirstCall_ = true;            // UI thread
     // Each mixer's track volumes from before SetTrackMute muted them; a mixer's entry goes with
     // its scene (CProject::beforeSceneDeleted). UI thread.

@@ -2,8 +2,11 @@
 // What the application object needs of the user interface's front: starting and stopping the UI
 // thread and the two handlers through which every window reaches the core.
 #include <cstdint>
+#include <optional>
 
+#include "base/fit_inside.h"
 #include "platform/ui/payload.h"
+#include "platform/ui/window_handle.h"
 
 namespace kestrava {
 
@@ -32,6 +35,12 @@ public:
         (void)message, (void)wParam, (void)lParam, (void)payload;
         return false;
     }
+    // The main window, for the windows the core opens on its behalf; kNoWindow while there is
+    // none. UI thread.
+    virtual platform::ui::WindowHandle MainWindowHandle() { return platform::ui::kNoWindow; }
+    // The outer size of the main window's scene preview; nothing while there is no main window.
+    // UI thread.
+    virtual std::optional<SizeI> ScenePreviewSize() { return std::nullopt; }
 };
 
 }  // namespace kestrava

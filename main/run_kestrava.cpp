@@ -1,5 +1,7 @@
 #include "main/run_kestrava.h"
 
+#include <ctime>
+
 #include "app/app.h"
 #include "app/benchmark_start.h"
 #include "app/commands/scene_capture_context.h"
@@ -35,6 +37,7 @@ int RunKestrava() {
     services.initChatNotifier = [] { kestrava::CApp::Instance()->InitChatNotifier(); };
     services.loadPlugins = [] { kestrava::CApp::Instance()->Plugins().loadPlugins(); };
     services.releasePlugins = [] { kestrava::CApp::Instance()->Plugins().unloadAll(); };
+    services.updateRecentThumbnails = [] { kestrava::CApp::Instance()->UpdateRecentThumbnails(std::time(nullptr)); };
     kestrava::InstallNetServices(services, view, kestrava::ProgramNetServicesSetup());
     if (kestrava::BenchmarkStartWanted()) {
         kestrava::InstallBenchmarkCamera();

@@ -1,6 +1,7 @@
 #include "main/view_front.h"
 
 #include "platform/ui/window.h"
+#include "view/mainwindow/app_wnd.h"
 #include "view/view.h"
 
 namespace kestrava {
@@ -24,6 +25,16 @@ bool CViewFront::PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t l
     const platform::ui::WindowHandle window = view_.GetMainWindowHandle();
     if (window == platform::ui::kNoWindow) return false;
     return platform::ui::PostMessage(window, message, wParam, lParam, std::move(payload));
+}
+
+platform::ui::WindowHandle CViewFront::MainWindowHandle() { return view_.GetMainWindowHandle(); }
+
+std::optional<SizeI> CViewFront::ScenePreviewSize() {
+    auto* main = dynamic_cast<ui::CAppWnd*>(view_.GetMainWindow());
+    if (!main) return std::nullopt;
+    const auto bounds = platform::ui::GetWindowBounds(main->CanvasPanel().Preview().Handle());
+    if (!bounds) return std::nullopt;
+    return SizeI{bounds->width, bounds->height};
 }
 
 }  // namespace kestrava

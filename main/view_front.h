@@ -18,6 +18,8 @@ public:
     void SetCommandHandler(ViewHandler handler, void* context) override;
     void NotifyProjectChanged() override;
     bool PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::ui::Payload payload) override;
+    platform::ui::WindowHandle MainWindowHandle() override;
+    std::optional<SizeI> ScenePreviewSize() override;
 
 private:
     ui::CView& view_;

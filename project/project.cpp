@@ -146,8 +146,7 @@ void CProject::Clear() {
     channels.clear();
     SetProviders({});
     pendingSources.clear();
-    recentPages.clear();
-    recentCameras.clear();
+    SetRecents({}, {});
 }
 
 bool CProject::Load(const std::optional<std::string>& file) {
@@ -288,6 +287,7 @@ bool CProject::RemoveChannel(int32_t index) {
 
 bool CProject::AddRecent(int32_t list, std::string address) {
     if (address.empty() || (list != kRecentPages && list != kRecentCameras)) return false;
+    CAutoLock lock(recentsLock);
     std::vector<std::string>& recents = list == kRecentPages ? recentPages : recentCameras;
     if (std::find(recents.begin(), recents.end(), address) != recents.end()) return false;
     recents.insert(recents.begin(), std::move(address));
@@ -295,7 +295,21 @@ bool CProject::AddRecent(int32_t list, std::string address) {
     return true;
 }
 
+std::vector<std::string> CProject::GetRecents(int32_t list) const {
+    CAutoLock lock(recentsLock);
+    if (list == kRecentPages) return recentPages;
+    if (list == kRecentCameras) return recentCameras;
+    return {};
+}
+
+void CProject::SetRecents(std::vector<std::string> pages, std::vector<std::string> cameras) {
+    CAutoLock lock(recentsLock);
+    recentPages = std::move(pages);
+    recentCameras = std::move(cameras);
+}
+
 void CProject::WriteRecents(CXmlFile& file) const {
+    CAutoLock lock(recentsLock);
     if (recentPages.empty() && recentCameras.empty()) return;
     file.OpenTag("recents");
     if (!recentPages.empty()) file.OpenTag("browsers").WriteStrings(recentPages).CloseTag();

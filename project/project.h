@@ -63,8 +63,14 @@ public:
     bool SaveAs(const std::string& file);
 
     bool RemoveChannel(int32_t index);
+    // The recent lists change on the main loop's thread while the UI thread saves, loads and
+    // lists them: each of these takes recentsLock.
     bool AddRecent(int32_t list, std::string address);
     void WriteRecents(kestrava::CXmlFile& file) const;
+    // A copy of the list (kRecentPages or kRecentCameras); empty for any other.
+    std::vector<std::string> GetRecents(int32_t list) const;
+    // Replaces both lists; used by the reader.
+    void SetRecents(std::vector<std::string> pages, std::vector<std::string> cameras);
 
     // The change rule: marks the project changed unless it was loaded or saved within the quiet
     // time. True when the caller should (re)start its autosave timer (kChangeQuietMs).
@@ -97,8 +103,9 @@ public:
     // Called with each scene just before DeleteScenes (and so every load, reset and clear)
     // deletes it: records kept elsewhere under a scene's parts go with the scene.
     std::function<void(const kestrava::CScene&)> beforeSceneDeleted;
-    std::vector<std::string> recentPages;
-    std::vector<std::string> recentCameras;
+    mutable CriticalSection recentsLock;
+    std::vector<std::string> recentPages;    // under recentsLock
+    std::vector<std::string> recentCameras;  // under recentsLock
 
 private:
     // The load after the backup rule; the loaded flag tells whether the file was taken.

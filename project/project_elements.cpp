@@ -50,15 +50,15 @@ void ReadProjectElements(const CXmlNode& top, CProject& project) {
     ReadPresetsElement(root, presets);
     for (const StreamPreset& preset : presets) AddStreamPreset(preset);
     ReadRestreamPresetElement(root);
-    project.recentPages.clear();
-    project.recentCameras.clear();
     // Lists read from the file keep all their entries.
+    std::vector<std::string> pages, cameras;
     if (const CXmlNode* recents = top.FindFirst("recents")) {
         for (const CXmlNode* child = recents->FirstChild(); child; child = child->NextSibling()) {
-            if (child->Name() == "browsers") ReadStringsElement(child->FirstChild(), project.recentPages);
-            else if (child->Name() == "ipcams") ReadStringsElement(child->FirstChild(), project.recentCameras);
+            if (child->Name() == "browsers") ReadStringsElement(child->FirstChild(), pages);
+            else if (child->Name() == "ipcams") ReadStringsElement(child->FirstChild(), cameras);
         }
     }
+    project.SetRecents(std::move(pages), std::move(cameras));
 }
 
 }  // namespace kestrava

@@ -1,6 +1,7 @@
 #include "app/commands/dispatch.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 #include <vector>
@@ -231,6 +232,31 @@ const Row kCommands[] = {
     {CMD_GET_SCENE_THUMBNAIL_PATH, true, [](CApp&, void* r) -> int64_t {
          auto& request = Record<SceneThumbnailRequest>(r);
          request.path = SceneThumbnailPath(request.sceneId);
+         return 1;
+     }},
+    {CMD_UPDATE_SCENE_THUMBNAIL, true, [](CApp& app, void* r) -> int64_t {
+         app.UpdateSceneThumbnail(Record<SceneThumbnailRequest>(r));
+         return 1;
+     }},
+    {CMD_LIST_RECENT_BROWSERS, true, [](CApp& app, void* r) -> int64_t {
+         app.ListRecentSources(CProject::kRecentPages, Record<std::vector<SourceDesc>>(r));
+         return 1;
+     }},
+    {CMD_LIST_RECENT_IPCAMS, true, [](CApp& app, void* r) -> int64_t {
+         app.ListRecentSources(CProject::kRecentCameras, Record<std::vector<SourceDesc>>(r));
+         return 1;
+     }},
+    // The canvas panel's view commands.
+    {CMD_SCROLL_SOURCE, true, OnConstSourceRecord<&CApp::ScrollSource>},
+    {CMD_PAN_SOURCE, true, OnConstSourceRecord<&CApp::PanSource>},
+    {CMD_GET_SOURCE_SIZE, true, OnSourceRecord<&CApp::GetSourceSize>},
+    {CMD_SHOW_WEBCAM_PROPERTIES, true, OnConstSourceRecord<&CApp::ShowWebcamProperties>},
+    {CMD_SHOW_PREVIEW_PICTURE, true, [](CApp& app, void* r) -> int64_t {
+         app.ShowPreviewPicture(Record<PreviewPicture>(r));
+         return 1;
+     }},
+    {CMD_GET_PREVIEW_SCALE, true, [](CApp& app, void* r) -> int64_t {
+         Record<std::array<double, 2>>(r) = app.GetPreviewScale();
          return 1;
      }},
     {CMD_LIST_SOURCES_OF_SCENE, true, [](CApp& app, void* r) -> int64_t {

@@ -6,6 +6,18 @@
 
 namespace kestrava {
 
+bool SharedCaptureContext::Use(const std::function<void(vcapture::ICaptureContext&)>& use) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!context_) return false;
+    use(*context_);
+    return true;
+}
+
+void SharedCaptureContext::Release() {
+    std::lock_guard<std::mutex> guard(lock_);
+    context_ = nullptr;
+}
+
 void CSceneCaptureContext::setActive(bool on, bool transition) { context_->setActive(on, transition); }
 
 bool CSceneCaptureContext::isActive() { return context_->isActive(); }
@@ -32,6 +44,7 @@ void CSceneCaptureContext::clearRenderers() {
 }
 
 void CSceneCaptureContext::deleteContext() {
+    shared_->Release();
     context_->deleteContext();
     delete this;
 }
@@ -43,6 +56,11 @@ void InstallSceneCaptureContexts() {
 vcapture::ICaptureContext* CaptureContextOf(ISceneVideo* video) {
     auto* scene = dynamic_cast<CSceneCaptureContext*>(video);
     return scene ? &scene->Context() : nullptr;
+}
+
+std::shared_ptr<SharedCaptureContext> SharedCaptureContextOf(ISceneVideo* video) {
+    auto* scene = dynamic_cast<CSceneCaptureContext*>(video);
+    return scene ? scene->Shared() : nullptr;
 }
 
 }  // namespace kestrava

@@ -5,11 +5,9 @@
 // scene it names can go, so no thread ever reads the project.
 //
 // UI thread. The destructor asks the remaining threads to stop and waits a bounded time.
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/sys/thread.h"
+#include "app/services/short_threads.h"
 
 namespace kestrava {
 
@@ -18,18 +16,17 @@ public:
     static constexpr int kTries = 10;
     static constexpr uint32_t kRetryMs = 100;
 
-    ThumbnailDeleter() = default;
-    ~ThumbnailDeleter();
-    ThumbnailDeleter(const ThumbnailDeleter&) = delete;
-    ThumbnailDeleter& operator=(const ThumbnailDeleter&) = delete;
-
     // Starts the deletion of the file; an empty path does nothing.
     void Delete(std::string path);
     // Waits up to timeoutMs for every deletion started so far; true when all ended.
-    bool WaitIdle(uint32_t timeoutMs);
+    bool WaitIdle(uint32_t timeoutMs) { return threads_.WaitIdle(timeoutMs); }
 
 private:
-    std::vector<std::unique_ptr<platform::sys::Thread>> threads_;
+    ShortThreads threads_;
 };
+
+// Deletes the file, trying up to `ThumbnailDeleter::kTries` times `kRetryMs` apart until it is
+// gone; ends early when stop is asked. True when the file is gone.
+bool DeleteWithRetries(const std::string& path, const platform::sys::StopToken& stop);
 
 }  // namespace kestrava

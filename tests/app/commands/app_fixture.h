@@ -13,6 +13,7 @@
 #include <map>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <atomic>
 #include <memory>
 #include <sstream>
@@ -67,8 +68,16 @@ public:
         return taken;
     }
 
+    platform::ui::WindowHandle MainWindowHandle() override { return hasMainWindow ? mainWindow : platform::ui::kNoWindow; }
+    std::optional<SizeI> ScenePreviewSize() override {
+        if (!hasMainWindow) return std::nullopt;
+        return previewSize;
+    }
+
     int projectNotices = 0;
     std::atomic<bool> hasMainWindow{true};
+    platform::ui::WindowHandle mainWindow = 0x51;  // no window of the GUI thread's
+    SizeI previewSize{640, 360};                   // the scene preview, read on the UI thread
 
 private:
     std::mutex lock_;

@@ -3,6 +3,7 @@
 // missing records are met.
 #include "app/commands/dispatch.h"
 
+#include <array>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "base/fit_inside.h"
 #include "base/notifier_layout_query.h"
 #include "base/option_entry.h"
+#include "base/preview_picture.h"
 #include "base/preview_window_ref.h"
 #include "base/protocol/codes.h"
 #include "base/registry.h"
@@ -33,8 +35,8 @@ namespace {
 const std::set<uint32_t> kRegisteredActions{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 const std::set<uint32_t> kRegisteredCommands{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38,
                                              39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57,
-                                             58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 77, 79, 80, 84, 85,
-                                             86, 87, 88};
+                                             58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76,
+                                             77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88};
 const std::set<uint32_t> kMarkingActions{2, 3, 5, 6, 7, 9, 11, 12, 13, 17, 18, 19};
 // Command 17 marks the project itself, once per canvas it resizes (OptionsCommands tests).
 const std::set<uint32_t> kMarkingCommands{4,  19, 20, 22, 23, 24, 25, 27, 29, 31, 33, 36,
@@ -176,6 +178,10 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
     unknownSource.id = "no-such-source";
     int32_t firstScene = 0;
     int32_t secondScene = 1;
+    std::vector<SourceDesc> recentPages(2);
+    std::vector<SourceDesc> recentCameras(2);
+    PreviewPicture stillPicture;
+    std::array<double, 2> previewScale{9.0, 9.0};
     SceneThumbnailRequest thumbnail;
     thumbnail.sceneId = "not-a-scene-id";
     thumbnail.path = "left over";
@@ -258,7 +264,21 @@ TEST_F(DispatchFixture, EveryCodeReachesItsHandlerWithItsResultAndMark) {
              EXPECT_EQ(sceneSources[0].id, monitor.id);
              sourcesOfScene.sceneId = Project().GetActiveScene()->id;  // listed by the next code
          }}},
+        // No recent address yet.
+        {CMD_LIST_RECENT_BROWSERS, {&recentPages, 1, [&] { EXPECT_TRUE(recentPages.empty()); }}},
+        {CMD_LIST_RECENT_IPCAMS, {&recentCameras, 1, [&] { EXPECT_TRUE(recentCameras.empty()); }}},
+        // The monitor's record has no "scroll" or "pan" texts, and it is no webcam.
+        {CMD_SCROLL_SOURCE, {&monitor, 1, nullptr}},
+        {CMD_PAN_SOURCE, {&monitor, 1, nullptr}},
+        {CMD_GET_SOURCE_SIZE, {&monitor, 1, [&] {
+             EXPECT_EQ(monitor.nativeWidth, ActiveContext().getSources()->at(0)->getSize()->width);
+         }}},
+        // An id that is no UUID names no scene and no file.
+        {CMD_UPDATE_SCENE_THUMBNAIL, {&thumbnail, 1, [&] { EXPECT_TRUE(thumbnail.path.empty()); }}},
         {CMD_GET_SCENE_THUMBNAIL_PATH, {&thumbnail, 1, [&] { EXPECT_TRUE(thumbnail.path.empty()); }}},
+        {CMD_SHOW_PREVIEW_PICTURE, {&stillPicture, 1, nullptr}},
+        {CMD_SHOW_WEBCAM_PROPERTIES, {&monitor, 1, nullptr}},
+        {CMD_GET_PREVIEW_SCALE, {&previewScale, 1, [&] { EXPECT_EQ(previewScale, (std::array<double, 2>{0.5, 0.5})); }}},
         {CMD_LIST_SOURCES_OF_SCENE, {&sourcesOfScene, 1, [&] { EXPECT_EQ(sourcesOfScene.sources.size(), 1u); }}},
         {CMD_LIST_SCENE_AUDIO, {&sceneAudio, 1, [&] {
              ASSERT_EQ(sceneAudio.size(), 1u);
