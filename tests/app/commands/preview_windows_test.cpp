@@ -20,6 +20,7 @@
 #include "base/source_desc.h"
 #include "base/source_preview_desc.h"
 #include "platform/ui/preview_sink.h"
+#include "tests/app/commands/null_preview_sink.h"
 #include "tests/video/compositor/compositor_test_support.h"
 #include "video/compositor/source_registry.h"
 #include "tests/video/sources/media_file_fixtures.h"
@@ -39,15 +40,7 @@ constexpr platform::ui::WindowHandle kFilePreview = 9;
 constexpr platform::ui::WindowHandle kTextPreview = 10;
 constexpr platform::ui::WindowHandle kUnknownWindow = 99;
 
-// A window that takes every frame and shows nothing.
-class NullSink : public platform::ui::IPreviewSink {
-public:
-    void GetSize(int& width, int& height) const override {
-        width = 64;
-        height = 36;
-    }
-    bool Present(const uint8_t*, int, int, int) override { return true; }
-};
+using NullSink = kvtest::NullPreviewSink;
 
 // A window that keeps the centre pixel (B, G, R) of the last frame.
 class CentreSink : public NullSink {

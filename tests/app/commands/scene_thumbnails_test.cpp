@@ -17,6 +17,7 @@
 #include "base/protocol/private_messages.h"
 #include "base/scene_thumbnail_request.h"
 #include "platform/ui/preview_sink.h"
+#include "tests/app/commands/null_preview_sink.h"
 #include "platform/ui/window.h"
 #include "video/compositor/canvas.h"
 #include "video/sources/source_kinds.h"
@@ -28,14 +29,7 @@ namespace {
 
 constexpr platform::ui::WindowHandle kPreview = 7;
 
-class NullSink : public platform::ui::IPreviewSink {
-public:
-    void GetSize(int& width, int& height) const override {
-        width = 64;
-        height = 36;
-    }
-    bool Present(const uint8_t*, int, int, int) override { return true; }
-};
+using NullSink = kvtest::NullPreviewSink;
 
 std::shared_ptr<platform::ui::IPreviewSink> Provide(platform::ui::WindowHandle window) {
     static const auto sink = std::make_shared<NullSink>();

@@ -14,6 +14,7 @@
 #include "base/preview_window_ref.h"
 #include "base/protocol/codes.h"
 #include "platform/ui/preview_sink.h"
+#include "tests/app/commands/null_preview_sink.h"
 #include "platform/ui/recording_shell.h"
 #include "platform/ui/shell.h"
 #include "video/compositor/canvas.h"
@@ -26,14 +27,7 @@ namespace {
 
 constexpr platform::ui::WindowHandle kPreview = 7;
 
-class NullSink : public platform::ui::IPreviewSink {
-public:
-    void GetSize(int& width, int& height) const override {
-        width = 64;
-        height = 36;
-    }
-    bool Present(const uint8_t*, int, int, int) override { return true; }
-};
+using NullSink = kvtest::NullPreviewSink;
 
 std::shared_ptr<platform::ui::IPreviewSink> Provide(platform::ui::WindowHandle window) {
     static const auto sink = std::make_shared<NullSink>();
