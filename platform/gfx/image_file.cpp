@@ -161,6 +161,9 @@ bool DeclaredImageSize(std::span<const uint8_t> bytes, int32_t& width, int32_t& 
         h = BigEndian(bytes, 20, 4);
     } else if (StartsWith(bytes, "\xFF\xD8\xFF"sv)) {
         if (!JpegDeclaredSize(bytes, w, h)) return false;
+    } else if ((StartsWith(bytes, "GIF87a"sv) || StartsWith(bytes, "GIF89a"sv)) && bytes.size() >= 10) {
+        w = uint32_t(bytes[6]) | uint32_t(bytes[7]) << 8;  // the logical screen, little-endian
+        h = uint32_t(bytes[8]) | uint32_t(bytes[9]) << 8;
     } else if (StartsWith(bytes, "BM"sv) && bytes.size() >= 26) {
         // BITMAPINFOHEADER: little-endian width, then height (negative for top-down rows).
         const auto little = [&](size_t at) {

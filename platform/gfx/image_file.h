@@ -13,7 +13,7 @@ namespace platform::gfx {
 // surface is then left as it was.
 bool LoadImageFile(const std::string& path, Surface& out);
 bool DecodeImage(std::span<const uint8_t> bytes, Surface& out);
-// The size a PNG, JPEG, WebP or BMP header declares, read without decoding a pixel (the decoders
+// The size a PNG, JPEG, WebP, GIF or BMP header declares, read without decoding a pixel (the decoders
 // allocate that size before they find out the rest of the file is missing). False for other
 // formats and for headers that name no size; a side over Surface::kMaxSide comes back as
 // kMaxSide + 1.

@@ -305,6 +305,12 @@ TEST(GfxImageFile, DeclaredSizesComeFromTheHeaderAlone) {
         const char* extension;
         bool named;
     } cases[] = {{".png", true}, {".jpg", true}, {".bmp", true}, {".webp", true}, {".tiff", false}};
+    // A GIF's logical screen: 0x0107 x 0x0203, little-endian.
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0x07, 0x01, 0x03, 0x02, 0, 0, 0};
+    int32_t gifWidth = 0;
+    int32_t gifHeight = 0;
+    ASSERT_TRUE(gfx::DeclaredImageSize(gif, gifWidth, gifHeight));
+    EXPECT_EQ(std::pair(gifWidth, gifHeight), std::pair(263, 515));
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(cv::imencode(c.extension, picture, bytes)) << c.extension;

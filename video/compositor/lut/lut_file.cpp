@@ -216,7 +216,7 @@ bool DeclaresTableSize(const std::string& path) {
     int32_t width = 0;
     int32_t height = 0;
     if (!platform::gfx::DeclaredImageSize(bytes, width, height)) {
-        g_logfile.PrintW("LUT picture \"%s\" is not a PNG, JPEG, WebP or BMP picture", path.c_str());
+        g_logfile.PrintW("LUT picture \"%s\" is not a PNG, JPEG, WebP, GIF or BMP picture", path.c_str());
         return false;
     }
     if (width == kPngSide && height == kPngSide) return true;
