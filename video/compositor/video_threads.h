@@ -25,4 +25,9 @@ void WaitForCanvasThread(uint32_t timeoutMs);
 bool VideoThreadsRunning();
 uint64_t CanvasPassCount();
 
+// The frame clock's time (monotonic ns) of the tick the canvas pass now running answers: the
+// time its picture stands for, whenever the pass itself runs. For the frame callbacks, which run
+// inside the pass; 0 before the first pass.
+int64_t PassTimeNs();
+
 }  // namespace vcapture
