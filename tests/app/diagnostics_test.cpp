@@ -137,7 +137,7 @@ TEST(Diagnostics, StreamStatisticsAfterMoreThan300SecondsOfBroadcaster) {
     // Pictures a slow encoder had no room for show beside them, only when there are some.
     EXPECT_EQ(CDiagnostics::BuildStreamStatistics(streams).find("Frames dropped"), std::string::npos);
     streams.droppedPictures = 1234;
-    EXPECT_NE(CDiagnostics::BuildStreamStatistics(streams).find(std::string(4, ' ') + "Frames dropped : 1,234 frames\r\n" +
+    EXPECT_NE(CDiagnostics::BuildStreamStatistics(streams).find(std::string(3, ' ') + "Frames dropped : 1,234 frames\r\n" +
                                                                 std::string(10, ' ') + "Bitrate : "),
               std::string::npos);
 }

@@ -151,5 +151,6 @@ void WaitForCanvasThread(uint32_t timeoutMs) { Threads().waitForCanvas(timeoutMs
 bool VideoThreadsRunning() { return Threads().running(); }
 uint64_t CanvasPassCount() { return g_passes.load(); }
 int64_t PassTimeNs() { return g_passNs.load(); }
+void SetPassTimeNs(int64_t ns) { g_passNs.store(ns); }
 
 }  // namespace vcapture
