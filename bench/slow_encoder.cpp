@@ -5,7 +5,7 @@
 // 5 s), the rate the encoder reached and the pictures dropped for the recording. The goal: the
 // rise stays under 50 MB however long it runs, and the drops are counted.
 //
-//   build/bench/kv_slow_encoder_bench                    (KV_SLOW_PRESET=slower to change it)
+//   build/bin/kv_slow_encoder_bench                    (KV_SLOW_PRESET=slower to change it)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
