@@ -1,5 +1,5 @@
-// Memory while an encoder cannot keep up: a streamer records 1280x720 pictures at 30 per second
-// with libx264 on one thread at a slow preset (default "veryslow"; about half the rate or less
+// Memory while an encoder cannot keep up: a streamer records 1920x1080 pictures at 30 per second
+// with libx264 on one thread at a slow preset (default "placebo"; about half the rate or less
 // on this machine class), for KV_SLOW_SECONDS seconds (default 60), with sound. Each second it
 // samples the resident memory; it prints the rise over the memory once the recording runs (after
 // 5 s), the rate the encoder reached and the pictures dropped for the recording. The goal: the
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kW = 1280, kH = 720;
+constexpr int kW = 1920, kH = 1080;
 
 std::string LoadAverage() {
     std::ifstream file("/proc/loadavg");
@@ -54,7 +54,7 @@ StreamSettings SlowRecording(const std::string& path, const char* preset) {
 
 void SlowEncoderMemory(benchmark::State& state) {
     const int seconds = EnvInt("KV_SLOW_SECONDS", 60);
-    const char* preset = std::getenv("KV_SLOW_PRESET") ? std::getenv("KV_SLOW_PRESET") : "veryslow";
+    const char* preset = std::getenv("KV_SLOW_PRESET") ? std::getenv("KV_SLOW_PRESET") : "placebo";
     const std::string path = (std::filesystem::temp_directory_path() / "kv_slow_encoder.mp4").string();
     for (auto _ : state) {
         bcast::StreamerSetup setup;
@@ -64,7 +64,11 @@ void SlowEncoderMemory(benchmark::State& state) {
         std::atomic<bool> running{true};
         // The canvas and the mixer, at their rates, before the recording starts (as in the program).
         std::thread feeder([&] {
-            std::vector<uint8_t> frame(static_cast<size_t>(kW) * kH * 3);
+            // Noise, which no encoder can make cheap: a few pictures in turn.
+            std::vector<std::vector<uint8_t>> pictures(4, std::vector<uint8_t>(static_cast<size_t>(kW) * kH * 3));
+            uint32_t seed = 12345;
+            for (auto& picture : pictures)
+                for (auto& byte : picture) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
             const std::vector<uint8_t> block(4096);
             const auto start = std::chrono::steady_clock::now();
             int64_t frames = 0, blocks = 0;
@@ -73,7 +77,7 @@ void SlowEncoderMemory(benchmark::State& state) {
                 const auto nextBlock = start + std::chrono::microseconds(blocks * 1024 * 1000000 / 44100);
                 std::this_thread::sleep_until(std::min(nextFrame, nextBlock));
                 if (nextFrame <= nextBlock) {
-                    for (size_t i = 0; i < frame.size(); i += 4096) frame[i] = static_cast<uint8_t>(frames + i);
+                    const std::vector<uint8_t>& frame = pictures[static_cast<size_t>(frames) % pictures.size()];
                     streamer.SetVideoFrame(frame.data(), frame.size(), platform::sys::MonotonicNs() / 1000000);
                     ++frames;
                 } else {

@@ -106,23 +106,50 @@ TEST(PacingRule, PicturesOfAFasterCanvasGoOncePerSlot) {
 }
 
 TEST(PacingRule, LimitIsTwiceTheIntervalTruncated) {
-    const double e = 1000.0 / 29.97;  // limit 66
+    const double e = 1000.0 / 29.97;  // limit 66, interval 33366700 ns
+    // A picture composed 100 ms after the start, in slot 3.
     struct Case {
         int64_t audioMs;
         bool sent;
+        int64_t stampMs, slot, t0ShiftNs;
     } cases[] = {
-        {34, true},    // video 66 ahead
-        {33, false},   // 67 ahead
-        {1000, true},  // far behind: sent once; the encoders repeat pictures, not the pacing
+        {34, true, 100, 3, 0},             // video 66 ahead
+        {33, false, 100, 3, 33366700},     // 67 ahead: held back, the period starts later
+        {166, true, 100, 3, 0},            // 66 behind
+        {167, true, 133, 4, -33366700},    // 67 behind: the period starts earlier, a slot is left out
     };
     for (const Case& c : cases) {
         const PacingDecision d = DecidePacing({100 * kMs, 0, c.audioMs, 2, e});
         EXPECT_EQ(d.send, c.sent) << c.audioMs;
-        EXPECT_EQ(d.stampMs, 100);
-        EXPECT_EQ(d.slot, 3);
+        EXPECT_EQ(d.stampMs, c.stampMs) << c.audioMs;
+        EXPECT_EQ(d.slot, c.slot) << c.audioMs;
+        EXPECT_EQ(d.t0ShiftNs, c.t0ShiftNs) << c.audioMs;
     }
     // A picture composed before the period start is stamped 0.
     EXPECT_EQ(DecidePacing({5 * kMs, 10 * kMs, 0, -1, e}).stampMs, 0);
+}
+
+// Sound that starts late holds the pictures back until it comes, then they go in step with it;
+// sound that runs fast takes the pictures along.
+TEST(PacingRule, TheVideoFollowsTheSoundWhenItStartsLateOrRunsFast) {
+    const double e = 1000.0 / 30.0;
+    int64_t t0 = 0, lastSlot = -1;
+    std::vector<int64_t> sentAt;
+    for (int64_t i = 0; i < 120; ++i) {
+        const int64_t composedMs = std::llround(static_cast<double>(i) * e);
+        // No sound for the first 500 ms; then sound from 0 ms on at 1.5 times the rate.
+        const int64_t audioMs = composedMs < 500 ? 0 : (composedMs - 500) * 3 / 2;
+        const PacingDecision d = DecidePacing({composedMs * kMs, t0, audioMs, lastSlot, e});
+        t0 += d.t0ShiftNs;
+        if (!d.send) continue;
+        lastSlot = d.slot;
+        const int64_t lead = d.stampMs - audioMs;
+        if (composedMs >= 1000) EXPECT_LE(std::abs(lead), 66) << i;  // once the sound has come
+        sentAt.push_back(i);
+    }
+    ASSERT_FALSE(sentAt.empty());
+    EXPECT_LE(sentAt[2], 3);   // the first pictures go at once
+    EXPECT_GT(sentAt[3], 14);  // then wait for the sound
 }
 
 TEST(PacingRule, ThePeriodStartLocksToTheCanvasTicksByLessThanHalfAnInterval) {
