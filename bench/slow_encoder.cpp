@@ -1,11 +1,11 @@
 // Memory while an encoder cannot keep up: a streamer records 1920x1080 pictures at 30 per second
-// with libx264 on one thread at a slow preset (default "placebo"; about half the rate or less
-// on this machine class), for KV_SLOW_SECONDS seconds (default 60), with sound. Each second it
-// samples the resident memory; it prints the rise over the memory once the recording runs (after
-// 5 s), the rate the encoder reached and the pictures dropped for the recording. The goal: the
-// rise stays under 50 MB however long it runs, and the drops are counted.
+// with libx264 on one thread at a slow preset (default "placebo"), for KV_SLOW_SECONDS seconds
+// (default 60), with sound; run on one core, the encoder makes about half the pictures. Each
+// second it samples the resident memory; it prints the rise over the memory once the recording
+// runs (after 5 s), the rate the encoder reached and the pictures dropped for the recording. The
+// goal: the rise stays under 50 MB however long it runs, and the drops are counted.
 //
-//   build/bin/kv_slow_encoder_bench                    (KV_SLOW_PRESET=slower to change it)
+//   taskset -c 0 build/bin/kv_slow_encoder_bench       (KV_SLOW_PRESET=slower to change it)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
