@@ -44,14 +44,12 @@ protected:
         bcast::EngineSetStatusCallback(nullptr, nullptr);
     }
 
-    // Frames and audio blocks of about `seconds`, as the streamer hands them over. With a
-    // configuration, each frame waits until its encoder has room, so none is dropped.
-    void Feed(int frames, bcast::server* configuration = nullptr) {
+    // Frames and audio blocks of about `seconds`, as the streamer hands them over; each frame
+    // waits until the encoders have room, so that none is dropped.
+    void Feed(int frames) {
         for (int i = 0; i < frames; ++i) {
-            if (configuration)
-                EXPECT_TRUE(kvtest::WaitUntil([&] {
-                    return configuration->Input('v').Size() < bcast::server::kMaxQueuedPictures;
-                }, std::chrono::seconds(10)));
+            EXPECT_TRUE(kvtest::WaitUntil([] { return bcast::EngineWaitingPictures() < bcast::server::kMaxQueuedPictures; },
+                                          std::chrono::seconds(10)));
             const auto frame = kvtest::MakeFrame(kWidth, kHeight, i);
             EXPECT_EQ(bcast::EnginePushVideo(frame.data(), frame.size(), i * 100 / 3), -1);
             const auto block = kvtest::MakeSineBlock(i * 1470, 1470, 1000.0, 44100);
@@ -134,7 +132,7 @@ TEST_F(Engine, EqualSettingsShareOneEncodeAndPacketsFanOut) {
     auto& two = outputs.Get(second);
     ASSERT_EQ(one.configuration, two.configuration);
 
-    Feed(30, one.configuration.get());
+    Feed(30);
     ASSERT_TRUE(outputs.WaitFor(first, 30, 40));
     ASSERT_TRUE(outputs.WaitFor(second, 30, 40));
     ASSERT_EQ(one.video.size(), two.video.size());
