@@ -83,13 +83,16 @@ Heard Listen(std::chrono::milliseconds settle, std::chrono::milliseconds span) {
 }
 
 // A microphone of the sound server that hears a 440 Hz tone at half scale: a pipe source fed in
-// real time by ffmpeg, as a sound card delivers it, in small steps.
+// real time by ffmpeg in steps of 1024 frames, as a sound card delivers its periods. (Fed in
+// bigger bursts, the mixer passes the bursts on, and what does not fit the virtual microphone's
+// pipe is dropped.)
 class ToneMicrophone {
 public:
     explicit ToneMicrophone(const std::string& name)
         : source_(name, folder_.path / "tone", "Tone_" + name),
           feeder_(audiotest::Spawn({"ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
-                                    "aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:d=120", "-f", "s16le", "-y",
+                                    "aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:n=1024:d=120",
+                                    "-flush_packets", "1", "-f", "s16le", "-y",
                                     (folder_.path / "tone").string()})) {}
     ~ToneMicrophone() {
         if (feeder_ > 0) {
