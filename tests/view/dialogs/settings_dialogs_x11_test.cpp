@@ -9,9 +9,9 @@
 #include <tuple>
 
 #include "base/protocol/codes.h"
-#include "platform/sys/run_program.h"
 #include "tests/tools/dpi_override.h"
 #include "tests/tools/fake_options.h"
+#include "tests/tools/x_input.h"
 #include "tests/view/dialogs/dialogs_on_screen.h"
 #include "view/dialogs/dlg_notifies.h"
 #include "view/dialogs/dlg_settings.h"
@@ -36,12 +36,6 @@ NotifyProviderMap SomeRules() {
         provider.rules.push_back(rule);
     }
     return {{0, provider}};
-}
-
-void Input(const std::vector<std::string>& steps) {
-    int status = -1;
-    ASSERT_TRUE(platform::sys::RunProgramAndWait("/usr/bin/xdotool", steps, &status));
-    EXPECT_EQ(status, 0);
 }
 
 // The height of the text drawn on the "Cancel" button.
@@ -114,13 +108,13 @@ TEST_P(SettingsDialogInput, EscAndTheVisibleCloseButtonCancelTheSettingsDialog) 
     DialogsOnScreen::Running running = screen.Open(make, "settings_esc" + suffix);
     ASSERT_NE(running.shot.area.width, 0);
     const pui::Rect& area = running.shot.area;
-    Input({"mousemove", std::to_string(area.x + area.width / 2), std::to_string(area.y + area.height / 2),
-           "click", "1"});
+    kvtest::XInput({"mousemove", std::to_string(area.x + area.width / 2), std::to_string(area.y + area.height / 2),
+                    "click", "1"});
     pui::RunOnGuiThread([&] {
         auto& tabs = *static_cast<ui::CDlgSettings&>(*running.dialog).Tabs();
         pui::SetFocus(tabs.Pages().front()->FindControl(ui::kCanvasSizeList)->Handle());
     });
-    EXPECT_EQ(screen.End(running, [&] { Input({"key", "Escape"}); }), ui::kDialogCancel);
+    EXPECT_EQ(screen.End(running, [&] { kvtest::XInput({"key", "Escape"}); }), ui::kDialogCancel);
 
     // The close button: drawn at the top right, over the tabbed panel, and a click on it.
     running = screen.Open(make, "settings_close" + suffix);
@@ -142,8 +136,8 @@ TEST_P(SettingsDialogInput, EscAndTheVisibleCloseButtonCancelTheSettingsDialog) 
         << kvtest::KeepPng(shot.picture, "settings_close" + suffix);
     const int x = shot.area.x + close.x + close.width / 2;
     const int y = shot.area.y + close.y + close.height / 2;
-    EXPECT_EQ(screen.End(running, [&] { Input({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }),
-              ui::kDialogCancel);
+    const auto click = [&] { kvtest::XInput({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); };
+    EXPECT_EQ(screen.End(running, click), ui::kDialogCancel);
     // Nothing written either way.
     const std::vector<uint32_t> codes = screen.Core().Codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), kestrava::CMD_SET_OPTIONS), 0);

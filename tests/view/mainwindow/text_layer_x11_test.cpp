@@ -19,15 +19,15 @@
 #include "base/protocol/codes.h"
 #include "base/source_desc.h"
 #include "platform/gfx/text.h"
-#include "platform/sys/run_program.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/scripted_message_box.h"
-#include "tests/tools/app_window_factory.h"
 #include "tests/tools/fake_core.h"
 #include "tests/tools/fake_scene.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/wait_for.h"
+#include "tests/tools/x_input.h"
 #include "tests/video/compositor/compositor_test_support.h"
+#include "tests/view/mainwindow/live_preview.h"
 #include "view/control.h"
 #include "view/mainwindow/layer_row_ids.h"
 #include "view/mainwindow/text_frame_window.h"
@@ -144,12 +144,6 @@ kvtest::InkSpan TextRows(const QImage& picture, const pui::Rect& area) {
 
 pui::Rect Shrunk(const pui::Rect& r, int by) { return {r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by}; }
 
-void Pointer(const std::vector<std::string>& steps) {
-    int status = -1;
-    ASSERT_TRUE(platform::sys::RunProgramAndWait("/usr/bin/xdotool", steps, &status));
-    EXPECT_EQ(status, 0);
-}
-
 TEST(TextLayerOnScreen, ANewTextLayerShowsItsWholeTextItsToolbarAndItsEditor) {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs the X server of scripts/test";
     const int saved = ui::g_dpiScale;
@@ -173,40 +167,18 @@ TEST(TextLayerOnScreen, ANewTextLayerShowsItsWholeTextItsToolbarAndItsEditor) {
             canvas.Add(record);
             return 0;
         });
+        const kvtest::LivePreview live = kvtest::StartLivePreview(
+            view, core, scale, kCanvasWidth, [&](pui::WindowHandle window) { canvas.Attach(window); });
+        const pui::Rect area = live.area;
+        ASSERT_GT(area.width, 0);
+        // The preview in main-window picture coordinates.
+        const pui::Rect preview{live.origin.x - area.x, live.origin.y - area.y, live.client.width, live.client.height};
+        auto& main = *live.main;
+        // The editor hides the layer while it is open.
         std::atomic<bool> hidden{false};
         core.OnCommand<SourceDesc>(CMD_SET_LAYER_VISIBLE, [&](SourceDesc& record) {
             canvas.SetVisible(record.visible);
             hidden = !record.visible;
-            return 1;
-        });
-        core.OnAction<PreviewWindowRef>(ACTION_ATTACH_PREVIEW_WINDOW, [&](PreviewWindowRef& ref) {
-            canvas.Attach(ref.window);
-            return 0;
-        });
-        view.SetMainWindowFactory(kvtest::AppWindowAtScale(scale));
-        ASSERT_TRUE(view.StartUiThread());
-        pui::Rect area{};
-        for (int i = 0; i < 300 && area.width == 0; ++i) {
-            pui::RunOnGuiThread([&] {
-                if (!pui::IsWindowVisible(view.GetMainWindowHandle())) return;
-                pui::RaiseWindow(view.GetMainWindowHandle());
-                area = pui::GetWindowBounds(view.GetMainWindowHandle()).value_or(pui::Rect{});
-            });
-        }
-        ASSERT_GT(area.width, 0);
-        auto& main = static_cast<ui::CAppWnd&>(*view.GetMainWindow());
-        pui::WindowHandle previewHandle = pui::kNoWindow;
-        pui::Rect preview{};
-        double k = 0;
-        pui::RunOnGuiThread([&] {
-            previewHandle = main.CanvasPanel().Preview().Handle();
-            const pui::Point origin = ui::ClientPointToScreen(previewHandle, 0, 0);
-            const auto client = pui::GetClientRect(previewHandle).value_or(pui::Rect{});
-            preview = {origin.x - area.x, origin.y - area.y, client.width, client.height};
-            k = client.width / static_cast<double>(kCanvasWidth);
-        });
-        core.OnCommand<std::array<double, 2>>(CMD_GET_PREVIEW_SCALE, [k](std::array<double, 2>& s) {
-            s = {k, k};
             return 1;
         });
 
@@ -302,7 +274,7 @@ TEST(TextLayerOnScreen, ANewTextLayerShowsItsWholeTextItsToolbarAndItsEditor) {
 
         // A click on the text opens the editor with the text, all of it selected, the layer hidden.
         const pui::Point click{area.x + box.x + box.width / 2, area.y + box.y + box.height / 2};
-        Pointer({"mousemove", std::to_string(click.x), std::to_string(click.y), "click", "1"});
+        kvtest::XInput({"mousemove", std::to_string(click.x), std::to_string(click.y), "click", "1"});
         pui::Rect editor{};
         const auto opened = [&] {
             bool open = false;
