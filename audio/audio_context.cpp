@@ -7,6 +7,7 @@
 #include "audio/mike_grabber.h"
 #include "audio/system_grabber.h"
 #include "platform/audio/audio_backend.h"
+#include "platform/audio/null_sink.h"
 
 namespace acapture {
 
@@ -47,10 +48,13 @@ uint8_t CAudioContext::OnLevel(const AudioLevelInfo* info, void* context) {
 void CAudioContext::enumerateInputs() {
     inputs_->clear();
     std::vector<platform::audio::CaptureDevice> devices = platform::audio::Backend()->ListCaptureDevices();
-    // Ids are positions in the server's list; our own virtual microphone is left out but keeps
-    // its position, so the ids of the others stay the device numbers a microphone opens.
+    // Ids are positions in the server's list; our own devices (the virtual microphone, the
+    // monitors of the pages' sinks) are left out but keep their positions, so the ids of the
+    // others stay the device numbers a microphone opens. Other monitors are inputs too: they
+    // carry what a program or the speakers play.
     for (size_t i = 0; i < devices.size(); ++i) {
         if (devices[i].name.find("Kestrava") != std::string::npos) continue;
+        if (devices[i].monitorOf.starts_with(platform::audio::kPageSinkPrefix)) continue;
         inputs_->add(new IAudioInput(devices[i].name, devices[i].displayName, std::to_string(i)));
     }
 }

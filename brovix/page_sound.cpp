@@ -10,17 +10,17 @@ namespace brovix {
 
 namespace {
 
-constexpr char kSinkPrefix[] = "brovix_";
+using platform::audio::kPageSinkPrefix;
 constexpr size_t kBufferedPackets = 50;  // half a second of sound not yet taken
 
 }  // namespace
 
 std::string PageSinkName(pid_t pid, int32_t connectionId) {
-    return kSinkPrefix + std::to_string(pid) + "_" + std::to_string(connectionId);
+    return kPageSinkPrefix + std::to_string(pid) + "_" + std::to_string(connectionId);
 }
 
 bool IsStalePageSink(const std::string& sinkName) {
-    const std::string_view rest = std::string_view(sinkName).substr(sizeof(kSinkPrefix) - 1);
+    const std::string_view rest = std::string_view(sinkName).substr(sizeof(kPageSinkPrefix) - 1);
     pid_t pid = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
     // Not a name we give: not ours to remove.
@@ -33,7 +33,7 @@ bool IsStalePageSink(const std::string& sinkName) {
 void DirectPageSoundTo(const std::string& sinkName) { setenv("PULSE_SINK", sinkName.c_str(), 1); }
 
 bool PageSound::Start(const std::string& sinkName) {
-    platform::audio::RemoveStaleNullSinks(kSinkPrefix, IsStalePageSink);
+    platform::audio::RemoveStaleNullSinks(kPageSinkPrefix, IsStalePageSink);
     std::string error;
     auto sink = platform::audio::NullSink::Load(
         sinkName, [this](bool playing) { Playing(playing); }, error);

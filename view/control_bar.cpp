@@ -1,5 +1,7 @@
 #include "view/control_bar.h"
 
+#include <algorithm>
+
 #include "view/button.h"
 #include "view/draw.h"
 #include "view/drop_down.h"
@@ -57,6 +59,7 @@ void CControlBar::AddButton(int commandId, const char* iconName, const std::vect
     }
     button->Create(window_, {x, Scaled(6), side, side});
     controls_.push_back(std::move(button));
+    addedWidths_.push_back(side);
     Widen(x + side + Scaled(6));
 }
 
@@ -64,9 +67,32 @@ void CControlBar::AddDropList(int commandId, const std::vector<std::string>& tex
     const int x = NextX();
     auto list = std::make_unique<CDropList>(commandId);
     list->SetItems(texts);
-    list->Create(window_, {x, Scaled(6), width, height});
+    // Its field as high as the buttons; `height`, as a combo box's height on Windows, counts the
+    // list that drops down too.
+    list->Create(window_, {x, Scaled(6), width, Scaled(24)});
+    pui::SetWindowBounds(list->Handle(), {x, Scaled(6), width, height});
     controls_.push_back(std::move(list));
+    addedWidths_.push_back(width);
     Widen(x + width + Scaled(6));
+}
+
+int CControlBar::FitWidth(int width, int flexibleId, int narrowest) {
+    int natural = Scaled(6);
+    for (const int added : addedWidths_) natural += added + Scaled(4);
+    natural += Scaled(2);  // the last gap is the bar's right inset, 6
+    const int excess = std::max(0, natural - width);
+    int x = Scaled(6);
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        CControl& control = *controls_[i];
+        int w = addedWidths_[i];
+        if (control.CommandId() == flexibleId) w = std::max(std::min(w, narrowest), w - excess);
+        const Bounds at = control.GetBoundsInParent();
+        if (at.x != x || at.width != w) pui::SetWindowBounds(control.Handle(), {x, at.y, w, at.height});
+        x += w + Scaled(4);
+    }
+    const int fitted = x - Scaled(4) + Scaled(6);
+    Widen(fitted);
+    return fitted;
 }
 
 CControl* CControlBar::FindFirst(int commandId) const {
@@ -89,7 +115,8 @@ void CControlBar::OnCommand(WindowHandle window, int id, WindowHandle control, i
         owner->ShowMenu(0);
         return;
     }
-    SendCommand(pui::GetParent(window), static_cast<uint32_t>(id), static_cast<uint32_t>(notifyCode), control);
+    const WindowHandle target = commandWindow_ != pui::kNoWindow ? commandWindow_ : pui::GetParent(window);
+    SendCommand(target, static_cast<uint32_t>(id), static_cast<uint32_t>(notifyCode), control);
 }
 
 }  // namespace ui

@@ -2,7 +2,8 @@
 // A horizontal strip of icon buttons and drop lists that panels and layer frames fill at run
 // time, left to right, growing wider with each addition. A button with menu entries opens its
 // menu when clicked; every other command of the bar's controls (menu rows included) goes on to
-// the bar's parent as WM_COMMAND. Command id 0 is ignored. UI thread only.
+// the bar's parent (or the window set with SetCommandWindow) as WM_COMMAND. Command id 0 is
+// ignored. UI thread only.
 //
 //   ui::CControlBar bar;
 //   bar.Create(frame, {0, 0, 0, ScaledByDpi(36)});
@@ -41,10 +42,17 @@ public:
 
     // A 24 x 24 (scaled) icon button at the next free place, created at once; the bar widens.
     void AddButton(int commandId, const char* iconName, const std::vector<BarMenuEntry>* menuEntries);
-    // A drop list of the texts at the next free place, width x height pixels; the bar widens.
+    // A drop list of the texts at the next free place, `width` wide, its field as high as a button
+    // and its list dropping to `height` (the field included); the bar widens.
     void AddDropList(int commandId, const std::vector<std::string>& texts, int width, int height);
     // The first control with the id takes the flag and repaints at once.
     void SetButtonChecked(int commandId, bool checked);
+    // Makes the bar at most `width` wide by narrowing the control with `flexibleId` (down to
+    // `narrowest`), the controls after it moving up; with room again it takes back the width it
+    // was added with. Returns the bar's width.
+    int FitWidth(int width, int flexibleId, int narrowest);
+    // For a bar placed apart from the window it serves: its commands go there, not to the parent.
+    void SetCommandWindow(WindowHandle window) { commandWindow_ = window; }
 
     const std::vector<std::unique_ptr<CControl>>& Controls() const { return controls_; }
 
@@ -55,6 +63,8 @@ private:
     CControl* FindFirst(int commandId) const;
 
     std::vector<std::unique_ptr<CControl>> controls_;
+    std::vector<int> addedWidths_;  // each control's width as added, in order
+    WindowHandle commandWindow_ = platform::ui::kNoWindow;  // none: the parent
 };
 
 }  // namespace ui

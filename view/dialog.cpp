@@ -157,6 +157,8 @@ bool CDialog::ShowControls() {
         control->Redraw();
         pui::RaiseWindow(control->Handle());
     }
+    // Made before the controls, it would lie under one that covers the dialog (a tabbed panel).
+    if (closeButton_.Handle() != pui::kNoWindow) pui::RaiseWindow(closeButton_.Handle());
     return true;
 }
 
@@ -199,6 +201,10 @@ int CDialog::DoModal() {
         g_modalDialogs.push_back(this);
         pui::MessageLoopOptions options;
         options.endOnSysClose = true;  // the window manager's close ends the dialog with 0xF060
+        // Esc cancels wherever the focus is in the dialog, not only on the dialog window itself,
+        // which its controls leave without the focus.
+        options.accelerators = {{pui::FVIRTKEY, pui::VK_ESCAPE, static_cast<uint16_t>(kCmdDialogCancel)}};
+        options.acceleratorTarget = [this] { return window_; };
         result = pui::RunMessageLoop(options);
         g_modalDialogs.erase(std::find(g_modalDialogs.begin(), g_modalDialogs.end(), this));
         pendingEnd_.reset();

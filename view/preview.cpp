@@ -17,6 +17,7 @@ namespace {
 constexpr int kTileColor = 22;
 constexpr int kCheckedFill = 27;
 constexpr int kPlaceholderFill = 21;
+constexpr int kPlaceholderMark = 25;  // grey, clear on the fill
 constexpr int kCaptionMargin = 103;
 constexpr uint32_t kCmdStopSourcePreview = 12;  // the core's CMD_STOP_SOURCE_PREVIEW
 constexpr int32_t kVideoPreviewKind = 3;
@@ -64,7 +65,10 @@ bool CPreview::OnLButtonUp(WindowHandle window, int, int, uint32_t) {
 
 void CPreview::DrawPlaceholder(QPainter& painter, int width, int height) const {
     const float s = static_cast<float>(g_dpiScale) / 100.0f;
-    const QColor tileColor = ToQColor(theme_->GetColor(backgroundColorId_));
+    // The frame and the circle stand out from the fill: a page gives its tiles its own colour as
+    // their background, which is the fill's, and would leave the placeholder unseen.
+    const int markColorId = backgroundColorId_ == kPlaceholderFill ? kPlaceholderMark : backgroundColorId_;
+    const QColor tileColor = ToQColor(theme_->GetColor(markColorId));
     painter.fillRect(0, 0, width, height, ToQColor(theme_->GetColor(kPlaceholderFill)));
     DrawFrame(painter, 0, 0, width, height, static_cast<int>(2 * s), tileColor);
     if (!IsCustomEntry()) return;

@@ -23,6 +23,7 @@ inline constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
 struct CaptureDevice {
     std::string name;         // what a user reads (the server's description)
     std::string displayName;  // the server's unique source name, used to open it
+    std::string monitorOf;    // a monitor's sink (the sound it plays); empty for other sources
 };
 
 // Receives captured bytes in whole chunks of the size asked for, on the backend's own thread.
@@ -70,7 +71,7 @@ public:
 class IAudioBackend {
 public:
     virtual ~IAudioBackend() = default;
-    // Capture devices in the server's order; monitors of outputs are not listed.
+    // Capture devices in the server's order, the monitors of its outputs included.
     virtual std::vector<CaptureDevice> ListCaptureDevices() = 0;
     // Captures the named source (empty = the default input, kDefaultMonitor = what the
     // speakers play) in chunks of chunkBytes, keeping at most chunkCount chunks queued.

@@ -11,6 +11,10 @@
 
 namespace platform::audio {
 
+// The sinks brovix makes for its pages' sound are named with this first; their monitors are
+// Kestrava's own, never offered as inputs.
+inline constexpr char kPageSinkPrefix[] = "brovix_";
+
 struct NullSinkState;
 
 class NullSink {

@@ -20,8 +20,10 @@ void OnSource(pa_context*, const pa_source_info* info, int eol, void* user) {
         list->connection->Signal();
         return;
     }
-    if (info->monitor_of_sink != PA_INVALID_INDEX) return;
-    list->devices.push_back({info->description ? info->description : info->name, info->name});
+    // A monitor's description is the server's own ("Monitor of <its sink>").
+    const bool monitor = info->monitor_of_sink != PA_INVALID_INDEX && info->monitor_of_sink_name;
+    list->devices.push_back({info->description ? info->description : info->name, info->name,
+                             monitor ? info->monitor_of_sink_name : ""});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,7 +57,8 @@ bool RunProgramAndWait(const std::filesystem::path& program, const std::vector<s
     return true;
 }
 
-bool StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
+bool StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          uint32_t failureWatchMs) {
     if (program.empty() || !program.is_absolute()) return false;
     std::string path = program.string();
     std::vector<std::string> copies(args);
@@ -75,12 +77,26 @@ bool StartDetachedProgram(const std::filesystem::path& program, const std::vecto
     if (child == 0) {
         setsid();
         const pid_t grandchild = fork();
-        if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
-        close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);  // keeps the report pipe open until exec
-        execve(argv[0], argv.data(), environ);
-        const int error = errno;
-        [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
-        _exit(127);
+        if (grandchild == 0) {
+            close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);  // keeps the report pipe open until exec
+            execve(argv[0], argv.data(), environ);
+            const int error = errno;
+            [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
+            _exit(127);
+        }
+        if (grandchild < 0) _exit(1);
+        close(report[1]);  // the exec's report comes from the grandchild alone
+        // Watches the program for an early failure, polling: only calls that are safe after a
+        // fork in a process with threads.
+        const timespec step{0, 10'000'000};
+        for (uint32_t waited = 0; waited < failureWatchMs; waited += 10) {
+            int status = 0;
+            const pid_t ended = waitpid(grandchild, &status, WNOHANG);
+            if (ended == grandchild) _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+            if (ended < 0 && errno != EINTR) break;
+            nanosleep(&step, nullptr);
+        }
+        _exit(0);
     }
     close(report[1]);
     int status = 0;

@@ -3,6 +3,7 @@
 // an argument is ever read as a command.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,8 +19,12 @@ bool RunProgramAndWait(const std::filesystem::path& program, const std::vector<s
 
 // Starts the program (absolute path) and leaves it running on its own: a session of its own, no
 // descriptor of ours inherited, never a child we must wait for (viewers and browsers outlive us).
-// True once it is running; false when it could not be started (missing, not executable).
-bool StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
+// True once it is running; false when it could not be started (missing, not executable). With
+// failureWatchMs, also false when it ends in failure (a non-zero status, a signal) within that
+// time, as a launcher does that finds nothing to open a file with; the call then waits up to that
+// long, and a program still running or ended with status 0 counts as started.
+bool StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          uint32_t failureWatchMs = 0);
 
 // A helper program this process starts, owns and ends: started by absolute path and argument
 // vector as the leader of a process group of its own (so ending it also ends whatever it

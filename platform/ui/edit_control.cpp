@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QValidator>
 #include <algorithm>
 
@@ -121,6 +122,11 @@ public:
         setFrameShape(QFrame::NoFrame);
         setLineWrapMode((style & ES_AUTOHSCROLL) ? NoWrap : WidgetWidth);
         setTabChangesFocus(false);
+        // As an edit control: a scroll bar only when the style asks for one, and the text close
+        // to the edges, so a box one line high shows its line whole.
+        setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        document()->setDocumentMargin(1);
     }
     HostWidget* OwnHost() const override { return host_; }
 

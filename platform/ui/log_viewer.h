@@ -1,7 +1,7 @@
 #pragma once
 // Shows the program's log file to the user: in a terminal that follows it as it grows
 // ("x-terminal-emulator -e tail -f <log>"), else in the user's default application for it
-// (xdg-open), else a box that tells the path. Both programs are found on $PATH and started by
+// (xdg-open, unless it reports within 2 s that it found none), else a box that tells the path. Both programs are found on $PATH and started by
 // argument vector through the shell interface (shell.h), never through a shell, so any path
 // reaches them unchanged. GUI thread (the box is modal).
 #include <filesystem>

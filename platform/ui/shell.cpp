@@ -12,7 +12,7 @@ namespace {
 class DetachingShell final : public IShell {
 public:
     bool Start(const ShellCommand& command) override {
-        return sys::StartDetachedProgram(command.program, command.args);
+        return sys::StartDetachedProgram(command.program, command.args, command.failureWatchMs);
     }
 };
 

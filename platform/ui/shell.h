@@ -4,6 +4,7 @@
 // text of a link or path is ever read as a command. Any thread; nothing waits for the program.
 //
 //   if (platform::ui::OpenLink(url) == platform::ui::ShellResult::kRefused) ... log it
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ namespace platform::ui {
 struct ShellCommand {
     std::filesystem::path program;
     std::vector<std::string> args;
+    // > 0: the start also fails when the program ends in failure this soon (a launcher that
+    // finds nothing to open with); the start waits that long at most.
+    uint32_t failureWatchMs = 0;
     bool operator==(const ShellCommand&) const = default;
 };
 

@@ -23,7 +23,9 @@ protected:
     AudioContextTest() {
         server.backend->SetDevices({{"Mic A", "alsa_input.a"},
                                     {"Kestrava Virtual Microphone", "kv_vmic"},
-                                    {"Mic B", "alsa_input.b"}});
+                                    {"Mic B", "alsa_input.b"},
+                                    {"Monitor of brovix_41_2", "brovix_41_2.monitor", "brovix_41_2"},
+                                    {"Monitor of Speakers", "alsa_output.c.monitor", "alsa_output.c"}});
         context = std::make_unique<CAudioContext>();
     }
     audiotest::FakeServer server;
@@ -55,15 +57,19 @@ TEST_F(AudioContextTest, SourcesAreNumberedByOneCounterWhateverTheirType) {
     EXPECT_FALSE(file->isRunning());
 }
 
-TEST_F(AudioContextTest, InputListSkipsOurOwnDeviceButKeepsItsPosition) {
+TEST_F(AudioContextTest, InputListSkipsOurOwnDevicesButKeepsTheirPositions) {
     IAudioInputs* inputs = context->getInputs(false);
-    ASSERT_EQ(inputs->size(), 2);
+    ASSERT_EQ(inputs->size(), 3);
     EXPECT_EQ(inputs->at(0)->getName(), "Mic A");
     EXPECT_EQ(inputs->at(0)->getId(), "0");
     EXPECT_EQ(inputs->at(1)->getName(), "Mic B");
     EXPECT_EQ(inputs->at(1)->getDisplayName(), "alsa_input.b");
     EXPECT_EQ(inputs->at(1)->getId(), "2");
     EXPECT_EQ(inputs->at(1)->getCapabilities().size(), 0);
+    // A monitor is an input under the server's name for it; a page sink's is ours.
+    EXPECT_EQ(inputs->at(2)->getName(), "Monitor of Speakers");
+    EXPECT_EQ(inputs->at(2)->getDisplayName(), "alsa_output.c.monitor");
+    EXPECT_EQ(inputs->at(2)->getId(), "4");
 }
 
 TEST_F(AudioContextTest, InputListIsEnumeratedAgainWhenEmptyOrAsked) {

@@ -81,6 +81,26 @@ protected:
     std::string unique = std::to_string(getpid());
 };
 
+TEST_F(PulseAudioTest, MonitorsAreMicrophonesUnderTheServersNamesButNotThoseOfOurPages) {
+    audiotest::NullSink speakers("kv_speakers_" + unique, {"sink_properties=device.description=Speakers" + unique});
+    audiotest::NullSink page("brovix_" + unique + "_3");
+    ASSERT_TRUE(speakers.Loaded());
+    ASSERT_TRUE(page.Loaded());
+    CAudioContext context;
+    std::vector<std::string> names, paths;
+    IAudioInputs* inputs = context.getInputs(true);
+    for (int32_t i = 0; i < inputs->size(); ++i) {
+        names.push_back(inputs->at(i)->getName());
+        paths.push_back(inputs->at(i)->getDisplayName());
+    }
+    const auto listed = [](const std::vector<std::string>& list, const std::string& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    EXPECT_TRUE(listed(names, "Monitor of Speakers" + unique));
+    EXPECT_TRUE(listed(paths, speakers.Name() + ".monitor"));
+    EXPECT_FALSE(listed(paths, page.Name() + ".monitor"));
+}
+
 TEST_F(PulseAudioTest, RampFromAPipeMicrophoneArrivesIntactThroughTheMixer) {
     audiotest::PipeSource source("kv_ramp_mic_" + unique, folder.path / "mic", "RampMic" + unique);
     ASSERT_TRUE(source.Loaded());

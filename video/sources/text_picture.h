@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "base/text_format.h"
+#include "base/text_scale.h"
 #include "platform/gfx/text.h"
 
 namespace vcapture {
@@ -28,7 +29,7 @@ enum TextFlags : uint32_t {
 inline bool IsPictureText(const TextFormat& format) { return format.flags & (kTextOutline | kTextScroll); }
 
 // Pixel sizes: the font size x 2.5 (the plain path and outlines), or the size in points at 96 dpi.
-inline constexpr float kTextScale = 2.5f;
+inline constexpr float kTextScale = kTextPixelsPerSize;
 inline constexpr float kPointsToPixels = 96.0f / 72.0f;
 
 // 0x00BBGGRR with every zero byte raised to 1, as opaque 0xAARRGGBB.

@@ -298,6 +298,15 @@ ToolbarFrameLayout LayOutToolbarFrame(SizeI client, int dpiPercent) {
     return l;
 }
 
+Bounds ToolbarInPreview(const Bounds& band, int barWidth, int layerBottom, SizeI preview, int gap) {
+    Bounds bar{std::max(0, std::min(band.x, preview.width - barWidth)), band.y, barWidth, band.height};
+    if (bar.y < 0) {
+        const int below = layerBottom + gap;
+        bar.y = below + bar.height <= preview.height ? below : 0;
+    }
+    return bar;
+}
+
 WindowRect CanvasToPreview(const Bounds& canvas, float k) {
     const auto at = [k](int v) { return static_cast<int>(static_cast<float>(v) * k); };
     return {at(canvas.x), at(canvas.y), at(canvas.x) + at(canvas.width), at(canvas.y) + at(canvas.height)};

@@ -176,6 +176,13 @@ struct ToolbarFrameLayout {
 };
 ToolbarFrameLayout LayOutToolbarFrame(SizeI client, int dpiPercent);
 
+// Where a frame's toolbar stands in the preview (preview pixels): as wide as its controls need
+// and as high as the band above the layer (`band`, preview pixels), from the band's left edge,
+// moved left as far as it takes to end inside the preview but never past its left edge. When the
+// band lies above the preview's top, the bar goes `gap` below the layer if it fits there, else
+// to the preview's top.
+Bounds ToolbarInPreview(const Bounds& band, int barWidth, int layerBottom, SizeI preview, int gap);
+
 // A canvas rectangle on the preview at k preview pixels per canvas pixel, each value truncated.
 WindowRect CanvasToPreview(const Bounds& canvas, float k);
 // The frame window's rectangle (preview pixels) around a layer rectangle.

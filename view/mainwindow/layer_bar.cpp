@@ -2,11 +2,13 @@
 
 #include <QCursor>
 #include <algorithm>
+#include <cmath>
 
 #include "base/fit_inside.h"
 #include "base/logfile.h"
 #include "base/protocol/codes.h"
 #include "base/protocol/private_messages.h"
+#include "base/text_scale.h"
 #include "platform/gfx/text.h"
 #include "platform/ui/message_box.h"
 #include "view/dialogs/add_mike_dialog.h"
@@ -275,14 +277,16 @@ void CLayerBar::AddText() {
 
     platform::gfx::TextStyle style;
     style.family = record.format.face;
-    style.size = static_cast<float>(record.format.size) * 96.0f / 72.0f;  // points to pixels
+    // Measured at the size the canvas draws it, so the whole text fits its box.
+    style.size = static_cast<float>(record.format.size) * kTextPixelsPerSize;
     style.bold = record.format.flags & 1;
     style.italic = record.format.flags & 2;
     style.underline = record.format.flags & 4;
     style.strikethrough = record.format.flags & 8;
     const auto extent = platform::gfx::MeasureText(record.text, static_cast<float>(canvas.width - Scaled(32)), style);
-    record.width = static_cast<int32_t>(extent.width);
-    record.height = static_cast<int32_t>(extent.height);
+    // Rounded up: a box a fraction narrower than the line wraps its last word out of sight.
+    record.width = static_cast<int32_t>(std::ceil(extent.width));
+    record.height = static_cast<int32_t>(std::ceil(extent.height));
     record.x = Scaled(16);
     record.y = std::max(0, canvas.height - Scaled(16) - record.height);
 

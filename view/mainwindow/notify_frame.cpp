@@ -10,7 +10,7 @@ bool CNotifyFrame::CreateFrame(WindowHandle preview, WindowHandle owner, const W
         toolbar_.AddButton(kCmdNotifierSettings, "IDI_SETTSx16", nullptr);
         toolbar_.AddButton(kCmdNotifierImage, "IDI_OPENFILEx16", nullptr);
         toolbar_.AddButton(kCmdCloseNotifier, "IDI_CROSSx16", nullptr);
-        toolbar_.Show(true);
+        PlaceToolbar();
     }
     return true;
 }

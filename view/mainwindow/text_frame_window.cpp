@@ -1,12 +1,17 @@
 #include "view/mainwindow/text_frame_window.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <algorithm>
 #include <vector>
 
 #include "base/protocol/private_messages.h"
+#include "base/text_scale.h"
 #include "platform/ui/control_messages.h"
 #include "view/draw.h"
+#include "view/drop_down.h"
 #include "view/mainwindow/layer_row_ids.h"
+#include "view/mainwindow/main_window_parts.h"
 #include "view/theme.h"
 
 namespace ui {
@@ -18,6 +23,7 @@ namespace {
 constexpr int kEditorCommandId = 3;
 constexpr int kEditorTextColorId = 66;
 constexpr int kEditorFontId = 68;
+constexpr int kSmallestEditorPixels = 8;  // still readable when the preview is tiny
 constexpr uint32_t kBold = 1u << 0;
 constexpr uint32_t kItalic = 1u << 1;
 constexpr uint32_t kUnderline = 1u << 2;
@@ -28,6 +34,19 @@ std::vector<std::string> FontFamilies() {
     std::vector<std::string> families;
     CollectTrueTypeFonts(&families);
     return families;
+}
+
+// A face this screen lacks (the new layer's "Segoe UI", a project from another machine) still
+// shows: the layer keeps it and the canvas draws it with a stand-in, so it joins the list.
+void ShowFace(CDropList& list, const std::string& face) {
+    const ItemPairs& items = list.Items();
+    if (!face.empty() &&
+        std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.first == face; })) {
+        ItemPairs more = items;
+        more.emplace_back(face, std::string());
+        list.SetItemPairs(more);
+    }
+    list.SetText(face);
 }
 
 std::vector<std::string> SizeTexts() {
@@ -49,7 +68,7 @@ bool CTextFrameWindow::CreateFrame(WindowHandle preview, WindowHandle owner, con
     if (!CreateToolbarFrame(preview, owner, layer, "TextFrame")) return false;
     if (toolbar_.Handle() != pui::kNoWindow) {
         FillToolbar();
-        toolbar_.Show(true);
+        PlaceToolbar();
         editor_.CreateEditWindow(window_, EditorBounds(), pui::ES_MULTILINE | pui::ES_AUTOVSCROLL);
         if (const QFont* font = theme_ ? theme_->GetFont(kEditorFontId).Font() : nullptr)
             pui::SendMessage(editor_.Handle(), pui::WM_SETFONT, reinterpret_cast<WParam>(font), 1);
@@ -61,6 +80,9 @@ bool CTextFrameWindow::CreateFrame(WindowHandle preview, WindowHandle owner, con
 void CTextFrameWindow::FillToolbar() {
     const auto s = [this](int design) { return static_cast<int>(static_cast<float>(design) * dpiScale_ / 100.0f); };
     toolbar_.AddDropList(kCmdTextFontBox, FontFamilies(), s(200), s(200));
+    // A preview narrower than the bar narrows the font list first.
+    flexibleId_ = kCmdTextFontBox;
+    narrowest_ = s(80);
     toolbar_.AddDropList(kCmdTextSizeBox, SizeTexts(), s(48), s(200));
     const std::vector<BarMenuEntry> caseMenu{{kCmdTextCaseDefault, "Default", ""},
                                              {kCmdTextCapitalWords, "Capital Words", ""},
@@ -89,7 +111,9 @@ void CTextFrameWindow::UpdateToolbar(const TextFormat& format) {
     toolbar_.SetButtonChecked(kCmdTextAlignCentre, format.align == 0);
     toolbar_.SetButtonChecked(kCmdTextAlignRight, format.align == 2);
     for (const auto& control : toolbar_.Controls()) {
-        if (control->CommandId() == kCmdTextFontBox) control->SetText(format.face);
+        if (control->CommandId() == kCmdTextFontBox) {
+            if (auto* list = dynamic_cast<CDropList*>(control.get())) ShowFace(*list, format.face);
+        }
         if (control->CommandId() == kCmdTextSizeBox) control->SetText(frame::SizeEntryOf(format.size, dpiScale_));
     }
 }
@@ -120,8 +144,22 @@ void CTextFrameWindow::OpenEditor() {
     const TextFormat format = OwnersFormat();
     std::string text;
     pui::SendMessage(owner_, WM_FRAME_GET_TEXT, self, reinterpret_cast<LParam>(&text));
+    // The text as large as the preview shows the layer's, so that it fits the box as the layer's
+    // text does (a font at the stored size alone overflows a small preview's box and shows only
+    // the selection).
     const float s = static_cast<float>(dpiScale_) / 100.0f;
     editorFont_ = CreateThemeFont(static_cast<int>(s * static_cast<float>(format.size)), format.face);
+    if (const float k = GetCanvasPreviewScale(); editorFont_ && k > 0) {
+        const float shown = static_cast<float>(format.size) * kTextPixelsPerSize * k;
+        int pixels = std::max(kSmallestEditorPixels, static_cast<int>(shown));
+        editorFont_->setPixelSize(pixels);
+        // The editor is a little smaller than the box: a line taller than it is cut at its foot.
+        const int room = EditorBounds().height - 2;
+        if (const int line = QFontMetrics(*editorFont_).height(); line > room && room > 0) {
+            pixels = std::max(kSmallestEditorPixels, pixels * room / line);
+            editorFont_->setPixelSize(pixels);
+        }
+    }
     if (editorFont_)
         pui::SendMessage(editor_.Handle(), pui::WM_SETFONT, reinterpret_cast<WParam>(editorFont_.get()), 1);
     AfterDragStep();

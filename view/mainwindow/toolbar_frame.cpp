@@ -24,8 +24,22 @@ bool CToolbarFrame::CreateToolbarFrame(WindowHandle preview, WindowHandle owner,
     UpdateLayout();
     toolbar_.SetBackgroundColor(kToolbarColorId);
     toolbar_.SetHighlightColorId(kToolbarHighlightColorId);
-    toolbar_.Create(window_, layout_.toolbar);
+    toolbar_.SetCommandWindow(window_);
+    toolbar_.Create(preview, {0, 0, 0, sizes_.bar});
     return true;
+}
+
+void CToolbarFrame::PlaceToolbar() {
+    if (toolbar_.Handle() == pui::kNoWindow) return;
+    const WindowHandle preview = pui::GetParent(window_);
+    const auto client = pui::GetClientRect(preview).value_or(pui::Rect{});
+    const Bounds at = GetBoundsInParent();
+    const Bounds& band = layout_.toolbar;
+    const int width = toolbar_.FitWidth(client.width, flexibleId_, narrowest_);
+    const Bounds bar = frame::ToolbarInPreview({at.x + band.x, at.y + band.y, band.width, band.height}, width,
+                                               at.y + layout_.inner.y + layout_.inner.height,
+                                               {client.width, client.height}, sizes_.gap);
+    pui::SetWindowBounds(toolbar_.Handle(), {bar.x, bar.y, bar.width, bar.height});
 }
 
 void CToolbarFrame::PlaceOnCanvas(const Bounds& canvasRect) {
@@ -37,6 +51,9 @@ void CToolbarFrame::PlaceOnCanvas(const Bounds& canvasRect) {
 void CToolbarFrame::Show(bool show) {
     pui::ShowWindow(helper_.Handle(), show);
     CFrameBase::Show(show);
+    if (toolbar_.Handle() == pui::kNoWindow) return;
+    pui::ShowWindow(toolbar_.Handle(), show);
+    if (show) pui::RaiseWindow(toolbar_.Handle());
 }
 
 void CToolbarFrame::UpdateLayout() {
@@ -44,6 +61,7 @@ void CToolbarFrame::UpdateLayout() {
     layout_ = frame::LayOutToolbarFrame({client.width, client.height}, dpiScale_);
     SetGeometryFromInner(layout_.inner);
     geometry_.radii = {};
+    PlaceToolbar();
 }
 
 void CToolbarFrame::OnPaint(WindowHandle) {

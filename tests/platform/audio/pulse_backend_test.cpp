@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -32,18 +33,25 @@ protected:
     PulseBackend backend;
 };
 
-TEST_F(PulseBackendTest, ListsInputsButNoMonitors) {
+TEST_F(PulseBackendTest, ListsInputsAndMonitorsAsTheServerNamesThem) {
     audiotest::PipeSource source("kv_list_" + unique, folder / "fifo", "ListedMic" + unique);
     ASSERT_TRUE(source.Loaded());
-    bool found = false;
-    for (const CaptureDevice& device : backend.ListCaptureDevices()) {
-        EXPECT_EQ(device.displayName.find(".monitor"), std::string::npos) << device.displayName;
-        if (device.displayName == source.Name()) {
-            found = true;
-            EXPECT_EQ(device.name, "ListedMic" + unique);
-        }
-    }
-    EXPECT_TRUE(found);
+    audiotest::NullSink sink("kv_listed_sink_" + unique, {"sink_properties=device.description=Listed" + unique});
+    ASSERT_TRUE(sink.Loaded());
+    const std::vector<CaptureDevice> devices = backend.ListCaptureDevices();
+    const auto find = [&](const std::string& name) {
+        const auto it = std::find_if(devices.begin(), devices.end(),
+                                     [&](const CaptureDevice& d) { return d.displayName == name; });
+        return it == devices.end() ? nullptr : &*it;
+    };
+    const CaptureDevice* microphone = find(source.Name());
+    ASSERT_NE(microphone, nullptr);
+    EXPECT_EQ(microphone->name, "ListedMic" + unique);
+    EXPECT_EQ(microphone->monitorOf, "");
+    const CaptureDevice* monitor = find(sink.Name() + ".monitor");
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->name, "Monitor of Listed" + unique);
+    EXPECT_EQ(monitor->monitorOf, sink.Name());
 }
 
 TEST_F(PulseBackendTest, CaptureDeliversWholeChunksOfTheSourceBytes) {

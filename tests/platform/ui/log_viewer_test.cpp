@@ -34,11 +34,13 @@ public:
         setenv("PATH", saved_.c_str(), 1);
         fs::remove_all(folder_);
     }
-    void Add(const std::string& name) {
+    // `then` runs after the arguments are written (its last command gives the stub's status).
+    void Add(const std::string& name, const std::string& then = "") {
         const fs::path stub = folder_ / name;
         const fs::path out = folder_ / (name + ".args");
         std::ofstream(stub) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out.string()
-                            << ".tmp'\n/bin/mv '" << out.string() << ".tmp' '" << out.string() << "'\n";
+                            << ".tmp'\n/bin/mv '" << out.string() << ".tmp' '" << out.string() << "'\n"
+                            << then << "\n";
         fs::permissions(stub, fs::perms::owner_all);
     }
     // The arguments the stub was started with, once it wrote them (about 5 s at most).
@@ -81,6 +83,34 @@ TEST(LogViewer, DefaultApplicationWithoutATerminal) {
     EXPECT_EQ(pui::ShowLogViewer(kLog), pui::LogViewer::kDefaultApplication);
     EXPECT_EQ(path.ArgsOf("xdg-open"), (std::vector<std::string>{kLog.string()}));
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST(LogViewer, BoxWhenXdgOpenFindsNothingToOpenTheLogWith) {
+    // How xdg-open ends: 3 no tool found, 4 the tool failed; 0 opened; a viewer it waits for.
+    const struct {
+        const char* then;
+        pui::LogViewer shown;
+    } cases[] = {
+        {"exit 3", pui::LogViewer::kBox},
+        {"exit 4", pui::LogViewer::kBox},
+        {"kill -9 $$", pui::LogViewer::kBox},
+        {"exit 0", pui::LogViewer::kDefaultApplication},
+        {"exec /bin/sleep 30", pui::LogViewer::kDefaultApplication},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        StubPath path;
+        path.Add("xdg-open", c.then);
+        pui::ScriptedMessageBox boxes;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(pui::ShowLogViewer(kLog), c.shown);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(path.ArgsOf("xdg-open"), (std::vector<std::string>{kLog.string()}));
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), c.shown == pui::LogViewer::kBox ? 1u : 0u);
+        if (!shown.empty())
+            EXPECT_EQ(shown[0].text, "Couldn't open log viewer. Please open this file manually:\n" + kLog.string());
+    }
 }
 
 TEST(LogViewer, BoxWithTheFullPathWhenNeitherProgramExists) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "tests/tools/app_window_factory.h"
 #include "tests/tools/fake_core.h"
 #include "tests/tools/screenshot.h"
+#include "tests/tools/wait_for.h"
 #include "view/dialog.h"
 #include "view/mainwindow/app_wnd.h"
 
@@ -50,36 +52,68 @@ public:
 
     template <class Make>
     Shot Show(Make make, const std::string& name) {
+        Running running = Open(make, name);
+        const int result = End(running, [&] {
+            platform::ui::RunOnGuiThread([&] { running.dialog->EndDialog(ui::kDialogCancel); });
+        });
+        EXPECT_EQ(result, ui::kDialogCancel) << name;
+        return running.shot;
+    }
+
+    // A dialog running modally, shown and drawn.
+    struct Running {
         std::unique_ptr<ui::CDialog> dialog;
+        std::shared_ptr<std::atomic<int>> result;  // -1 while it runs
+        Shot shot;
+    };
+
+    // Runs the dialog modally and keeps its picture once its "Cancel" button is drawn.
+    template <class Make>
+    Running Open(Make make, const std::string& name) {
+        Running running;
+        std::unique_ptr<ui::CDialog>& dialog = running.dialog;
         platform::ui::RunOnGuiThread([&] { dialog = make(); });
-        auto result = std::make_shared<std::atomic<int>>(-1);
-        platform::ui::PostToGuiThread([&dialog, result] { *result = dialog->DoModal(); });
+        running.result = std::make_shared<std::atomic<int>>(-1);
+        platform::ui::PostToGuiThread([d = dialog.get(), result = running.result] { *result = d->DoModal(); });
         std::optional<platform::ui::Rect> area;
         for (int i = 0; i < 300 && !area; ++i)
             platform::ui::RunOnGuiThread([&] {
                 if (platform::ui::IsWindowVisible(dialog->Handle()))
                     area = platform::ui::GetWindowBounds(dialog->Handle());
             });
-        Shot shot;
-        QImage& picture = shot.picture;
-        if (area) {
-            shot.area = *area;
-            platform::ui::Rect& cancel = shot.cancel;
-            platform::ui::RunOnGuiThread([&] {
-                platform::ui::RaiseWindow(dialog->Handle());
-                cancel = platform::ui::GetWindowBounds(dialog->FindControl(2)->Handle()).value_or(platform::ui::Rect{});
-            });
-            picture = GrabScreenWhen(*area, [&](const QImage& p) {
-                return PixelRgb(p, cancel.x + 2, cancel.y + cancel.height / 2) !=
-                       PixelRgb(p, cancel.x - 4, cancel.y + cancel.height / 2);
-            });
-            KeepPng(picture, name);
-        }
-        platform::ui::RunOnGuiThread([&] { dialog->EndDialog(ui::kDialogCancel); });
-        for (int i = 0; i < 300 && *result == -1; ++i) platform::ui::RunOnGuiThread([] {});
-        EXPECT_EQ(*result, ui::kDialogCancel) << name;
-        platform::ui::RunOnGuiThread([&] { dialog.reset(); });
-        return shot;
+        if (!area) return running;
+        Shot& shot = running.shot;
+        shot.area = *area;
+        platform::ui::Rect& cancel = shot.cancel;
+        platform::ui::RunOnGuiThread([&] {
+            platform::ui::RaiseWindow(dialog->Handle());
+            cancel = platform::ui::GetWindowBounds(dialog->FindControl(2)->Handle()).value_or(platform::ui::Rect{});
+        });
+        shot.picture = GrabScreenWhen(*area, [&](const QImage& p) {
+            return PixelRgb(p, cancel.x + 2, cancel.y + cancel.height / 2) !=
+                   PixelRgb(p, cancel.x - 4, cancel.y + cancel.height / 2);
+        });
+        KeepPng(shot.picture, name);
+        return running;
+    }
+
+    // Ends the dialog with `end` (run here, on the test's thread), waits for its loop to end and
+    // destroys it; the dialog's result, or -1 when its loop did not end.
+    template <class Act>
+    int End(Running& running, Act end) {
+        if (!running.dialog) return -1;
+        end();
+        // Input through the X server takes its time to arrive.
+        WaitUntil([&] {
+            platform::ui::RunOnGuiThread([] {});
+            return *running.result != -1;
+        }, std::chrono::seconds(5), std::chrono::milliseconds(20));
+        const int result = *running.result;
+        // A dialog that did not end is ended here, so the test goes on.
+        if (result == -1) platform::ui::RunOnGuiThread([&] { running.dialog->EndDialog(ui::kDialogCancel); });
+        for (int i = 0; i < 300 && *running.result == -1; ++i) platform::ui::RunOnGuiThread([] {});
+        platform::ui::RunOnGuiThread([&] { running.dialog.reset(); });
+        return result;
     }
 
 private:

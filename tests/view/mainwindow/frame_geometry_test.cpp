@@ -455,6 +455,27 @@ TEST(FrameToolbar, TheLayerRectangleFoundByTheLayoutIsTheOneAskedFor) {
     }
 }
 
+TEST(FrameToolbar, TheBarKeepsItsWidthInsideThePreviewBesideANarrowLayer) {
+    const SizeI preview{800, 450};
+    const struct {
+        ui::Bounds band;  // the band above the layer
+        int barWidth;
+        int layerBottom;
+        ui::Bounds placed;
+    } cases[] = {
+        {{100, 200, 300, 36}, 576, 300, {100, 200, 576, 36}},  // narrow layer: the bar reaches past it
+        {{400, 200, 300, 36}, 576, 300, {224, 200, 576, 36}},  // moved left to end at the right edge
+        {{-50, 200, 300, 36}, 200, 300, {0, 200, 200, 36}},    // a layer half off the left edge
+        {{100, 200, 300, 36}, 900, 300, {0, 200, 900, 36}},    // wider than the preview: from its left
+        {{100, -30, 300, 36}, 576, 100, {100, 112, 576, 36}},  // no room above: below the layer
+        {{100, -30, 300, 36}, 576, 420, {100, 0, 576, 36}},    // nor below: at the top
+        {{100, 0, 300, 36}, 576, 100, {100, 0, 576, 36}},      // just room above
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f::ToolbarInPreview(c.band, c.barWidth, c.layerBottom, preview, 12), c.placed)
+            << c.band.x << "," << c.band.y << " " << c.barWidth;
+}
+
 TEST(FramePlacement, ACanvasRectangleOnThePreviewAndTheFramesAroundIt) {
     const WindowRect layer = f::CanvasToPreview({101, 51, 301, 201}, 0.5f);
     EXPECT_EQ(layer, (WindowRect{50, 25, 50 + 150, 25 + 100}));

@@ -12,13 +12,14 @@
 #include "base/preview_window_ref.h"
 #include "base/protocol/codes.h"
 #include "base/source_desc.h"
-#include "platform/sys/run_program.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/scripted_message_box.h"
 #include "tests/tools/fake_core.h"
 #include "tests/tools/fake_scene.h"
 #include "tests/tools/screenshot.h"
 #include "tests/tools/wait_for.h"
+#include "tests/tools/x_input.h"
+#include "tests/view/mainwindow/live_preview.h"
 #include "tests/view/mainwindow/solid_layer_scene.h"
 #include "view/mainwindow/app_wnd.h"
 #include "view/mainwindow/frame_window.h"
@@ -36,12 +37,6 @@ bool NearLayer(uint32_t rgb) {
     const auto near = [](uint32_t a, uint32_t b) { return std::abs(static_cast<int>(a) - static_cast<int>(b)) <= 6; };
     return near(rgb >> 16, kLayerRgb >> 16) && near((rgb >> 8) & 0xFF, (kLayerRgb >> 8) & 0xFF) &&
            near(rgb & 0xFF, kLayerRgb & 0xFF);
-}
-
-void Pointer(const std::vector<std::string>& steps) {
-    int status = -1;
-    ASSERT_TRUE(platform::sys::RunProgramAndWait("/usr/bin/xdotool", steps, &status));
-    EXPECT_EQ(status, 0);
 }
 
 TEST(LayerFramesOnScreen, DraggingAnImageLayersFrameMovesTheLayerOnTheLivePreview) {
@@ -66,38 +61,13 @@ TEST(LayerFramesOnScreen, DraggingAnImageLayersFrameMovesTheLayerOnTheLivePrevie
             ++moves;
             return 1;
         });
-        core.OnAction<PreviewWindowRef>(ACTION_ATTACH_PREVIEW_WINDOW, [&](PreviewWindowRef& ref) {
-            canvas.Attach(ref.window);
-            return 0;
-        });
-        view.SetMainWindowFactory({[scale] {
-                                       ui::g_dpiScale = scale;
-                                       return std::make_unique<ui::CAppWnd>();
-                                   },
-                                   [](ui::CWindow& window) { return static_cast<ui::CAppWnd&>(window).Create(); }});
-        ASSERT_TRUE(view.StartUiThread());
-        pui::Rect area{};
-        for (int i = 0; i < 300 && area.width == 0; ++i) {
-            pui::RunOnGuiThread([&] {
-                if (!pui::IsWindowVisible(view.GetMainWindowHandle())) return;
-                pui::RaiseWindow(view.GetMainWindowHandle());
-                area = pui::GetWindowBounds(view.GetMainWindowHandle()).value_or(pui::Rect{});
-            });
-        }
+        const kvtest::LivePreview live = kvtest::StartLivePreview(
+            view, core, scale, kCanvasWidth, [&](pui::WindowHandle window) { canvas.Attach(window); });
+        const pui::Rect area = live.area;
         ASSERT_GT(area.width, 0);
-        auto& main = static_cast<ui::CAppWnd&>(*view.GetMainWindow());
-        pui::WindowHandle previewHandle = pui::kNoWindow;
-        pui::Point previewOrigin;
-        double k = 0;
-        pui::RunOnGuiThread([&] {
-            previewHandle = main.CanvasPanel().Preview().Handle();
-            previewOrigin = ui::ClientPointToScreen(previewHandle, 0, 0);
-            k = pui::GetClientRect(previewHandle).value_or(pui::Rect{}).width / static_cast<double>(kCanvasWidth);
-        });
-        core.OnCommand<std::array<double, 2>>(CMD_GET_PREVIEW_SCALE, [k](std::array<double, 2>& s) {
-            s = {k, k};
-            return 1;
-        });
+        auto& main = *live.main;
+        const pui::Point previewOrigin = live.origin;
+        const double k = live.k;
         // The row selected: its frame shows over the layer.
         ui::IFrameWindow* frame = nullptr;
         pui::RunOnGuiThread([&] {
@@ -127,13 +97,13 @@ TEST(LayerFramesOnScreen, DraggingAnImageLayersFrameMovesTheLayerOnTheLivePrevie
         // Press inside the layer (away from the handles), drag 300 x 200 canvas pixels in steps.
         const pui::Point press = onScreen(200 + 100, 150 + 60);
         const pui::Point target = onScreen(200 + 100 + 300, 150 + 60 + 200);
-        Pointer({"mousemove", std::to_string(press.x), std::to_string(press.y), "mousedown", "1"});
+        kvtest::XInput({"mousemove", std::to_string(press.x), std::to_string(press.y), "mousedown", "1"});
         for (int step = 1; step <= 6; ++step) {
             const int x = press.x + (target.x - press.x) * step / 6;
             const int y = press.y + (target.y - press.y) * step / 6;
-            Pointer({"mousemove", std::to_string(x), std::to_string(y)});
+            kvtest::XInput({"mousemove", std::to_string(x), std::to_string(y)});
         }
-        Pointer({"mouseup", "1"});
+        kvtest::XInput({"mouseup", "1"});
 
         // The layer follows the frame: its colour inside the frame's layer rectangle near each
         // corner and at its centre (seen through the frame), not beside its left and top edges,
