@@ -17,6 +17,7 @@
 #include "base/kv_except.h"
 #include "base/logfile.h"
 #include "base/process_stats.h"
+#include "base/project_file_chooser.h"
 #include "base/registry.h"
 #include "base/system_helpers.h"
 #include "broadcast/chat/chat_client.h"
@@ -26,6 +27,7 @@
 #include "platform/sys/process.h"
 #include "platform/sys/resources.h"
 #include "platform/sys/result_code.h"
+#include "platform/ui/choosers.h"
 #include "platform/ui/message_box.h"
 #include "project/audio_routes.h"
 
@@ -152,7 +154,9 @@ acapture::CAudioContext* CApp::GetActiveAudioContext() { return ActiveScene().au
 int CApp::ConfirmSaveChanges() {
     KillAutosaveTimer();
     if (!project_.changed) return platform::ui::IDNO;
-    if (options_.flags & CAppOptions::kAutosave) {
+    // A project without a file (its own was refused) is saved only where the user chooses.
+    const bool hasFile = !project_.GetPath().empty();
+    if (hasFile && (options_.flags & CAppOptions::kAutosave)) {
         project_.Save(false, std::nullopt);
         return platform::ui::IDYES;
     }
@@ -160,8 +164,16 @@ int CApp::ConfirmSaveChanges() {
         "Project file \"" + project_.GetPath() + "\" was changed.\r\nDo you want to save changes?";
     const int answer = platform::ui::MessageBox(platform::ui::kNoWindow, question, "Kestrava",
                                                 platform::ui::MB_YESNOCANCEL | platform::ui::MB_ICONQUESTION);
-    if (answer == platform::ui::IDYES) project_.Save(false, std::nullopt);
-    return answer;
+    if (answer != platform::ui::IDYES) return answer;
+    if (hasFile) {
+        project_.Save(false, std::nullopt);
+        return answer;
+    }
+    const std::string chosen =
+        platform::ui::GetChoosers().SaveFile(ProjectSaveRequest(view_.MainWindowHandle(), project_.name));
+    if (!chosen.empty()) SaveProjectAs(chosen);
+    // No file chosen, or none written: the program stays with the project.
+    return project_.GetPath().empty() ? platform::ui::IDCANCEL : answer;
 }
 
 void CApp::RequestQuitFromSignal() { g_quitSignalled = true; }

@@ -91,7 +91,8 @@ public:
 
     // Before the project is replaced or the program ends: IDNO when nothing changed; with
     // "autosave" on, saves without asking (IDYES); else asks and saves on IDYES. Returns the
-    // answer (IDYES, IDNO or IDCANCEL).
+    // answer (IDYES, IDNO or IDCANCEL). A project without a file is always asked about, and a Yes
+    // asks where to save it; no file saved there is IDCANCEL.
     int ConfirmSaveChanges();
 
     // The memory renderers' frame callback (canvas thread); does nothing unless this object
@@ -241,7 +242,8 @@ public:
     // stays the one it was (the next one when the active scene itself goes). ActivateScene does
     // nothing for the active scene while the number of scenes is unchanged; else it activates the
     // scene, pauses the other scenes' plug-in sources and resumes its own, and 100 ms later tells
-    // the main window (WM_SCENE_ACTIVATED: new index, previous index).
+    // the main window (WM_SCENE_ACTIVATED: new index, previous index). The three run one at a
+    // time whichever threads call them, so the scene list and the active scene stay one.
     void AddScene();
     void DeleteScene(int32_t index);
     void ActivateScene(int32_t index);
@@ -387,7 +389,7 @@ public:
     // Program options (app/commands/options_commands.cpp), UI thread. GetOptions fills the value
     // of every entry by its key (flags as "1" or "0", the canvas size and frame rate from the
     // first scene's canvas, any other key from the named values, never creating one); SetOptions
-    // stores every entry, then applies the canvas options.
+    // stores every entry, writes "options.xml", then applies the canvas options.
     void GetOptions(OptionList& list);
     void SetOptions(const OptionList& list);
     // "canvas_res" ("<width>x<height>") and "canvas_fps" to every scene; texts that do not parse
@@ -505,7 +507,8 @@ private:
     uintptr_t autosaveTimer_ = 0;                 // UI thread
     plugin::CPluginManager plugins_;
     bool webcamsFirstCall_ = true;                // UI thread
-    size_t lastSceneCount_ = 0;                   // scenes at the last ActivateScene; UI thread
+    CriticalSection scenesLock_;                  // AddScene, DeleteScene, ActivateScene; taken before the canvas lock
+    size_t lastSceneCount_ = 0;                   // scenes at the last ActivateScene; scenesLock_
     ThumbnailDeleter thumbnailDeleter_;           // UI thread
     ThumbnailWriter thumbnailWriter_;             // UI thread
     bool audioInputsFirstCall_ = true;            // UI thread

@@ -117,6 +117,8 @@ void CApp::SetupWorkspace() {
         g_logfile.PrintW("Loading last project: \"%s\"", last.c_str());
         try {
             loaded = project_.Load(last);
+            if (!loaded && !project_.refusal.empty())
+                ReportLoadFailure("ERROR: Failed to load project file.\r\n\r\n" + project_.refusal);
         } catch (const CKVExcept& e) {
             ReportLoadFailure(std::string("ERROR: Failed to load project file.\r\n\r\n") + e.Message());
         } catch (...) {

@@ -7,6 +7,7 @@
 #include "audio/audio_context.h"
 #include "base/kv_except.h"
 #include "base/logfile.h"
+#include "base/scene_activation_lock.h"
 #include "broadcast/preset_store.h"
 #include "platform/sys/uuid.h"
 #include "project/data_folder.h"
@@ -112,6 +113,7 @@ void CProject::DeleteScene(int32_t index) {
 void CProject::ActivateScene(int32_t index) {
     CScene* chosen = GetScene(index);
     if (!chosen) return;
+    CAutoLock lock(SceneActivationLock());
     for (const auto& scene : scenes) {
         if (scene->videoContext) scene->videoContext->setActive(false, true);
         if (scene->audioContext) scene->audioContext->setActive(false);
@@ -151,11 +153,14 @@ void CProject::Clear() {
 
 bool CProject::Load(const std::optional<std::string>& file) {
     bool result = false;
+    refusal.clear();
     if (file) {
         try {
             result = ReadFile(*file);
         } catch (...) {
             Reset();
+            // A damaged default file is not replaced by the reset project behind the user's back.
+            if (path == *file) path.clear();
             throw;
         }
     }
@@ -192,15 +197,23 @@ bool CProject::ReadFile(const std::string& file) {
         xml.Open(file);
         CXmlNode::ReadTree(xml, root);
     }
-    // Another kind of file: the project stays as it was, its own file included.
+    // Another kind of file: the project stays as it was, its own file included, unless that is
+    // the refused file.
     const CXmlNode* top = root.FirstChild();
-    if (!top || top->Name() != "project") return false;
+    if (!top || top->Name() != "project") {
+        refusal = "The file \"" + file + "\" is not a Kestrava project; it was left as it is.";
+        if (path == file) path.clear();
+        return false;
+    }
     Clear();
     if (const std::string* fileName = top->FindAttribute("name")) name = *fileName;
     const std::string* version = top->FindAttribute("ver");
     if (!version || *version != kVersion) {
         // Refused: the cleared project gets no file, so no save replaces the refused one
         // until the user chooses where to save.
+        refusal = "The project file \"" + file + "\" has version \"" + (version ? *version : std::string()) +
+                  "\"; this version of Kestrava reads version \"" + kVersion +
+                  "\" only. The file was left as it is; use Save As... to keep your work in another file.";
         path.clear();
         return false;
     }
@@ -218,8 +231,9 @@ bool CProject::Save(bool autosave, const std::optional<std::string>& file) {
     if (file) {
         g_logfile.PrintW("Saving project file \"%s\"", target.c_str());
     } else {
-        if (!target.empty()) {
-            backup = BackupName(target);
+        if (!target.empty()) backup = BackupName(target);
+        // A first save has nothing to protect: only an existing file is backed up.
+        if (Exists(target)) {
             backupMade = CopyOver(target, backup);
             if (!backupMade) g_logfile.PrintW("Failed to save project backup file: \"%s\"", target.c_str());
         }
@@ -319,5 +333,5 @@ void CProject::WriteRecents(CXmlFile& file) const {
 
 bool CProject::MarkChanged(bool autosave) {
     if (static_cast<uint32_t>(clock_.TickMs() - lastSaveTime) >= kChangeQuietMs) changed = true;
-    return changed && autosave;
+    return changed && autosave && !path.empty();
 }

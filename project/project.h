@@ -54,9 +54,11 @@ public:
     void Reset();
     void Clear();
     // Exceptions of the reader reset the project and reach the caller. A file that is refused
-    // (another root or version) is never made the project's file. A "~.backup" left by a killed
-    // save replaces the file only when the file is missing or does not read as a project;
-    // otherwise the backup is the older one and is removed.
+    // (another root or version) is never made the project's file, and refusal says why; a project
+    // whose own file was refused or could not be read is left without a file, so nothing saves
+    // over it until the user chooses where to save. A "~.backup" left by a killed save replaces
+    // the file only when the file is missing or does not read as a project; otherwise the backup
+    // is the older one and is removed.
     bool Load(const std::optional<std::string>& file);
     // Without a file: to the project's own file under the "~.backup" rule. Never throws.
     bool Save(bool autosave, const std::optional<std::string>& file);
@@ -73,7 +75,8 @@ public:
     void SetRecents(std::vector<std::string> pages, std::vector<std::string> cameras);
 
     // The change rule: marks the project changed unless it was loaded or saved within the quiet
-    // time. True when the caller should (re)start its autosave timer (kChangeQuietMs).
+    // time. True when the caller should (re)start its autosave timer (kChangeQuietMs), which a
+    // project without a file never has.
     bool MarkChanged(bool autosave);
 
     // The project whose file is being read, or null outside a load.
@@ -89,8 +92,10 @@ public:
 
     uint32_t lastSaveTime = 0;
     bool changed = false;
-    std::string path;
+    std::string path;  // empty: no file (after a refusal) until a Save As
     std::string name = "My Project";
+    // Why the last Load refused its file, for the user; empty when it took the file or found none.
+    std::string refusal;
     std::vector<std::unique_ptr<kestrava::CScene>> scenes;
     std::vector<StreamChannel> channels;
     // The chat client's thread reads the providers for every tip while the settings command or a

@@ -26,8 +26,20 @@ CEditProjectName::CEditProjectName() = default;
 
 CEditProjectName::~CEditProjectName() = default;
 
+void CEditProjectName::ShowName(const std::string& name) {
+    shown_ = name;
+    pui::SetWindowText(window_, name);
+}
+
+bool CEditProjectName::ShowsGivenName() const { return pui::GetWindowText(window_) == shown_; }
+
 void CEditProjectName::Commit(WindowHandle window) {
-    if (CProject* project = GetCoreProject()) CommitEditedName(window, project->name);
+    // Leaving the field untouched renames nothing, whatever it shows.
+    if (pui::GetWindowText(window) == shown_) return;
+    CProject* project = GetCoreProject();
+    if (!project) return;
+    CommitEditedName(window, project->name);
+    shown_ = pui::GetWindowText(window);
 }
 
 void CEditProjectName::OnChar(WindowHandle window, uint32_t character, int) {
@@ -35,7 +47,7 @@ void CEditProjectName::OnChar(WindowHandle window, uint32_t character, int) {
     if (character == kEnterChar) {
         Commit(window);
     } else if (CProject* project = GetCoreProject()) {
-        pui::SetWindowText(window, project->name);
+        ShowName(project->name);
     }
     CollapseEditSelection(window);
     pui::SetFocus(pui::kNoWindow);

@@ -51,8 +51,16 @@ CView::~CView() {
 }
 
 void CView::SetCommandHandler(ViewHandler handler, void* context) {
-    std::lock_guard<std::mutex> guard(handlersLock_);
-    command_ = {handler, context};
+    {
+        std::lock_guard<std::mutex> guard(handlersLock_);
+        command_ = {handler, context};
+    }
+    // A main window made before the core answered shows no project (an "Empty Project", a title
+    // without path, no scene): it shows the core's once there is one to ask, whichever came first.
+    if (!handler || !ui_) return;
+    platform::ui::PostToGuiThread([run = ui_] {
+        if (auto* main = dynamic_cast<CAppWnd*>(run->mainWindow.load(std::memory_order_acquire))) main->ShowProject();
+    });
 }
 
 void CView::SetActionHandler(ViewHandler handler, void* context) {

@@ -29,6 +29,7 @@ public:
     CView(const CView&) = delete;
     CView& operator=(const CView&) = delete;
 
+    // A handler set while the UI runs makes the main window show the core's project.
     virtual void SetCommandHandler(ViewHandler handler, void* context);
     virtual void SetActionHandler(ViewHandler handler, void* context);
     // Starts the UI on the GUI thread: builds the main window and runs the main message loop.

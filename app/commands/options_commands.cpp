@@ -72,6 +72,8 @@ void CApp::SetOptions(const OptionList& list) {
             options_.ValueRef(entry.key) = entry.value;
         }
     }
+    // What the user confirmed survives a crash or a kill from now on, not only a normal exit.
+    options_.Save();
     ApplyCanvasOptions();
 }
 

@@ -13,8 +13,8 @@ namespace kestrava {
 namespace {
 
 // Logs "<what> "<path>"" with the reason and shows it in an error box.
-void ReportProjectError(const char* what, const std::string& path, const CKVExcept& e) {
-    const std::string text = what + ("\"" + path + "\"\r\n\r\n") + e.Message();
+void ReportProjectError(const char* what, const std::string& path, const std::string& reason) {
+    const std::string text = what + ("\"" + path + "\"\r\n\r\n") + reason;
     g_logfile.PrintW("%s", text.c_str());
     platform::ui::MessageBox(platform::ui::kNoWindow, text, "Kestrava", platform::ui::MB_OK | platform::ui::MB_ICONERROR);
 }
@@ -49,7 +49,7 @@ void CApp::SaveProjectAs(const std::string& path) {
     try {
         project_.SaveAs(path);
     } catch (const CKVExcept& e) {
-        ReportProjectError("Error saving file ", path, e);
+        ReportProjectError("Error saving file ", path, e.Message());
     }
     view_.NotifyProjectChanged();
 }
@@ -60,14 +60,16 @@ void CApp::OpenProject(const std::string& path) {
         try {
             if (ConfirmSaveChanges() == platform::ui::IDCANCEL) return;
         } catch (const CKVExcept& e) {
-            ReportProjectError("Error saving project to file ", project_.GetPath(), e);
+            ReportProjectError("Error saving project to file ", project_.GetPath(), e.Message());
         }
         const uint64_t deletedBefore = scenesDeleted_;
         try {
-            project_.Load(path);
+            // A refused file is named once, here; afterwards Save asks for a file.
+            if (!project_.Load(path) && !project_.refusal.empty())
+                ReportProjectError("Error loading project from file ", path, project_.refusal);
         } catch (const CKVExcept& e) {
             // The load reset the project; the reset one is rebuilt below.
-            ReportProjectError("Error loading project from file ", path, e);
+            ReportProjectError("Error loading project from file ", path, e.Message());
         }
         // A file that was not taken (missing, or no project) leaves the scenes as they were, with
         // their sources and renderers: rebuilding them would double both.
@@ -79,7 +81,7 @@ void CApp::OpenProject(const std::string& path) {
         }
         view_.NotifyProjectChanged();
     } catch (const CKVExcept& e) {
-        ReportProjectError("Error opening file ", path, e);
+        ReportProjectError("Error opening file ", path, e.Message());
     }
 }
 

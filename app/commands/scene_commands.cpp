@@ -37,6 +37,7 @@ void ForEachPluginSource(ISceneVideo* video, Tell tell) {
 }  // namespace
 
 void CApp::AddScene() {
+    CAutoLock lock(scenesLock_);
     try {
         const int32_t added = project_.AddScene(nullptr);
         CScene* scene = project_.GetScene(added);
@@ -60,6 +61,7 @@ void CApp::AddScene() {
 }
 
 void CApp::DeleteScene(int32_t index) {
+    CAutoLock lock(scenesLock_);
     CScene* scene = project_.GetScene(index);
     // The path is taken now: the thread must never read a scene that is about to go.
     thumbnailDeleter_.Delete(scene ? SceneThumbnailPath(scene->id) : std::string());
@@ -86,6 +88,7 @@ void CApp::DeleteScene(int32_t index) {
 }
 
 void CApp::ActivateScene(int32_t index) {
+    CAutoLock lock(scenesLock_);
     // An index naming no scene would pause every scene's plug-ins and tell the window of a scene
     // that is not there.
     if (!project_.GetScene(index)) return;

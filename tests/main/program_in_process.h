@@ -36,21 +36,37 @@ namespace kvtest {
 class ProgramInProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        using namespace std::chrono_literals;
         ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs the X server of scripts/test";
         vcapture::RegisterSourceKinds();
         kestrava::InstallSceneCaptureContexts();
         // A project saved before: the program reopens it and activates its scene (a first run's
         // default scene waits for the scene bar to activate it).
-        const std::filesystem::path project = home_.Root() / "in-process.xml";
-        std::ofstream(project) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project name=\"In process\" ver=\"1.4\"></project>\n";
-        ASSERT_TRUE(WriteRegistryString(kRegLastProject, project.string()));
+        WriteLastProject("in-process.xml", "In process");
         // Every question answers Yes: to go on without the sound driver, and to save at the end.
         boxes_.SetFallbackAnswer(platform::ui::IDYES);
         ui::g_view = &uiView_;
-        // The program's own services, but for the splash and the key probes.
-        kestrava::AppServices services;
+        StartProgram();
+    }
+    void TearDown() override {
+        QuitProgram();
+        ui::g_view = nullptr;
+    }
+
+    // An empty project of that name in the test's home, made the last project; its path.
+    std::filesystem::path WriteLastProject(const std::string& file, const std::string& name) {
+        const std::filesystem::path project = home_.Root() / file;
+        std::ofstream(project) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<project name=\"" << name
+                               << "\" ver=\"1.4\"></project>\n";
+        EXPECT_TRUE(WriteRegistryString(kRegLastProject, project.string()));
+        return project;
+    }
+    // Starts the program with its own services, but for the splash and the key probes, and
+    // returns once the main window is shown. `services` may add to them.
+    void StartProgram(kestrava::AppServices services = {}) {
+        using namespace std::chrono_literals;
         services.setupWorkspace = [] { kestrava::CApp::Instance()->SetupWorkspace(); };
+        ended_ = false;
+        startFailure_.clear();
         app_ = std::make_unique<kestrava::CKestrava>(front_, std::move(services));
         runner_.Start("Program", [this](const platform::sys::StopToken&) {
             try {
@@ -63,17 +79,14 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return ended_ || MainShown(); }, 60s));
         ASSERT_FALSE(ended_) << startFailure_;
     }
-    void TearDown() override {
+    // Quits the program as the user would and waits for it to end.
+    void QuitProgram() {
         using namespace std::chrono_literals;
-        if (!app_) {
-            ui::g_view = nullptr;
-            return;
-        }
+        if (!app_) return;
         app_->Quit();
         EXPECT_TRUE(WaitUntil([&] { return ended_.load(); }, 60s));
         runner_.StopAndJoin(10000);
         app_.reset();
-        ui::g_view = nullptr;
     }
 
     bool MainShown() {

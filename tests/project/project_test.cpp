@@ -54,6 +54,8 @@ TEST_F(ProjectTest, DefaultProjectSavesAndReloads) {
     EXPECT_EQ(project.GetPath(), DefaultPath());
     EXPECT_TRUE(project.Save(false, std::nullopt));
     EXPECT_TRUE(Logged("Saving project file \"" + DefaultPath() + "\""));
+    EXPECT_FALSE(Logged("Failed to save project backup file: \"" + DefaultPath() + "\""))
+        << "a first save has nothing to back up";
     EXPECT_FALSE(fs::exists(DefaultPath() + "~.backup"));
     // The scene with its empty canvas and audio context; providers are always written, "presets" is
     // empty with only the built-in presets.
@@ -143,9 +145,11 @@ TEST_F(ProjectTest, FileOfAnotherVersionIsRefusedAndNeverOverwritten) {
         EXPECT_EQ(project.scenes[0]->name, "Scene 1");
         EXPECT_EQ(project.name, "Old One");
         EXPECT_TRUE(project.channels.empty());
-        // An edit well after the load marks the project and asks for an autosave, which finds no file.
+        EXPECT_NE(project.refusal.find("\"" + file + "\" has version"), std::string::npos) << project.refusal;
+        // An edit well after the load marks the project but asks for no autosave: it has no file.
         clock_.AdvanceMs(5000);
-        EXPECT_TRUE(project.MarkChanged(true));
+        EXPECT_FALSE(project.MarkChanged(true));
+        EXPECT_TRUE(project.changed);
         clock_.AdvanceMs(4000);
         EXPECT_FALSE(project.Save(true, std::nullopt));
         EXPECT_TRUE(Logged("Failed to save project file: Failed to open project file for writing: \"\"."));
@@ -156,6 +160,8 @@ TEST_F(ProjectTest, FileOfAnotherVersionIsRefusedAndNeverOverwritten) {
         EXPECT_TRUE(project.SaveAs(chosen));
         EXPECT_EQ(project.GetPath(), chosen);
         EXPECT_EQ(kvtest::ReadFile(file), before);
+        EXPECT_TRUE(project.Load(chosen));
+        EXPECT_EQ(project.refusal, "");
     }
 }
 
@@ -169,6 +175,11 @@ TEST_F(ProjectTest, FileWithAnotherRootLeavesTheProjectAlone) {
     EXPECT_EQ(project.GetScene(0), scene);
     EXPECT_EQ(project.name, "Mine");
     EXPECT_EQ(project.GetPath(), DefaultPath());
+    EXPECT_EQ(project.refusal, "The file \"" + file + "\" is not a Kestrava project; it was left as it is.");
+    // The project's own file refused: no save goes over it until the user chooses a file.
+    project.path = file;
+    EXPECT_FALSE(project.Load(file));
+    EXPECT_EQ(project.GetPath(), "");
 }
 
 TEST_F(ProjectTest, ReaderErrorsResetTheProjectAndReachTheCaller) {
@@ -179,6 +190,10 @@ TEST_F(ProjectTest, ReaderErrorsResetTheProjectAndReachTheCaller) {
     EXPECT_EQ(project.name, "My Project");
     EXPECT_EQ(project.scenes.size(), 1u);
     EXPECT_EQ(project.GetPath(), DefaultPath());
+    // A damaged default file is not replaced by the reset project.
+    kvtest::WriteFile(DefaultPath(), "<project ver=\"1.4\"><unclosed></project>");
+    EXPECT_THROW(project.Load(DefaultPath()), CKVExcept);
+    EXPECT_EQ(project.GetPath(), "");
     EXPECT_EQ(CProject::LoadingProject(), nullptr);
     kvtest::WriteFile(file, "<project ver=\"1.4\"><unclosed></project>");
     EXPECT_THROW(project.Load(file), CKVExcept);

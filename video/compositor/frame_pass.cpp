@@ -4,6 +4,7 @@
 
 #include "base/auto_lock.h"
 #include "base/logfile.h"
+#include "base/scene_activation_lock.h"
 #include "platform/gfx/draw.h"
 #include "platform/gfx/text.h"
 #include "platform/sys/clock.h"
@@ -44,9 +45,12 @@ bool HasSource(CVideoContext& context) {
     return sources && sources->size() > 0;
 }
 
+// Completes only what is still under way: an activation that came meanwhile changed the states,
+// and the next pass carries out the new change instead.
 void CompleteSceneChange(CVideoContext* s, CVideoContext* t) {
-    if (s) s->setActive(true, true);
-    if (t) t->setActive(false, true);
+    CAutoLock lock(SceneActivationLock());
+    if (s && s->isStarting()) s->setActive(true, true);
+    if (t && t->isStopping()) t->setActive(false, true);
 }
 
 uint32_t FrameIntervalMs() { return uint32_t(1000.0f / FrameRate()); }

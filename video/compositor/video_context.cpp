@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/logfile.h"
+#include "base/scene_activation_lock.h"
 #include "video/compositor/layer.h"
 #include "video/compositor/memory_renderer.h"
 #include "video/compositor/source_registry.h"
@@ -132,6 +133,7 @@ bool CVideoContext::takeSnapshot(const char* path) {
 }
 
 void CVideoContext::setActive(bool on, bool withTransition) {
+    CAutoLock lock(SceneActivationLock());
     CMMFCanvas* canvas = canvas_.get();
     if (!withTransition || ContextListSize() == 1) {
         state_.store(on ? kContextActive : kContextInactive);
@@ -170,7 +172,10 @@ void CVideoContext::setActive(bool on, bool withTransition) {
     case kContextInactive:
         ActivateContextSources(canvas, false, this);
         break;
-    default:  // starting: nothing
+    default:
+        // Left while still starting (a second activation came first): it goes out like an active
+        // scene, else it would end up active beside the scene chosen last.
+        state_.store(kContextStopping);
         break;
     }
 }

@@ -128,6 +128,14 @@ void CAppWnd::UpdateTitle() {
     Redraw();
 }
 
+void CAppWnd::ShowProject() {
+    if (window_ == pui::kNoWindow) return;
+    UpdateTitle();
+    if (topBar_ != pui::kNoWindow) topBarWindow_.RefreshName();
+    PostToChild(sceneBar_, WM_THUMBNAIL_READY, 0, 0);
+    PostToChild(window_, WM_REATTACH_PREVIEW, 0, 0);
+}
+
 bool CAppWnd::OnWindowMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam,
                               LResult& result) {
     if (window != window_) return false;

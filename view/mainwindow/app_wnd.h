@@ -40,6 +40,10 @@ public:
     void OnClose();
     // "Kestrava vA.B.C x64 beta", plus " - " and the project's path when there is a project.
     void UpdateTitle();
+    // Shows the core's project everywhere the window shows it: the title, the name edit, the
+    // scene buttons and the preview's binding. For a window made before the core answered; the
+    // parts not made yet read the project when they are.
+    void ShowProject();
 
     void OnPaint(WindowHandle window) override;
     void OnDestroy(WindowHandle window) override;

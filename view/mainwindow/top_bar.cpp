@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include "base/logfile.h"
+#include "base/project_file_chooser.h"
 #include "base/protocol/private_messages.h"
 #include "platform/ui/choosers.h"
 #include "platform/ui/log_viewer.h"
@@ -35,8 +36,6 @@ constexpr int kNameWidthSizeId = 82;
 constexpr int kChannelButtonSizeId = 84;
 constexpr int kGapSizeId = 103;
 constexpr int kNameMeasureLimit = 300;
-
-const std::vector<pui::FileFilter> kProjectFilters = {{"Kestrava Project Files", "*.xml;"}, {"All Files", "*.*"}};
 
 CProject* CurrentProject() {
     CProject* project = nullptr;
@@ -87,6 +86,7 @@ bool CTopBar::Create(WindowHandle mainWindow) {
     const Bounds nameBounds{gap + menuSize.cx + 2 * gap, (height - nameHeight) / 2,
                             theme_->GetSize(kNameWidthSizeId).cx, nameHeight};
     if (nameEdit_.Create(window_, "Edit", pui::WS_CHILD | pui::ES_AUTOHSCROLL, &nameBounds, name, 0)) {
+        nameEdit_.ShowName(name);
         nameEdit_.Show(true);
         if (font) pui::SendMessage(nameEdit_.Handle(), pui::WM_SETFONT, reinterpret_cast<WParam>(font), 1);
     }
@@ -139,9 +139,15 @@ void CTopBar::OnCommand(WindowHandle window, int id, WindowHandle, int) {
         else
             channelList_->Run();
         break;
-    case kCmdSaveProject:
-        if (g_view) g_view->DoCommand(kCmdSaveProjectNow, nullptr);
+    case kCmdSaveProject: {
+        // A project without a file (its own was refused) is saved where the user chooses.
+        const CProject* project = CurrentProject();
+        if (project && project->GetPath().empty())
+            SaveProjectAs();
+        else if (g_view)
+            g_view->DoCommand(kCmdSaveProjectNow, nullptr);
         break;
+    }
     case kCmdSaveProjectAs: SaveProjectAs(); break;
     case kCmdOpenProject: OpenProject(); break;
     case kCmdSettings: {
@@ -162,12 +168,7 @@ LResult CTopBar::OnMessage(WindowHandle, uint32_t message, WParam, LParam) {
 
 void CTopBar::SaveProjectAs() {
     const CProject* project = CurrentProject();
-    pui::FileChooserRequest request;
-    request.owner = mainWindow_;
-    request.title = "Save project as...";
-    request.filters = kProjectFilters;
-    request.initialPath = project ? project->name : "My Project.xml";
-    request.defaultExtension = "xml";
+    const pui::FileChooserRequest request = ProjectSaveRequest(mainWindow_, project ? project->name : "My Project.xml");
     std::string path = pui::GetChoosers().SaveFile(request);
     if (!path.empty() && g_view) g_view->DoCommand(kCmdSaveProjectTo, &path);
 }
@@ -176,7 +177,7 @@ void CTopBar::OpenProject() {
     pui::FileChooserRequest request;
     request.owner = mainWindow_;
     request.title = "Open a project";
-    request.filters = kProjectFilters;
+    request.filters = ProjectFileFilters();
     request.defaultExtension = "xml";
     const std::vector<std::string> paths = pui::GetChoosers().OpenFiles(request);
     if (!paths.empty() && g_view) {
@@ -193,8 +194,10 @@ bool CTopBar::IsChannelListShown() const {
 }
 
 void CTopBar::RefreshName() {
+    // What the user is typing stays; the next commit takes it.
+    if (!nameEdit_.ShowsGivenName()) return;
     const CProject* project = CurrentProject();
-    pui::SetWindowText(nameEdit_.Handle(), project ? project->name : "");
+    nameEdit_.ShowName(project ? project->name : "");
 }
 
 }  // namespace ui

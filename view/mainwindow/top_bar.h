@@ -51,10 +51,12 @@ public:
     CButton& MenuButton() { return menuButton_; }
     CButton& ChannelButton() { return channelButton_; }
     CEditProjectName& NameEdit() { return nameEdit_; }
+    // The name edit shows the core's project's name (empty without one), unless the user is
+    // typing in it.
+    void RefreshName();
 
 private:
     bool IsChannelListShown() const;
-    void RefreshName();
 
     WindowHandle mainWindow_ = platform::ui::kNoWindow;
     CButton menuButton_;

@@ -139,6 +139,19 @@ TEST_F(OptionsFixture, OtherKeysAreStoredAsTypedAndAMissingOneReadsEmptyWithoutB
     EXPECT_FALSE(Marked());
 }
 
+TEST_F(OptionsFixture, ConfirmedOptionsAreInTheFileAtOnceNotOnlyAtExit) {
+    Set({{"autosave", "1"}, {"snap_path", "/tmp/shots"}, {"canvas_res", "1920x1080"}});
+    // What a crash or kill -9 now would leave: the file as another instance reads it.
+    CAppOptions onDisk;
+    onDisk.saveAtExit = false;
+    EXPECT_TRUE(onDisk.flags & CAppOptions::kAutosave);
+    std::string stored;
+    EXPECT_TRUE(onDisk.GetValue("snap_path", stored));
+    EXPECT_EQ(stored, "/tmp/shots");
+    EXPECT_TRUE(onDisk.GetValue("canvas_res", stored));
+    EXPECT_EQ(stored, "1920x1080");
+}
+
 TEST_F(OptionsFixture, WithoutAnySceneTheCanvasOptionsReadTheirDefaults) {
     Project().scenes.clear();
     EXPECT_EQ(Get("canvas_res"), "1280x720");

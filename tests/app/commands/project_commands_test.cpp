@@ -3,6 +3,7 @@
 
 #include "app_fixture.h"
 #include "base/protocol/codes.h"
+#include "platform/ui/scripted_choosers.h"
 
 using namespace kestrava;
 using kvtest::AppFixture;
@@ -91,6 +92,36 @@ TEST_F(AutosaveFixture, SavingOrQuittingCancelsAPendingAutosave) {
     EXPECT_EQ(timers.Pending(), 0u);
     timers.Advance(60000);
     EXPECT_EQ(Autosaves(), 0);
+}
+
+TEST_F(AutosaveFixture, AProjectWithoutAFileIsAskedAboutAndSavedWhereTheUserChooses) {
+    platform::ui::ScriptedChoosers choosers;
+    Project().path.clear();  // its own file was refused
+    const std::string chosen = (home.Root() / "chosen.xml").string();
+    struct Case {
+        int answer;
+        const char* file;  // chosen; empty: the chooser is cancelled
+        int confirmed;
+    } const cases[] = {
+        {platform::ui::IDNO, nullptr, platform::ui::IDNO},
+        {platform::ui::IDYES, "", platform::ui::IDCANCEL},
+        {platform::ui::IDYES, chosen.c_str(), platform::ui::IDYES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Project().changed = true;
+        boxes.QueueAnswer(c.answer);
+        if (c.file) choosers.QueueSave(c.file);
+        int32_t answer = 0;
+        EXPECT_EQ(Command(CMD_CONFIRM_SAVE_CHANGES, &answer), 1);
+        EXPECT_EQ(answer, c.confirmed);
+        EXPECT_EQ(Autosaves(), 0) << "with autosave on, still asked";
+    }
+    EXPECT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(choosers.Requests().size(), 2u);
+    EXPECT_EQ(Project().GetPath(), chosen);
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+    EXPECT_FALSE(Project().changed);
 }
 
 TEST_F(AppFixture, AFailedSaveAsKeepsThePathAndStillRefreshesTheView) {

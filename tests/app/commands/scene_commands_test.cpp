@@ -1,8 +1,12 @@
 // Adding, deleting and activating scenes with real compositor contexts, a main window that keeps
 // what is posted to it, the test plug-ins journaling what they are told, and thumbnail files in
 // the test's own user data folder.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -224,6 +228,72 @@ TEST_F(SceneCommandsFixture, WithoutAMainWindowActivationStillHappens) {
     EXPECT_TRUE(BecomesActive(0));
     EXPECT_TRUE(BecomesActive(1, false));
     EXPECT_TRUE(Notices().empty());
+}
+
+// Once the canvas thread has carried out every change: the indices of the active scenes, or
+// nothing while a scene is still starting or stopping.
+std::optional<std::vector<int32_t>> SettledActiveScenes(CProject& project) {
+    std::vector<int32_t> active;
+    for (size_t i = 0; i < project.scenes.size(); ++i) {
+        vcapture::ICaptureContext* context = CaptureContextOf(project.scenes[i]->videoContext);
+        if (context->isStarting() || context->isStopping()) return std::nullopt;
+        if (context->isActive()) active.push_back(static_cast<int32_t>(i));
+    }
+    return active;
+}
+
+// Exactly the project's active scene, once nothing is starting or stopping any more.
+testing::AssertionResult OnlyTheActiveSceneEndsActive(CProject& project) {
+    std::optional<std::vector<int32_t>> active;
+    kvtest::WaitUntil([&] { return (active = SettledActiveScenes(project)) && active->size() == 1; });
+    if (!active) return testing::AssertionFailure() << "a scene is still starting or stopping";
+    if (*active == std::vector<int32_t>{project.GetActiveSceneIndex()}) return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << "active index " << project.GetActiveSceneIndex() << ", active scenes:";
+    for (int32_t index : *active) failure << " " << index;
+    return failure;
+}
+
+TEST_F(SceneCommandsFixture, ClicksFasterThanTheSceneChangeLeaveOnlyTheLastChosenSceneActive) {
+    // A source in each scene, so that every change is a transition the canvas thread carries out
+    // over several frames.
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) AddScene();
+        AddPluginSource();
+    }
+    const std::vector<int32_t> sequences[] = {{0, 1}, {1, 2, 0}, {2, 0, 2}, {0, 1, 0, 1, 2}};
+    for (const auto& clicks : sequences) {
+        ASSERT_TRUE(OnlyTheActiveSceneEndsActive(Project()));
+        SCOPED_TRACE(testing::PrintToString(clicks));
+        for (int32_t index : clicks) Activate(index);
+        EXPECT_EQ(Project().GetActiveSceneIndex(), clicks.back());
+        EXPECT_TRUE(OnlyTheActiveSceneEndsActive(Project()));
+    }
+}
+
+TEST_F(SceneCommandsFixture, ActivatingDeletingAndAddingFromTwoThreadsLeaveExactlyOneSceneActive) {
+    AddPluginSource();
+    AddScene();
+    AddPluginSource();
+    std::atomic<bool> go{false};
+    const auto hammer = [&](unsigned seed) {
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < 150; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const int32_t pick = static_cast<int32_t>((seed >> 16) % 4);
+            switch ((seed >> 8) % 8) {
+            case 0: app->AddScene(); break;
+            case 1: app->DeleteScene(pick); break;
+            default: app->ActivateScene(pick); break;
+            }
+        }
+    };
+    std::thread first(hammer, 1u), second(hammer, 2u);
+    go = true;
+    first.join();
+    second.join();
+    ASSERT_GE(SceneCount(), 1);
+    EXPECT_TRUE(OnlyTheActiveSceneEndsActive(Project()));
 }
 
 TEST_F(SceneCommandsFixture, OnlyAUuidShapedSceneIdHasAThumbnailPath) {

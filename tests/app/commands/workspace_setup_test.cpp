@@ -23,6 +23,7 @@
 #include "project/xml_node.h"
 #include "tests/platform/camera/camera_test_support.h"
 #include "tests/project/element_trees.h"
+#include "tests/project/test_support.h"
 #include "tests/tools/private_x_server.h"
 #include "tests/video/sources/media_file_fixtures.h"
 #include "video/compositor/canvas.h"
@@ -180,6 +181,21 @@ TEST_F(WorkspaceFixture, TheLastProjectIsReopenedAndABrokenOneGivesABoxAndAFirst
     EXPECT_EQ(kvtest::LogCount("First time run. Creating default scene.", second), 1);
     EXPECT_EQ(Project().scenes.size(), 1u);
     EXPECT_EQ(MemoryRenderers(0), 1);
+}
+
+TEST_F(WorkspaceFixture, ALastProjectOfAnotherVersionIsNamedInABoxAndLeftAlone) {
+    const std::string newer = (home.Root() / "newer.xml").string();
+    std::ofstream(newer) << "<project name=\"Future\" ver=\"2.0\"></project>";
+    const std::string before = kvtest::ReadFile(newer);
+    WriteRegistryString(kRegLastProject, newer);
+    app->SetupWorkspace();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind("ERROR: Failed to load project file.\r\n\r\nThe project file \"" + newer +
+                                          "\" has version \"2.0\"", 0), 0u)
+        << boxes.Boxes()[0].text;
+    EXPECT_EQ(Project().GetPath(), "");
+    EXPECT_FALSE(Project().Save(true, std::nullopt));
+    EXPECT_EQ(kvtest::ReadFile(newer), before);
 }
 
 TEST_F(WorkspaceFixture, SceneListsCountZOrderDownAndNameTheirScene) {
@@ -493,7 +509,44 @@ TEST_F(OpenProjectFixture, AFileThatIsNotTakenLeavesTheScenesWithoutDoubles) {
         EXPECT_EQ(AudioCount(0), 1);
         EXPECT_EQ(MemoryRenderers(0), 1);
     }
-    EXPECT_TRUE(boxes.Boxes().empty());
+    // Only the refused file is named to the user; a missing one is not.
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("\"" + notProject + "\" is not a Kestrava project"), std::string::npos)
+        << boxes.Boxes()[0].text;
+}
+
+// A file of another version is named once; its project has no file, so nothing is autosaved over
+// the refused one until the user chooses a file.
+TEST_F(OpenProjectFixture, AFileOfANewerVersionIsNamedOnceAndNothingIsAutosavedUntilSaveAs) {
+    ASSERT_TRUE(server.Ok());
+    app->Options().flags |= CAppOptions::kAutosave;
+    const std::string newer = (home.Root() / "newer.xml").string();
+    std::ofstream(newer) << "<project name=\"Future\" ver=\"2.0\"><scenes/></project>";
+    const std::string before = kvtest::ReadFile(newer);
+    EXPECT_EQ(Open(newer), 1);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text.rfind("Error loading project from file \"" + newer + "\"\r\n\r\n", 0), 0u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("has version \"2.0\""), std::string::npos) << boxes.Boxes()[0].text;
+    EXPECT_EQ(Project().name, "Future");
+    EXPECT_EQ(Project().GetPath(), "");
+
+    const auto changeLater = [&] {
+        timers.Advance(5000);
+        EXPECT_EQ(Command(CMD_PROJECT_CHANGED, nullptr), 1);
+    };
+    changeLater();
+    EXPECT_TRUE(Project().changed);
+    EXPECT_EQ(timers.Pending(), 0u);
+    timers.Advance(60000);
+    EXPECT_EQ(kvtest::LogCount("Auto saving current project file", logStart), 0);
+    EXPECT_EQ(kvtest::ReadFile(newer), before);
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << "the reason is named once";
+
+    std::string chosen = (home.Root() / "chosen.xml").string();
+    EXPECT_EQ(Command(CMD_SAVE_PROJECT_AS, &chosen), 1);
+    EXPECT_EQ(Project().GetPath(), chosen);
+    changeLater();
+    EXPECT_EQ(timers.Pending(), 1u) << "autosave is back with a file";
 }
 
 // One description of every kind that comes back and of the kinds that do not; the pictures,

@@ -66,7 +66,8 @@ TEST_F(ContextFixture, SetActiveTableWithSeveralContexts) {
         {kContextActive, true, true, kContextActive},       {kContextStarting, true, true, kContextActive},
         {kContextInactive, true, true, kContextStarting},   {kContextStopping, true, true, kContextStarting},
         {kContextActive, false, true, kContextStopping},    {kContextStopping, false, true, kContextInactive},
-        {kContextInactive, false, true, kContextInactive},  {kContextStarting, false, true, kContextStarting},
+        // A scene left while it starts goes out, else it would end up active beside the next one.
+        {kContextInactive, false, true, kContextInactive},  {kContextStarting, false, true, kContextStopping},
         {kContextActive, false, false, kContextInactive},   {kContextStopping, true, false, kContextActive},
     };
     for (const Case& c : cases) {

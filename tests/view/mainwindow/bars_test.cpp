@@ -93,7 +93,7 @@ TEST_F(BarsTest, ProjectMenuHasItsRowsAndLogInIsGreyed) {
 
 TEST_F(BarsTest, SaveAndSaveAsSendTheirCommandsWithTheChosenPath) {
     Command(36986);
-    EXPECT_EQ(core_.Codes(), (std::vector<uint32_t>{kCmdSaveProject}));
+    EXPECT_EQ(core_.Codes(), (std::vector<uint32_t>{kCmdGetProject, kCmdSaveProject}));
 
     // No project: "My Project.xml"; a cancel sends nothing.
     core_.ClearCalls();
@@ -119,6 +119,25 @@ TEST_F(BarsTest, SaveAndSaveAsSendTheirCommandsWithTheChosenPath) {
     EXPECT_EQ(core_.Codes(), (std::vector<uint32_t>{kCmdGetProject, kCmdSaveProjectAs}));
     EXPECT_EQ(core_.RecordAt<std::string>(1), kOddPath);
     EXPECT_EQ(choosers_.Requests().back().file.initialPath, "Late Show");
+}
+
+TEST_F(BarsTest, SaveOfAProjectWithoutAFileAsksWhereLikeSaveAs) {
+    CProject project;
+    project.name = "Refused";
+    project.path.clear();  // its own file was refused
+    UseProject(&project);
+    choosers_.QueueSave(kOddPath);
+    Command(36986);
+    EXPECT_EQ(core_.Codes(), (std::vector<uint32_t>{kCmdGetProject, kCmdGetProject, kCmdSaveProjectAs}));
+    EXPECT_EQ(core_.RecordAt<std::string>(2), kOddPath);
+    ASSERT_EQ(choosers_.Requests().size(), 1u);
+    EXPECT_EQ(choosers_.Requests()[0].file.title, "Save project as...");
+    EXPECT_EQ(choosers_.Requests()[0].file.initialPath, "Refused");
+
+    // Cancelled: nothing is saved.
+    core_.ClearCalls();
+    Command(36986);
+    EXPECT_EQ(core_.Codes(), (std::vector<uint32_t>{kCmdGetProject, kCmdGetProject}));
 }
 
 TEST_F(BarsTest, OpenSendsThePathAndRefreshesTheNameEveryTime) {
@@ -147,6 +166,37 @@ TEST_F(BarsTest, OpenSendsThePathAndRefreshesTheNameEveryTime) {
     EXPECT_EQ(core_.Codes(), (std::vector<uint32_t>{kCmdOpenProject, kCmdGetProject}));
     EXPECT_EQ(core_.RecordAt<std::string>(0), kOddPath);
     EXPECT_EQ(NameShown(), "Evening");
+}
+
+TEST_F(BarsTest, ANameShownBeforeTheCoreAnsweredIsNoRenameAndGivesWayToTheProject) {
+    core_.OnCommand<int>(4);  // CMD_PROJECT_CHANGED
+    EXPECT_EQ(NameShown(), "Empty Project");
+    CProject project;
+    project.name = "Show A";
+    project.path = kOddPath;
+    UseProject(&project);
+    // The user's first click: into the field and out again.
+    OnGui([&] { kvtest::FocusWindow(Main().TopBar().NameEdit().Handle()); });
+    OnGui([&] { pui::SetFocus(pui::kNoWindow); });
+    EXPECT_EQ(project.name, "Show A");
+    for (const uint32_t code : core_.Codes()) EXPECT_NE(code, 4u);
+
+    OnGui([&] { Main().ShowProject(); });
+    kvtest::FlushGuiQueue();
+    EXPECT_EQ(NameShown(), "Show A");
+    std::string title;
+    OnGui([&] { title = pui::GetWindowText(MainHandle()); });
+    EXPECT_TRUE(title.ends_with(" - " + kOddPath)) << title;
+
+    // What the user types stays through a refresh, and is the rename.
+    OnGui([&] {
+        kvtest::FocusWindow(Main().TopBar().NameEdit().Handle());
+        pui::SetWindowText(Main().TopBar().NameEdit().Handle(), "Show B");
+        Main().ShowProject();
+    });
+    EXPECT_EQ(NameShown(), "Show B");
+    OnGui([&] { pui::SetFocus(pui::kNoWindow); });
+    EXPECT_EQ(project.name, "Show B");
 }
 
 TEST_F(BarsTest, TitleIsCutTo127CharactersAndTheBarDragsTheMainWindow) {
