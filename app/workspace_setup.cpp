@@ -2,6 +2,7 @@
 // default scene of a first run, and every scene's memory renderer, through which the composed
 // frames reach the broadcaster, the virtual camera and snapshots.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,7 +71,9 @@ vcapture::ICaptureSource* AddByKind(CApp& app, SourceDesc& description, vcapture
     case kSourceMicrophone:
     case kSourceSystemAudio:
     case kSourceAudioFile:
-        if (audio) app.AddAudioInput(description, audio);
+        // The level the file holds (the default level for a file from before volumes were kept).
+        if (acapture::ICaptureSource* sound = audio ? app.AddAudioInput(description, audio) : nullptr)
+            sound->setVolume(static_cast<int32_t>(std::lround(description.volume * 100.0f)));
         return nullptr;
     default: return nullptr;
     }
@@ -181,6 +184,7 @@ void CApp::RestoreSceneSources() {
             if (!layer) continue;
             layer->setVisible(description.visible);
             layer->setCornerRadii(LayerCornersOf(description));
+            RestoreLayerEffects(*layer, description.effects);
         }
         ApplyGeometry(*context, pending->second);
     }

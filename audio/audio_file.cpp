@@ -19,10 +19,7 @@ CAudioFile::CAudioFile(ICaptureContext* context, CAMixer* mixer, platform::sys::
 
 CAudioFile::~CAudioFile() { stop(); }
 
-void CAudioFile::setVolume(int32_t percent) {
-    mixer_->setVolume(trackId_, static_cast<float>(percent) * 0.01f);
-    volume_ = percent;
-}
+IAudioMixer* CAudioFile::trackMixer() const { return mixer_; }
 
 void CAudioFile::start() {
     if (playback_->running) return;

@@ -25,8 +25,6 @@ public:
                platform::sys::IClock& clock = platform::sys::SystemClock::Instance());
     ~CAudioFile() override;
 
-    // The mixer's volume of the own track becomes percent x 0.01.
-    void setVolume(int32_t percent) override;
     // Nothing when running. Throws CKVExcept "Can't find audio file" for an empty path or one
     // where no file exists; a file that cannot be played is found out by the reader.
     void start() override;
@@ -44,6 +42,8 @@ public:
     void seek(int64_t milliseconds) override { playback_->seekTarget = milliseconds; }
 
 private:
+    IAudioMixer* trackMixer() const override;
+
     CAMixer* mixer_;
     std::shared_ptr<AudioFilePlayback> playback_ = std::make_shared<AudioFilePlayback>();
     platform::sys::Thread thread_;

@@ -9,6 +9,8 @@
 
 namespace acapture {
 
+class IAudioMixer;
+
 // Type codes of the audio sources (not track ids).
 enum : int32_t {
     kMicrophoneSource = 0x4000,
@@ -34,11 +36,13 @@ public:
     virtual const std::string& getName() const { return name_; }
     virtual int32_t getType() const { return type_; }
     virtual IAudioEffects& getEffects() { return effects_; }
-    virtual int32_t getVolume() const { return volume_; }
+    // The percent of the own track in the mixer, where the mixer rows set it; the stored percent
+    // for a source without a mixer.
+    virtual int32_t getVolume() const;
     // A null text empties the name.
     virtual void setName(const char* name) { name_ = name ? name : ""; }
-    // Stores the percent; capturing sources also set their track's volume in the mixer.
-    virtual void setVolume(int32_t percent) { volume_ = percent; }
+    // Stores the percent; with a mixer the own track's volume becomes percent x 0.01.
+    virtual void setVolume(int32_t percent);
     virtual capture::IParams& getParams() { return params_; }
     virtual void copyParamsTo(capture::IParams& target) const { target.copy(params_); }
     virtual void setParams(const capture::IParams& params) { params_.copy(params); }
@@ -56,6 +60,9 @@ public:
     void setTrackId(int32_t track) { trackId_ = track; }
 
 protected:
+    // The mixer the source's sound goes into; none for a source that does not capture.
+    virtual IAudioMixer* trackMixer() const { return nullptr; }
+
     std::string name_;
     IAudioEffects effects_;
     int32_t type_;

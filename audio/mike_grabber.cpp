@@ -40,10 +40,7 @@ CMikeGrabber::CMikeGrabber(ICaptureContext* context) : context_(context) {
 
 CMikeGrabber::~CMikeGrabber() { stop(); }
 
-void CMikeGrabber::setVolume(int32_t percent) {
-    if (CAMixer* mixer = context_->getMixer()) mixer->setVolume(trackId_, static_cast<float>(percent) * 0.01f);
-    volume_ = percent;
-}
+IAudioMixer* CMikeGrabber::trackMixer() const { return context_->getMixer(); }
 
 void CMikeGrabber::setDeviceId(const char* id) {
     if (id) deviceId_ = id;

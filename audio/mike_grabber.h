@@ -24,7 +24,6 @@ public:
     explicit CMikeGrabber(ICaptureContext* context);
     ~CMikeGrabber() override;
 
-    void setVolume(int32_t percent) override;
     // Opens the device the device path names, or, without a path, the one the device id
     // numbers; an empty id starts nothing. A device that is not there (gone since the list was
     // read, or an id that is no number) captures nothing.
@@ -47,6 +46,7 @@ public:
     void onBuffer(const uint8_t* data, size_t bytes);
 
 private:
+    IAudioMixer* trackMixer() const override;
     void capture(const platform::sys::StopToken& stop, const std::string& path);
     void push(const uint8_t* piece);
 

@@ -21,10 +21,7 @@ CSystemGrabber::CSystemGrabber(ICaptureContext* context) {
 
 CSystemGrabber::~CSystemGrabber() { stop(); }
 
-void CSystemGrabber::setVolume(int32_t percent) {
-    state_->mixer->setVolume(trackId_, static_cast<float>(percent) * 0.01f);
-    volume_ = percent;
-}
+IAudioMixer* CSystemGrabber::trackMixer() const { return state_->mixer; }
 
 void CSystemGrabber::start() {
     if (isRunning()) return;

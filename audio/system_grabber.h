@@ -34,8 +34,6 @@ public:
     explicit CSystemGrabber(ICaptureContext* context);
     ~CSystemGrabber() override;
 
-    // The mixer's volume of the own track becomes percent x 0.01.
-    void setVolume(int32_t percent) override;
     // Nothing when running; throws CKVExcept when the thread cannot be made.
     void start() override;
     // Waits up to kStopTimeoutMs for the thread, then logs and leaves it to end alone.
@@ -53,6 +51,7 @@ public:
     void setBitsPerSample(int32_t bits) override { state_->bits = bits; }
 
 private:
+    IAudioMixer* trackMixer() const override;
     // What the capture thread touches, shared with it so that a thread left to end alone after
     // a stop time-out never reaches a destroyed source.
     struct State {

@@ -53,6 +53,20 @@ constexpr CornerRadii SwapCornerOrder(const CornerRadii& corners) {
 // "thumbnail"), ordered by name.
 using SourceProperties = std::map<std::string, std::vector<std::string>>;
 
+// One effect of a layer as the project file holds it: its name, its flag and the texts of its
+// properties (name, value, position). The texts are read against the live effect once the
+// layer exists, since how a value reads depends on the property's type and default.
+struct EffectSetting {
+    struct Property {
+        std::string name;
+        std::string value;
+        std::string position;  // empty: none
+    };
+    std::string name;
+    bool enabled = false;
+    std::vector<Property> properties;
+};
+
 struct SourceDesc {
     int32_t zOrder = -1;
     int32_t sourceNumber = -1;  // audio: the mixer track id; video: number in its context
@@ -79,6 +93,7 @@ struct SourceDesc {
     std::string text;
     TextFormat format;
     uint32_t flags = 0;
+    std::vector<EffectSetting> effects;  // the layer's, as a project file holds them
 
     SourceDesc() = default;
     SourceDesc(const SourceDesc&) = default;

@@ -5,6 +5,7 @@
 #include "audio/audio_sources.h"
 #include "audio/microphone.h"
 #include "project/number_text.h"
+#include "project/source_elements.h"
 #include "project/xml_file.h"
 
 namespace kestrava {
@@ -35,6 +36,8 @@ CXmlFile& CXmlFile::WriteAudioSource(acapture::ICaptureSource& source) {
     WriteAttribute("name", source.getName());
     WriteAttribute("volume", FormatInt32(source.getVolume()));
     WriteAttribute("type", FormatInt32(type));
+    // Files from before wrote 0 for every volume: only with this mark does "volume" count.
+    WriteAttribute(kVolumeSetAttribute, "1");
     WriteParams(source.getParams());
     if (type == kMicrophone) {
         if (auto* microphone = dynamic_cast<acapture::IMicrophone*>(&source)) WriteMike(*microphone);

@@ -138,6 +138,7 @@ void CProject::Reset() {
     // A reset project has no sources, also after a load that failed half-way, whose lists (or
     // the previous project's) must not come back into the default scene.
     pendingSources.clear();
+    keptDocument = {};
     g_logfile.PrintW("Getting deafult project path");
     path = kestrava::UserDataFile("default.xml").string();
 }
@@ -148,6 +149,7 @@ void CProject::Clear() {
     channels.clear();
     SetProviders({});
     pendingSources.clear();
+    keptDocument = {};
     SetRecents({}, {});
 }
 
@@ -192,10 +194,11 @@ bool CProject::ReadFile(const std::string& file) {
     }
     LoadingScope loading(this);
     CXmlNode root;
+    kestrava::XmlElement document;
     {
         CXmlFile xml(CXmlFile::kRead);
         xml.Open(file);
-        CXmlNode::ReadTree(xml, root);
+        CXmlNode::ReadTree(xml, root, &document);
     }
     // Another kind of file: the project stays as it was, its own file included, unless that is
     // the refused file.
@@ -218,6 +221,7 @@ bool CProject::ReadFile(const std::string& file) {
         return false;
     }
     kestrava::ReadProjectElements(*top, *this);
+    keptDocument = std::move(document);
     lastSaveTime = clock_.TickMs();
     changed = false;
     path = file;
@@ -244,6 +248,7 @@ bool CProject::Save(bool autosave, const std::optional<std::string>& file) {
         CXmlFile xml(CXmlFile::kWrite);
         if (target.empty() || !xml.Open(target))
             throw CKVExcept("Failed to open project file for writing: \"%s\"", target.c_str());
+        if (!keptDocument.name.empty()) xml.KeepUnknown(&keptDocument);
         xml.OpenTag("project").WriteAttribute("name", name).WriteAttribute("ver", kVersion);
         kestrava::WriteProjectElements(xml, *this);
         xml.CloseTag();
@@ -270,7 +275,14 @@ bool CProject::Save(bool autosave, const std::optional<std::string>& file) {
 }
 
 bool CProject::SaveAs(const std::string& file) {
-    for (const auto& scene : scenes) scene->id = platform::sys::NewUuidText();
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (const auto& scene : scenes) {
+        std::string id = platform::sys::NewUuidText();
+        renames.emplace_back(scene->id, id);
+        scene->id = std::move(id);
+    }
+    // What the file held beyond what this version reads stays with its scene.
+    kestrava::RenameKeptScenes(keptDocument, renames);
     const bool saved = Save(false, file);
     if (saved) path = file;
     return saved;

@@ -14,6 +14,7 @@
 #include "base/source_desc.h"
 #include "broadcast/stream_channel.h"
 #include "platform/sys/clock.h"
+#include "project/kept_elements.h"
 #include "project/scene.h"
 
 namespace kestrava {
@@ -108,6 +109,9 @@ public:
     // Called with each scene just before DeleteScenes (and so every load, reset and clear)
     // deletes it: records kept elsewhere under a scene's parts go with the scene.
     std::function<void(const kestrava::CScene&)> beforeSceneDeleted;
+    // The loaded file's document, into which every save merges what it writes, so what this
+    // version does not read stays in the file (kept_elements.h). Empty without a loaded file.
+    kestrava::XmlElement keptDocument;
     mutable CriticalSection recentsLock;
     std::vector<std::string> recentPages;    // under recentsLock
     std::vector<std::string> recentCameras;  // under recentsLock

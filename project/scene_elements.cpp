@@ -1,10 +1,9 @@
 #include "project/scene_elements.h"
 
-#include <bit>
 #include <cmath>
-#include <stdexcept>
 
 #include "platform/sys/uuid.h"
+#include "project/effect_elements.h"
 #include "project/number_text.h"
 #include "project/project.h"
 #include "project/scene.h"
@@ -23,103 +22,6 @@ constexpr float kDefaultFrameRate = 30.0f;
 float ReadFrameRate(const std::string& text) {
     const float rate = ParseFloat(text);
     return std::isfinite(rate) && rate >= 1.0f && rate <= 120.0f ? rate : kDefaultFrameRate;
-}
-
-bool IsNumberType(int32_t type) {
-    return type == EffectPropertyRecord::kInteger || type == EffectPropertyRecord::kFloat;
-}
-
-void WriteEffectElement(CXmlFile& file, const EffectRecord& effect) {
-    file.OpenTag("effect");
-    file.WriteAttribute("name", effect.name);
-    file.WriteAttribute("enabled", effect.enabled ? "1" : "0");
-    for (const EffectPropertyRecord& property : effect.properties) {
-        // Item lists (the look-up tables) are not part of the file.
-        if (property.type == EffectPropertyRecord::kItemList) continue;
-        file.OpenTag("prop");
-        file.WriteAttribute("name", property.name);
-        file.WriteAttribute("type", FormatInt32(property.type));
-        if (IsNumberType(property.type) && property.position != EffectPropertyRecord::kNoPosition)
-            file.WriteAttribute("pos", FormatInt32(property.position));
-        switch (property.type) {
-        case EffectPropertyRecord::kInteger: file.WriteAttribute("val", FormatInt32(property.value)); break;
-        case EffectPropertyRecord::kFloat:
-            file.WriteAttribute("val", FormatFloat(std::bit_cast<float>(property.value)));
-            break;
-        case EffectPropertyRecord::kText: file.WriteAttribute("val", property.text); break;
-        case EffectPropertyRecord::kUnsigned:
-            file.WriteAttribute("val", FormatUInt32(static_cast<uint32_t>(property.value)));
-            break;
-        default: break;
-        }
-        file.CloseTag();
-    }
-    file.CloseTag();
-}
-
-// A value that reads as zero, or does not read, leaves a number property at its value unless
-// its default is zero; a type-3 value that is no number ends the load.
-void ApplyPropElement(const CXmlNode& node, EffectRecord& effect) {
-    std::string name, val, pos;
-    for (const auto& [attribute, value] : node.Attributes()) {
-        if (attribute == "name") name = value;
-        else if (attribute == "val") val = value;
-        else if (attribute == "pos") pos = value;
-    }
-    EffectPropertyRecord* property = nullptr;
-    for (EffectPropertyRecord& candidate : effect.properties) {
-        if (candidate.name == name) {
-            property = &candidate;
-            break;
-        }
-    }
-    if (!property) return;
-    int32_t whole = 0;
-    float real = 0.0f;
-    try {
-        whole = ParseInt32(val);
-        real = ParseFloat(val);
-    } catch (const std::exception&) {
-    }
-    const bool takeWhole = whole != 0 || property->defaultValue == 0;
-    if (!pos.empty() && IsNumberType(property->type) && takeWhole) {
-        try {
-            property->position = ParseInt32(pos);
-            property->positionRead = true;
-        } catch (const std::exception&) {
-        }
-    }
-    switch (property->type) {
-    case EffectPropertyRecord::kInteger:
-        if (takeWhole) property->value = whole;
-        break;
-    case EffectPropertyRecord::kFloat:
-        // A not-a-number value counts as not zero.
-        if (real != 0.0f || std::isnan(real) || std::bit_cast<float>(property->defaultValue) == 0.0f)
-            property->value = std::bit_cast<int32_t>(real);
-        break;
-    case EffectPropertyRecord::kText: property->text = val; break;
-    case EffectPropertyRecord::kUnsigned: property->value = static_cast<int32_t>(ParseUInt32Wrapping(val)); break;
-    default: break;
-    }
-}
-
-void ApplyEffectElement(const CXmlNode& node, std::vector<EffectRecord>& effects) {
-    std::string name;
-    bool enabled = false;
-    for (const auto& [attribute, value] : node.Attributes()) {
-        if (attribute == "name") name = value;
-        // Only the first character counts: "10" and "1x" enable, "true" does not.
-        else if (attribute == "enabled") enabled = !value.empty() && value[0] == '1';
-    }
-    for (EffectRecord& effect : effects) {
-        if (effect.name != name) continue;
-        effect.read = true;
-        effect.enabled = enabled;
-        for (const CXmlNode* prop = node.FirstChild(); prop; prop = prop->NextSibling())
-            if (prop->Name() == "prop") ApplyPropElement(*prop, effect);
-        return;
-    }
 }
 
 // The canvas settings go to the scene's video at once; without a video context the element is
@@ -142,16 +44,8 @@ const CXmlNode* ReadCanvasElement(const CXmlNode* node, ISceneVideo* video) {
     // The effects count only as the canvas's second child.
     const CXmlNode* effects = first ? first->NextSibling() : nullptr;
     if (!effects || !effects->FirstChild() || effects->Name() != "effects") return next;
-    const auto apply = [effects](std::vector<EffectRecord>& list) {
-        for (const CXmlNode* effect = effects->FirstChild(); effect; effect = effect->NextSibling())
-            if (effect->Name() == "effect") ApplyEffectElement(*effect, list);
-    };
-    if (video) {
-        video->editEffects(apply);
-    } else {
-        std::vector<EffectRecord> none;
-        apply(none);
-    }
+    const std::vector<EffectSetting> settings = ReadEffectsElement(*effects);
+    if (video) video->editEffects([&settings](std::vector<EffectRecord>& list) { ApplyEffectSettings(settings, list); });
     return next;
 }
 
@@ -205,11 +99,7 @@ CXmlFile& CXmlFile::WriteCanvas(const CanvasRecord& canvas) {
     OpenTag("canvas");
     WriteAttribute("fps", FormatFixed2(canvas.frameRate));
     WriteSize(canvas.width, canvas.height);
-    if (canvas.hasEffects) {
-        OpenTag("effects");
-        for (const EffectRecord& effect : canvas.effects) WriteEffectElement(*this, effect);
-        CloseTag();
-    }
+    if (canvas.hasEffects) WriteEffectsElement(*this, canvas.effects);
     return CloseTag();
 }
 

@@ -1,5 +1,9 @@
 #include "project/source_elements.h"
 
+#include <algorithm>
+#include <stdexcept>
+
+#include "project/effect_elements.h"
 #include "project/number_text.h"
 #include "project/video_records.h"
 #include "project/xml_elements.h"
@@ -78,6 +82,18 @@ void ReadPathAttribute(const CXmlNode& node, SourceDesc& source) {
     if (const std::string* path = node.FindAttribute("path")) source.path = *path;
 }
 
+// A marked volume in percent, within the mixer rows' range; a volume that does not read leaves the
+// default level.
+void ReadVolume(const CXmlNode& node, SourceDesc& source) {
+    const std::string* mark = node.FindAttribute(kVolumeSetAttribute);
+    const std::string* volume = node.FindAttribute("volume");
+    if (!mark || *mark != "1" || !volume) return;
+    try {
+        source.volume = static_cast<float>(std::clamp(ParseInt32(*volume), 0, 100) / 100.0);
+    } catch (const std::exception&) {
+    }
+}
+
 // The kind's own child of a "source" (and the audio ones), read whatever the record's kind.
 void ReadKindChild(const CXmlNode& node, SourceDesc& source) {
     const std::string& element = node.Name();
@@ -109,6 +125,8 @@ void ReadKindChild(const CXmlNode& node, SourceDesc& source) {
         ReadPathAttribute(node, source);
     } else if (element == "params") {
         ReadParamsElement(&node, source.properties);
+    } else if (element == "effects") {
+        source.effects = ReadEffectsElement(node);
     }
 }
 
@@ -121,6 +139,8 @@ CXmlFile& CXmlFile::WriteVideoSource(const VideoSourceRecord& source) {
     WriteAttribute("id", desc.id);
     WriteAttribute("type", FormatInt32(source.type));
     if (source.hasLayer) WriteLayer(desc);
+    // The layer's effects: readers from before pass the element over.
+    if (source.hasEffects) WriteEffectsElement(*this, source.effects);
     WriteParams(source.params);
     switch (source.type) {
     case kTypeWebcam: WriteWebcam(source); break;
@@ -276,6 +296,7 @@ const CXmlNode* ReadSourceElement(const CXmlNode* node, SourceDesc& source) {
             source.kind = (type & kAudioTypeBit) ? AudioTypeToSourceKind(type) : CaptureTypeToSourceKind(type);
         }
     }
+    ReadVolume(*node, source);
     for (const CXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) ReadKindChild(*child, source);
     return node->NextSibling();
 }

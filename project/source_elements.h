@@ -10,6 +10,10 @@
 
 namespace kestrava {
 
+// The mark of an audio "source" whose "volume" holds the track's volume; without it the volume
+// is not read, and the source comes back at the default level.
+inline constexpr const char* kVolumeSetAttribute = "volumeSet";
+
 // Appends one record per child of the node, whatever the child's name (a child that is no
 // "source" adds a record of kind 0). Returns the node's next sibling.
 const CXmlNode* ReadSourcesElement(const CXmlNode* node, std::vector<SourceDesc>& sources);

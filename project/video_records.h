@@ -12,7 +12,7 @@
 
 namespace kestrava {
 
-// One property of a canvas post-effect.
+// One property of an effect of a canvas or a layer.
 struct EffectPropertyRecord {
     enum Type : int32_t { kInteger = 0, kFloat = 1, kText = 2, kUnsigned = 3, kItemList = 4 };
     // The value of a "<name>_position" parameter that stands for no position.
@@ -57,6 +57,8 @@ struct VideoSourceRecord {
     VideoSourceRecord& operator=(const VideoSourceRecord& other) {
         type = other.type;
         hasLayer = other.hasLayer;
+        hasEffects = other.hasEffects;
+        effects = other.effects;
         desc = other.desc;
         frameRate = other.frameRate;
         params.copy(other.params);
@@ -67,6 +69,8 @@ struct VideoSourceRecord {
 
     int32_t type = 0;  // the source's capture type code
     bool hasLayer = false;
+    bool hasEffects = false;  // the layer has an effect list (possibly empty)
+    std::vector<EffectRecord> effects;
     SourceDesc desc;
     double frameRate = 0.0;
     capture::IParams params;

@@ -2,6 +2,7 @@
 
 #include "base/kv_except.h"
 #include "project/file_stream.h"
+#include "project/kept_elements.h"
 #include "project/xml_text.h"
 
 namespace kestrava {
@@ -60,6 +61,11 @@ void CXmlFile::OpenForWriting(const std::filesystem::path& path) {
     open_ = true;
 }
 
+void CXmlFile::KeepUnknown(XmlElement* kept) {
+    if (!open_ || !(mode_ & kWrite) || rootWritten_) Fail("kestrava::CXmlFile::KeepUnknown", kInvalidAction);
+    kept_ = kept;
+}
+
 bool CXmlFile::Close() {
     if (!open_) return true;
     bool ok = true;
@@ -68,16 +74,50 @@ bool CXmlFile::Close() {
         ok = !failed_ && rootWritten_ && std::uncaught_exceptions() <= uncaughtAtOpen_;
         if (ok) {
             while (!elements_.empty()) CloseTag();
+            if (kept_) ok = WriteMerged();
+        }
+        if (ok) {
             out_ += '\n';
             ok = stream_->Write(out_.data(), out_.size()) == 0 && stream_->Commit() == 0;
         }
+        if (ok && kept_ && merged_) *kept_ = std::move(*merged_);
     }
     Release();
     return ok;
 }
 
+bool CXmlFile::WriteMerged() {
+    // Written through the element writers' own steps, so the form is theirs.
+    XmlElement* kept = std::exchange(kept_, nullptr);
+    try {
+        merged_ = std::make_unique<XmlElement>(kept->name.empty() ? *held_ : MergeKept(*kept, *held_));
+        out_ = kDeclaration;
+        rootWritten_ = false;
+        emittingKept_ = true;
+        Emit(*merged_);
+        emittingKept_ = false;
+    } catch (...) {
+        return false;
+    }
+    kept_ = kept;
+    return true;
+}
+
+void CXmlFile::Emit(const XmlElement& element) {
+    OpenTag(element.name);
+    for (const auto& [name, value] : element.attributes) WriteAttribute(name, value);
+    if (!element.text.empty()) WriteString(element.text);
+    for (const XmlElement& child : element.children) Emit(child);
+    CloseTag();
+}
+
 void CXmlFile::Release() {
     stream_.reset();
+    kept_ = nullptr;
+    held_.reset();
+    heldPath_.clear();
+    merged_.reset();
+    emittingKept_ = false;
     elements_.clear();
     out_.clear();
     out_.shrink_to_fit();
@@ -104,16 +144,36 @@ void CXmlFile::NewLine(size_t depth) {
     out_.append(depth * 2, ' ');
 }
 
+bool CXmlFile::IsWritableName(std::string_view name) const {
+    return emittingKept_ ? xml::IsValidQualifiedName(name) : xml::IsValidName(name);
+}
+
 void CXmlFile::Flush(const char* method, bool always) {
+    // A held document is written as a whole at Close.
+    if (kept_) out_.clear();
     if (out_.empty() || (!always && out_.size() < kFlushSize)) return;
     if (uint32_t code = stream_->Write(out_.data(), out_.size())) Fail(method, code);
     out_.clear();
 }
 
+void CXmlFile::Hold(std::string_view name) {
+    XmlElement* element = nullptr;
+    if (heldPath_.empty()) {
+        held_ = std::make_unique<XmlElement>();
+        element = held_.get();
+    } else {
+        // The open element's children grow only while it is the innermost one: the path holds.
+        element = &heldPath_.back()->children.emplace_back();
+    }
+    element->name = name;
+    heldPath_.push_back(element);
+}
+
 CXmlFile& CXmlFile::OpenTag(std::string_view name) {
     static constexpr const char* kMethod = "kestrava::CXmlFile::OpenTag";
     if (!open_ || !(mode_ & kWrite) || failed_ || (elements_.empty() && rootWritten_)) Fail(kMethod, kInvalidAction);
-    if (!xml::IsValidName(name)) Fail(kMethod, kInvalidName);
+    if (!IsWritableName(name)) Fail(kMethod, kInvalidName);
+    if (kept_) Hold(name);
     if (elements_.empty()) {
         NewLine(0);
     } else {
@@ -144,13 +204,14 @@ CXmlFile& CXmlFile::CloseTag() {
     out_ += element.name;
     out_ += '>';
     elements_.pop_back();
+    if (kept_) heldPath_.pop_back();
     return *this;
 }
 
 CXmlFile& CXmlFile::WriteAttribute(std::string_view name, std::string_view value) {
     static constexpr const char* kMethod = "kestrava::CXmlFile::WriteAttribute";
     if (!open_ || !(mode_ & kWrite) || failed_ || !startTagOpen_) Fail(kMethod, kInvalidAction);
-    if (!xml::IsValidName(name)) Fail(kMethod, kInvalidName);
+    if (!IsWritableName(name)) Fail(kMethod, kInvalidName);
     std::vector<std::string>& names = elements_.back().attributeNames;
     for (const std::string& existing : names) {
         if (existing == name) Fail(kMethod, kDuplicateAttribute);
@@ -161,6 +222,7 @@ CXmlFile& CXmlFile::WriteAttribute(std::string_view name, std::string_view value
     if (!xml::AppendEscaped(text, value, true)) Fail(kMethod, kInvalidCharacter);
     text += '"';
     names.emplace_back(name);
+    if (kept_) heldPath_.back()->attributes.emplace_back(name, value);
     out_ += text;
     return *this;
 }
@@ -171,6 +233,7 @@ CXmlFile& CXmlFile::WriteString(std::string_view text) {
     std::string escaped;
     if (!xml::AppendEscaped(escaped, text, false)) Fail(kMethod, kInvalidCharacter);
     FinishStartTag();
+    if (kept_) heldPath_.back()->text += text;
     if (!escaped.empty()) elements_.back().hasText = true;
     out_ += escaped;
     Flush(kMethod, false);

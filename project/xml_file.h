@@ -38,6 +38,7 @@ namespace kestrava {
 
 class CScene;
 class FileStream;
+struct XmlElement;
 class ISceneVideo;
 struct CanvasRecord;
 struct VideoSourceRecord;
@@ -52,6 +53,10 @@ public:
     CXmlFile& operator=(const CXmlFile&) = delete;
 
     bool Open(const std::filesystem::path& path);
+    // Write mode, before the first element: the document is held until Close, merged with the
+    // kept one (kept_elements.h) and then written; after a complete write `kept` holds the
+    // document as written.
+    void KeepUnknown(XmlElement* kept);
     // Write mode: closes every open element, completes the document and puts it in place of the
     // file; false when that failed (the old file then stays). Never throws.
     bool Close();
@@ -135,6 +140,12 @@ private:
     void FinishStartTag();
     void NewLine(size_t depth);
     void Flush(const char* method, bool always);
+    bool IsWritableName(std::string_view name) const;
+    // Adds the element to the held document.
+    void Hold(std::string_view name);
+    // The held document merged with the kept one, written as one; false when that failed.
+    bool WriteMerged();
+    void Emit(const XmlElement& element);
 
     int32_t mode_;
     bool open_ = false;
@@ -146,6 +157,13 @@ private:
     std::vector<OpenElement> elements_;
     std::string out_;
     std::string content_;
+    // The merge of KeepUnknown: the kept document, the one being written, the path to its open
+    // element, and the merged one until the file is in place.
+    XmlElement* kept_ = nullptr;
+    std::unique_ptr<XmlElement> held_;
+    std::vector<XmlElement*> heldPath_;
+    std::unique_ptr<XmlElement> merged_;
+    bool emittingKept_ = false;  // kept names may carry a prefix
 };
 
 }  // namespace kestrava

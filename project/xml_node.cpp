@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "project/kept_elements.h"
 #include "project/utf16_order.h"
 #include "project/xml_file.h"
 
@@ -51,6 +52,15 @@ std::vector<CXmlNode::Attribute> SortedAttributes(const pugi::xml_node& element)
                                  [](const auto& x, const auto& y) { return x.first == y.first; }),
                      attributes.end());
     return attributes;
+}
+
+// The element as the file holds it: prefixed names, attributes in file order.
+void KeepElement(const pugi::xml_node& from, XmlElement& to) {
+    to.name = from.name();
+    for (const pugi::xml_attribute& a : from.attributes()) to.attributes.emplace_back(a.name(), a.value());
+    to.text = LeadingText(from);
+    for (pugi::xml_node child = from.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) KeepElement(child, to.children.emplace_back());
 }
 
 bool AddChildren(const pugi::xml_node& from, CXmlNode& to, int depth) {
@@ -118,27 +128,32 @@ CXmlNode& CXmlNode::AppendChild(std::string name, std::vector<Attribute> attribu
     return *children_.back();
 }
 
-CXmlFile& CXmlNode::ReadTree(CXmlFile& file, CXmlNode& root) {
+CXmlFile& CXmlNode::ReadTree(CXmlFile& file, CXmlNode& root, XmlElement* document) {
     static constexpr const char* kMethod = "kestrava::CXmlFile::Read";
     if (!file.IsOpen() || (file.mode_ & CXmlFile::kWrite)) file.Fail(kMethod, CXmlFile::kInvalidAction);
     std::string_view content = file.Content();
     if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
     // Always UTF-8, whatever the declaration says; the texts must be valid UTF-8 downstream.
     if (!text::IsValidUtf8(content)) file.Fail(kMethod, CXmlFile::kBadEncoding);
-    pugi::xml_document document;
+    pugi::xml_document pugiDocument;
     // White-space text is kept so that it is told from the text after it; no DTD is processed.
     const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute |
                              pugi::parse_ws_pcdata;
-    pugi::xml_parse_result result = document.load_buffer(content.data(), content.size(), options, pugi::encoding_utf8);
+    pugi::xml_parse_result result = pugiDocument.load_buffer(content.data(), content.size(), options, pugi::encoding_utf8);
     if (!result) {
         // A document cut short fails at its very end.
         const bool atEnd = result.offset + 1 >= static_cast<ptrdiff_t>(content.size());
         file.Fail(kMethod, atEnd ? CXmlFile::kUnexpectedEnd : ParseErrorCode(result.status));
     }
-    if (!document.document_element()) file.Fail(kMethod, CXmlFile::kUnexpectedEnd);
-    if (!AddChildren(document, root, 0)) {
+    if (!pugiDocument.document_element()) file.Fail(kMethod, CXmlFile::kUnexpectedEnd);
+    if (!AddChildren(pugiDocument, root, 0)) {
         DestroyTree(root);
         file.Fail(kMethod, CXmlFile::kTooDeep);
+    }
+    // Within the depth the tree was built to, so the recursion is bounded too.
+    if (document) {
+        *document = XmlElement();
+        KeepElement(pugiDocument.document_element(), *document);
     }
     return file;
 }

@@ -10,6 +10,7 @@
 namespace kestrava {
 
 class CXmlFile;
+struct XmlElement;
 
 class CXmlNode {
 public:
@@ -35,8 +36,9 @@ public:
     // children, the children before the next sibling), or null.
     const CXmlNode* FindFirst(std::string_view name) const;
 
-    // Reads the whole document of an open read-mode file into the tree below the root.
-    static CXmlFile& ReadTree(CXmlFile& file, CXmlNode& root);
+    // Reads the whole document of an open read-mode file into the tree below the root; with a
+    // document, also the top-level element as the file holds it (kept_elements.h).
+    static CXmlFile& ReadTree(CXmlFile& file, CXmlNode& root, XmlElement* document = nullptr);
     // Destroys every node below the root and empties the root's texts.
     static void DestroyTree(CXmlNode& root);
 

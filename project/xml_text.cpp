@@ -61,6 +61,12 @@ bool IsValidName(std::string_view name) {
     return true;
 }
 
+bool IsValidQualifiedName(std::string_view name) {
+    const size_t colon = name.find(':');
+    if (colon == std::string_view::npos) return IsValidName(name);
+    return IsValidName(name.substr(0, colon)) && IsValidName(name.substr(colon + 1));
+}
+
 bool AppendEscaped(std::string& out, std::string_view text, bool attribute) {
     std::string escaped;
     escaped.reserve(text.size());

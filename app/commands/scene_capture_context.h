@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "project/scene_video.h"
 
 namespace vcapture {
+class CMMFLayer;
 class ICaptureContext;
 }
 
@@ -57,6 +59,10 @@ private:
     vcapture::ICaptureContext* context_;
     std::shared_ptr<SharedCaptureContext> shared_;
 };
+
+// Gives a restored layer the effects its project file held (scene_file_records.cpp); effects
+// the layer does not have, and settings whose values do not read, change nothing.
+void RestoreLayerEffects(vcapture::CMMFLayer& layer, const std::vector<EffectSetting>& settings);
 
 // Makes every new scene's video a compositor context.
 void InstallSceneCaptureContexts();

@@ -2,9 +2,12 @@
 // scene's compositor context.
 #include <strings.h>
 
+#include <stdexcept>
+
 #include "app/commands/layer_record.h"
 #include "app/commands/scene_capture_context.h"
 #include "base/auto_lock.h"
+#include "project/effect_elements.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/effects/video_effects.h"
 #include "video/compositor/layer.h"
@@ -61,6 +64,31 @@ void ApplyEffectRecord(const EffectRecord& record, vcapture::IVideoEffect& effec
         position.setInt(in.position);
         effect.setParam(position);
     }
+}
+
+// The list's effects as records to `edit`; the records `edit` marked read go back to their
+// effects. The caller holds the canvas lock.
+void EditEffectList(vcapture::IVideoEffects& effects, const ISceneVideo::EffectEdit& edit) {
+    std::vector<EffectRecord> records;
+    std::vector<vcapture::IVideoEffect*> live;
+    const int32_t count = effects.size();
+    for (int32_t i = 0; i < count; ++i) {
+        if (vcapture::IVideoEffect* effect = effects.at(i)) {
+            records.push_back(MakeEffectRecord(*effect));
+            live.push_back(effect);
+        }
+    }
+    edit(records);
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].read) ApplyEffectRecord(records[i], *live[i]);
+}
+
+std::vector<EffectRecord> EffectRecords(vcapture::IVideoEffects& effects) {
+    std::vector<EffectRecord> records;
+    const int32_t count = effects.size();
+    for (int32_t i = 0; i < count; ++i)
+        if (const vcapture::IVideoEffect* effect = effects.at(i)) records.push_back(MakeEffectRecord(*effect));
+    return records;
 }
 
 // The kind's own values, in the fields VideoSourceRecord names. Paths and URLs are read whole.
@@ -120,11 +148,7 @@ bool CSceneCaptureContext::readCanvas(CanvasRecord& record) {
     CAutoLock lock(vcapture::CanvasLock());
     vcapture::IVideoEffects* effects = canvas->getEffects();
     record.hasEffects = effects != nullptr;
-    record.effects.clear();
-    if (!effects) return true;
-    const int32_t count = effects->size();
-    for (int32_t i = 0; i < count; ++i)
-        if (const vcapture::IVideoEffect* effect = effects->at(i)) record.effects.push_back(MakeEffectRecord(*effect));
+    record.effects = effects ? EffectRecords(*effects) : std::vector<EffectRecord>();
     return true;
 }
 
@@ -144,6 +168,11 @@ void CSceneCaptureContext::listSources(std::vector<VideoSourceRecord>& list) {
             record.hasLayer = true;
             record.desc.zOrder = layer->getZOrder();
             FillFromLayer(record.desc, *layer);
+            CAutoLock lock(vcapture::CanvasLock());
+            if (vcapture::IVideoEffects* effects = layer->getEffects()) {
+                record.hasEffects = true;
+                record.effects = EffectRecords(*effects);
+            }
         }
         if (capture::IParams* params = source->getParams()) record.params.copy(*params);
         FillKindValues(record, *source);
@@ -161,19 +190,21 @@ bool CSceneCaptureContext::editEffects(const EffectEdit& edit) {
     CAutoLock lock(vcapture::CanvasLock());
     vcapture::IVideoEffects* effects = canvas->getEffects();
     if (!effects) return false;
-    std::vector<EffectRecord> records;
-    std::vector<vcapture::IVideoEffect*> live;
-    const int32_t count = effects->size();
-    for (int32_t i = 0; i < count; ++i) {
-        if (vcapture::IVideoEffect* effect = effects->at(i)) {
-            records.push_back(MakeEffectRecord(*effect));
-            live.push_back(effect);
-        }
-    }
-    edit(records);
-    for (size_t i = 0; i < records.size(); ++i)
-        if (records[i].read) ApplyEffectRecord(records[i], *live[i]);
+    EditEffectList(*effects, edit);
     return true;
+}
+
+void RestoreLayerEffects(vcapture::CMMFLayer& layer, const std::vector<EffectSetting>& settings) {
+    if (settings.empty()) return;
+    // The layer may be drawn already: no pass draws with a property while it is replaced.
+    CAutoLock lock(vcapture::CanvasLock());
+    vcapture::IVideoEffects* effects = layer.getEffects();
+    if (!effects) return;
+    try {
+        EditEffectList(*effects, [&settings](std::vector<EffectRecord>& records) { ApplyEffectSettings(settings, records); });
+    } catch (const std::exception&) {
+        // A value that does not read leaves the layer's effects as they were.
+    }
 }
 
 }  // namespace kestrava

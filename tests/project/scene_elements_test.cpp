@@ -298,6 +298,58 @@ TEST_F(SceneElementsTest, AudioRecordsFollowTheVideoRecordsOfTheirScene) {
     EXPECT_EQ(Pending(1)[0].kind, kSourceAudioFile);
 }
 
+// Files from before wrote volume="0" for every source, which must not come back muted: a volume
+// counts only with its mark, and within the mixer rows' range.
+TEST_F(SceneElementsTest, AnAudioVolumeCountsOnlyWithItsMark) {
+    struct Case {
+        const char* attributes;
+        float volume;
+    } cases[] = {
+        {"volume=\"0\"", 1.0f},
+        {"volume=\"40\"", 1.0f},
+        {"volume=\"40\" volumeSet=\"0\"", 1.0f},
+        {"volume=\"40\" volumeSet=\"1\"", 0.4f},
+        {"volume=\"0\" volumeSet=\"1\"", 0.0f},
+        {"volume=\"100\" volumeSet=\"1\"", 1.0f},
+        {"volume=\"250\" volumeSet=\"1\"", 1.0f},
+        {"volume=\"-5\" volumeSet=\"1\"", 0.0f},
+        {"volume=\"loud\" volumeSet=\"1\"", 1.0f},
+        {"volumeSet=\"1\"", 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        Load("<scenes>" + Scene("", std::string("<source type=\"16384\" ") + c.attributes + "></source>") + "</scenes>");
+        ASSERT_EQ(Pending(0).size(), 1u);
+        EXPECT_FLOAT_EQ(Pending(0)[0].volume, c.volume);
+    }
+}
+
+// The mixer rows set the track's volume in the mixer: that level is what the file keeps.
+TEST_F(SceneElementsTest, EachSourcesMixerLevelIsWrittenAndReadBack) {
+    struct Case {
+        float level;
+        const char* written;
+        float read;
+    } cases[] = {{0.4f, "volume=\"40\"", 0.4f}, {1.0f, "volume=\"100\"", 1.0f}, {0.0f, "volume=\"0\"", 0.0f},
+                 {0.001f, "volume=\"0\"", 0.0f}};  // a slider at 0 (stored as 0.001)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        CProject project(clock_);
+        acapture::CAudioContext& audio = *project.scenes[0]->audioContext;
+        for (int32_t type : {0x4000, 0x4001}) {
+            acapture::ICaptureSource* source = audio.createSource(type);
+            audio.getMixer()->setVolume(source->getTrackId(), c.level);
+        }
+        ASSERT_TRUE(project.Save(false, File()));
+        const std::string text = kvtest::ReadFile(File());
+        for (const char* type : {"16384", "16385"})
+            EXPECT_NE(text.find(std::string(c.written) + " type=\"" + type + "\" volumeSet=\"1\""), std::string::npos) << text;
+        ASSERT_TRUE(project_.Load(File()));
+        ASSERT_EQ(Pending(0).size(), 2u);
+        for (const SourceDesc& record : Pending(0)) EXPECT_FLOAT_EQ(record.volume, c.read);
+    }
+}
+
 // A number that does not parse ends the load: the project is reset and the file stays as it was.
 TEST_F(SceneElementsTest, NumbersThatDoNotParseEndTheLoad) {
     const char* bad[] = {
@@ -339,7 +391,7 @@ TEST_F(SceneElementsTest, AudioContextsWriteEverySourceButTheMediaFilesSound) {
         {{}, "      <acontext></acontext>\n"},
         {{0x4003}, "      <acontext>\n        <sources></sources>\n      </acontext>\n"},
         {{0x4003, 0x4001},
-         "      <acontext>\n        <sources>\n          <source name=\"\" volume=\"0\" type=\"16385\"></source>\n"
+         "      <acontext>\n        <sources>\n          <source name=\"\" volume=\"100\" type=\"16385\" volumeSet=\"1\"></source>\n"
          "        </sources>\n      </acontext>\n"},
     };
     for (const Case& c : cases) {

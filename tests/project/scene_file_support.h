@@ -4,6 +4,7 @@
 // back into the fake contexts' sources.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "audio/audio_context.h"
 #include "audio/audio_file_interface.h"
 #include "audio/microphone.h"
+#include "project/effect_elements.h"
 #include "project/project.h"
 #include "element_trees.h"
 #include "scene_fakes.h"
@@ -36,7 +38,7 @@ inline void AddParam(capture::IParams& params, const char* name, const std::func
 inline auto ReadFields(const SourceDesc& d) {
     const TextFormat& f = d.format;
     return std::make_tuple(d.kind, d.name, d.id, d.zOrder, d.visible, d.corners, d.x, d.y, d.width, d.height,
-                           d.path, d.mediaPosition, d.handle, d.frameRate, d.captureWidth, d.captureHeight, d.text,
+                           d.path, d.mediaPosition, d.handle, d.frameRate, d.captureWidth, d.captureHeight, d.text, d.volume,
                            d.properties,
                            std::make_tuple(f.face, f.clr, f.size, f.flags, f.align, f.rotate, f.caps, f.opacity,
                                            f.strokeColor, f.strokeWidth, f.underlineColor, f.underlineWidth),
@@ -44,30 +46,43 @@ inline auto ReadFields(const SourceDesc& d) {
                                            f.scrollValue));
 }
 
+// The effects every new layer has, at their defaults.
+inline std::vector<kestrava::EffectRecord> NewLayerEffects() {
+    std::vector<kestrava::EffectRecord> effects(2);
+    effects[0].name = "Flip";
+    effects[1].name = "Mirror";
+    return effects;
+}
+
 // What the core makes of a load's records: fake video sources (values the file does not read
-// back stay at their defaults) and real audio sources (without volume or parameters, which the
-// core does not apply).
+// back stay at their defaults) with their layer effects applied as the core applies them, and
+// real audio sources at their volume (without parameters, which the core does not apply).
 inline void RestoreSources(const CProject& project, SceneFakes& fakes) {
     for (const auto& [index, records] : project.pendingSources) {
         VideoCalls& video = *fakes.videos.at(static_cast<size_t>(fakes.videos.size() - project.scenes.size() + index));
         for (const SourceDesc& desc : records) {
             acapture::CAudioContext& audio = *project.scenes.at(static_cast<size_t>(index))->audioContext;
+            acapture::ICaptureSource* sound = nullptr;
             if (desc.kind == kSourceMicrophone) {
-                auto* mike = dynamic_cast<acapture::IMicrophone*>(audio.createSource(0x4000));
-                mike->setName(desc.name.c_str());
+                auto* mike = dynamic_cast<acapture::IMicrophone*>(sound = audio.createSource(0x4000));
                 mike->setDevicePath(desc.path.c_str());
                 mike->setDeviceId(desc.id.c_str());
             } else if (desc.kind == kSourceSystemAudio) {
-                audio.createSource(0x4001)->setName(desc.name.c_str());
+                sound = audio.createSource(0x4001);
             } else if (desc.kind == kSourceAudioFile) {
-                auto* file = dynamic_cast<acapture::IAudioFile*>(audio.createSource(0x4002));
-                file->setName(desc.name.c_str());
-                file->setPath(desc.path.c_str());
+                dynamic_cast<acapture::IAudioFile*>(sound = audio.createSource(0x4002))->setPath(desc.path.c_str());
+            }
+            if (sound) {
+                sound->setName(desc.name.c_str());
+                sound->setVolume(static_cast<int32_t>(std::lround(desc.volume * 100.0f)));
             }
             if (desc.kind == kSourceNone || desc.kind >= kSourceMicrophone) continue;
             kestrava::VideoSourceRecord& record = video.sources.emplace_back();
             record.type = CaptureTypeToSourceKind(desc.kind);
             record.hasLayer = true;
+            record.hasEffects = true;
+            record.effects = NewLayerEffects();
+            kestrava::ApplyEffectSettings(desc.effects, record.effects);
             record.desc = desc;
             record.frameRate = desc.frameRate;
             for (const auto& [name, values] : desc.properties) {

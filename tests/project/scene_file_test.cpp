@@ -155,7 +155,7 @@ protected:
         auto* file = dynamic_cast<acapture::IAudioFile*>(audio.createSource(0x4002));
         file->setName("Song");
         file->setPath("/home/u/Music/song one.mp3");
-        file->setVolume(150);
+        file->setVolume(70);
         audio.createSource(0x4003)->setName("Clip sound");
     }
     std::vector<SourceDesc> ExpectedRecords(int32_t scene) {
@@ -185,11 +185,13 @@ protected:
         mike.name = "Mic";
         mike.path = "alsa_input.usb-mic.analog-stereo";
         mike.id = "2";
+        mike.volume = 0.8f;
         system.kind = kSourceSystemAudio;
         system.name = "System sound";
         file.kind = kSourceAudioFile;
         file.name = "Song";
         file.path = "/home/u/Music/song one.mp3";
+        file.volume = 0.7f;
         list.insert(list.end(), {mike, system, file});
         return list;
     }
@@ -251,7 +253,7 @@ TEST_F(SceneFileTest, TwoScenesAreWrittenAsTheCheckedInFileAndReadBackIntoTheSam
 // elsewhere. A load followed by a save keeps every scene, source and effect.
 TEST_F(SceneFileTest, ALoadAndASaveKeepEveryElementOfTheScenes) {
     const kvtest::NotReadBack notRead = {"screen>size", "image>size", "video>size", "video>fps", "video>length",
-                                         "param@type", "param@min", "param@max", "param@step", "source@volume"};
+                                         "param@type", "param@min", "param@max", "param@step"};
     for (const char* name : {"tests/project/data/two_scenes.xml", "bench/e2e_project.xml"}) {
         SCOPED_TRACE(name);
         const std::string file = (dir_ / "copy.xml").string();
