@@ -481,14 +481,14 @@ TEST_F(MuxFile, FullDeviceEndsTheOutputAfterTooManyFailedWrites) {
 // (the folder, the disk full), and what reached the disk stays a playable file in fragments;
 // the movie header is not rewritten on a disk that has no room.
 TEST_F(MuxFile, ARecordingOnADiskThatFillsEndsWithTheReasonAndStaysPlayable) {
-    kvtest::SmallDisk disk(400 * 1024);
+    kvtest::SmallDisk disk(200 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small disk here";
     const std::string path = (disk.Path() / "full.mp4").string();
     const int32_t id = Open(path);
     ASSERT_GT(id, 0);
     ASSERT_TRUE(WaitState(id, 2, 10000));
-    // About 80 KB a second at these rates: fed a second at a time, so that the backlog rule
-    // never cuts them, until the disk is full.
+    // About 40 KB a second of these simple pictures and their sound: fed a second at a time, so
+    // that the backlog rule never cuts them, until the disk is full.
     bool failed = false;
     for (int second = 0; second < 30 && !failed; ++second) {
         Feed(second * 30, 30);
