@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -92,21 +93,33 @@ struct Box {
     size_t size;  // payload bytes
 };
 
+struct BoxHeader {
+    uint32_t type = 0;
+    uint64_t size = 0;    // the whole box
+    uint64_t header = 8;  // 16 with a 64-bit size
+};
+
+// The box header at the reader; false when it is cut or its size does not fit in `room`.
+bool ReadBoxHeader(Reader& r, uint64_t room, BoxHeader& out) {
+    out.size = r.U32();
+    out.type = r.U32();
+    out.header = 8;
+    if (out.size == 1) {
+        out.size = r.U64();
+        out.header = 16;
+    }
+    return !r.Bad() && out.size >= out.header && out.size <= room;
+}
+
 // The boxes directly inside bytes[begin, end); false when a size does not fit.
 bool Children(const Bytes& bytes, size_t begin, size_t end, std::vector<Box>& out) {
     out.clear();
     while (begin < end) {
         Reader r(bytes.data() + begin, end - begin);
-        uint64_t size = r.U32();
-        const uint32_t type = r.U32();
-        size_t header = 8;
-        if (size == 1) {
-            size = r.U64();
-            header = 16;
-        }
-        if (r.Bad() || size < header || size > end - begin) return false;
-        out.push_back({type, begin + header, static_cast<size_t>(size) - header});
-        begin += static_cast<size_t>(size);
+        BoxHeader box;
+        if (!ReadBoxHeader(r, end - begin, box)) return false;
+        out.push_back({box.type, begin + static_cast<size_t>(box.header), static_cast<size_t>(box.size - box.header)});
+        begin += static_cast<size_t>(box.size);
     }
     return true;
 }
@@ -192,17 +205,11 @@ private:
             const size_t got = static_cast<size_t>(std::min<uint64_t>(16, fileSize_ - at));
             if (got < 8 || !ReadAt(at, head, got)) return Fail(why, "cut box header");
             Reader r(head, got);
-            uint64_t size = r.U32();
-            const uint32_t type = r.U32();
-            uint64_t header = 8;
-            if (size == 1) {
-                size = r.U64();
-                header = 16;
-            }
-            // A box "to the end of the file" would swallow the header appended after it.
-            if (r.Bad() || size < header || size > fileSize_ - at) return Fail(why, "bad box size");
-            top_.push_back({type, at, header, size});
-            at += size;
+            BoxHeader box;
+            // A box "to the end of the file" (size 0) would swallow the header appended after it.
+            if (!ReadBoxHeader(r, fileSize_ - at, box)) return Fail(why, "bad box size");
+            top_.push_back({box.type, at, box.header, box.size});
+            at += box.size;
         }
         int movies = 0;
         for (const FileBox& box : top_) movies += box.type == Tag("moov");
@@ -220,13 +227,8 @@ private:
         const Box* mvhd = Find(children, Tag("mvhd"));
         const Box* mvex = Find(children, Tag("mvex"));
         if (!mvhd || !mvex) return Fail(why, "not a fragmented file");
-        Reader header(moov_.data() + mvhd->payload, mvhd->size);
-        const auto version = static_cast<uint8_t>(header.Field(1));
-        header.Field(3);
-        header.Versioned(version);
-        header.Versioned(version);
-        movieTimescale_ = header.U32();
-        if (header.Bad() || movieTimescale_ == 0) return Fail(why, "bad movie time scale");
+        movieTimescale_ = FieldAfterTimes(*mvhd);
+        if (movieTimescale_ == 0) return Fail(why, "bad movie time scale");
         for (const Box& trak : children) {
             if (trak.type != Tag("trak")) continue;
             uint32_t id = 0, timescale = 0;
@@ -250,15 +252,16 @@ private:
         return true;
     }
 
-    // The id in a track header.
-    uint32_t TrackId(const Box& tkhd) const {
-        Reader t(moov_.data() + tkhd.payload, tkhd.size);
-        const auto version = static_cast<uint8_t>(t.Field(1));
-        t.Field(3);
-        t.Versioned(version);
-        t.Versioned(version);
-        const uint32_t id = t.U32();
-        return t.Bad() ? 0 : id;
+    // The 32-bit field after the creation and change times of a mvhd, mdhd (the time scale) or
+    // tkhd (the track's id); 0 when the box is cut.
+    uint32_t FieldAfterTimes(const Box& box) const {
+        Reader r(moov_.data() + box.payload, box.size);
+        const auto version = static_cast<uint8_t>(r.Field(1));
+        r.Field(3);
+        r.Versioned(version);
+        r.Versioned(version);
+        const uint32_t field = r.U32();
+        return r.Bad() ? 0 : field;
     }
 
     bool TrackIdAndScale(const Box& trak, uint32_t& id, uint32_t& timescale) {
@@ -269,14 +272,9 @@ private:
         if (!tkhd || !mdia || !Children(moov_, mdia->payload, mdia->payload + mdia->size, media)) return false;
         const Box* mdhd = Find(media, Tag("mdhd"));
         if (!mdhd) return false;
-        id = TrackId(*tkhd);
-        Reader m(moov_.data() + mdhd->payload, mdhd->size);
-        const auto version = static_cast<uint8_t>(m.Field(1));
-        m.Field(3);
-        m.Versioned(version);
-        m.Versioned(version);
-        timescale = m.U32();
-        return id != 0 && !m.Bad() && timescale != 0 && !tracks_.contains(id);
+        id = FieldAfterTimes(*tkhd);
+        timescale = FieldAfterTimes(*mdhd);
+        return id != 0 && timescale != 0 && !tracks_.contains(id);
     }
 
     bool ReadFragment(const FileBox& moof, std::string& why) {
@@ -441,7 +439,7 @@ private:
     bool WriteTrack(Writer& w, const Box& trak) {
         std::vector<Box> children;
         Children(moov_, trak.payload, trak.payload + trak.size, children);
-        const Track& track = tracks_.at(TrackId(*Find(children, Tag("tkhd"))));
+        const Track& track = tracks_.at(FieldAfterTimes(*Find(children, Tag("tkhd"))));
         const size_t at = w.Begin(Tag("trak"));
         for (const Box& box : children) {
             if (box.type == Tag("tkhd")) {
@@ -635,6 +633,14 @@ private:
 
 }  // namespace
 
-bool FinishFragmentedMp4(const std::string& path, std::string& why) { return Finisher(path).Run(why); }
+bool FinishFragmentedMp4(const std::string& path, std::string& why) {
+    // Runs on a mux thread: an index too large for memory fails the finish, not the thread.
+    try {
+        return Finisher(path).Run(why);
+    } catch (const std::exception& e) {
+        why = e.what();
+        return false;
+    }
+}
 
 }  // namespace bcast
