@@ -66,7 +66,7 @@ std::string RunningVersionText() { return FileVersionText(GetFileVersion(nullptr
 CApp::CApp(IAppView& view, AppServices services, platform::sys::IClock& clock)
     : project_(clock), view_(view), services_(std::move(services)), clock_(clock) {
     try {
-        driverOutput_ = std::make_unique<CAudioOutput>("Kestrava");
+        driverOutput_ = std::make_shared<CAudioOutput>("Kestrava");
     } catch (const CKVExcept& e) {
         g_logfile.PrintW("Error loading audio driver: %s", e.Message());
     }
@@ -89,7 +89,10 @@ CApp::~CApp() {
         CAutoLock lock(streamsLock_);
         if (streamer_) DestroyStreamer();
     }
-    if (ownsInstance_) GetAudioRoutes().Stop();
+    if (ownsInstance_) {
+        GetAudioRoutes().Stop();
+        GetAudioRoutes().SetDriverOutput(nullptr);
+    }
     if (driverOutput_) {
         driverOutput_->Close();
         driverOutput_.reset();
@@ -243,7 +246,10 @@ void CApp::SetupWorkspaceUnlessShift() {
 
 int CApp::Run() {
     AcquireInstance();
-    // Mixed blocks reach the broadcaster only while this instance runs.
+    // Mixed blocks reach the driver output and the broadcaster only while this instance runs. The
+    // routes are the process's, not a scene's: every scene's mixer writes to the driver output,
+    // the scenes of a project opened or restored later and new scenes included.
+    GetAudioRoutes().SetDriverOutput(driverOutput_);
     GetAudioRoutes().Start(platform::sys::MonotonicNs());
     CheckAudioDriver();
     if (services_.showSplash) services_.showSplash();
@@ -257,12 +263,19 @@ int CApp::Run() {
     InitializeResources();
     SetupWorkspaceUnlessShift();
     if (services_.updateChatClient) services_.updateChatClient();
-    if (!view_.StartUiThread()) return 0;
-    if (services_.sendAnalytics) services_.sendAnalytics("session", "start", RunningVersionText());
+    // The main window is built on the UI thread while this one goes on, and asks the core as it is
+    // built: the handlers are there first, so no request of the new window is answered 0 and no
+    // action (a quit included, hence the reset before) is lost.
+    quit_.Reset();
     view_.SetActionHandler(&CApp::OnAction, this);
     view_.SetCommandHandler(&CApp::OnCommand, this);
+    if (!view_.StartUiThread()) {
+        view_.SetActionHandler(nullptr, nullptr);
+        view_.SetCommandHandler(nullptr, nullptr);
+        return 0;
+    }
+    if (services_.sendAnalytics) services_.sendAnalytics("session", "start", RunningVersionText());
 
-    quit_.Reset();
     if (services_.destroySplash) services_.destroySplash();
     g_logfile.PrintW("Kestrava started");
     if (services_.afterStart) services_.afterStart();

@@ -493,7 +493,7 @@ private:
     platform::sys::Event quit_{true, false};
     CProject project_;
     IAppView& view_;
-    std::unique_ptr<CAudioOutput> driverOutput_;
+    std::shared_ptr<CAudioOutput> driverOutput_;  // every scene's mixed sound reaches it through the audio routes
     CAppOptions options_;
     AppServices services_;
     platform::sys::IClock& clock_;

@@ -105,6 +105,9 @@ std::string CDiagnostics::BuildStreamStatistics(IStreamStatsSource& streams) {
         text += ReportLine("Audio queue : ", GroupDigits(stats.audioQueued), " packets");
         text += ReportLine("Sent : ", GroupDigits((stats.videoBytes + stats.audioBytes) / 1024), " KiB");
         if (stats.failedWrites > 0) text += ReportLine("Dropped : ", GroupDigits(stats.failedWrites), " packets");
+        // Pictures the encoder had no room for: a machine too slow for the stream's settings.
+        if (stats.droppedPictures > 0)
+            text += ReportLine("Frames dropped : ", GroupDigits(stats.droppedPictures), " frames");
         text += ReportLine("Bitrate : ", GroupDigits(stats.intervalBitRate / 1024), " Kibit/s");
         text += ReportLine("Average : ", GroupDigits(stats.averageBitRate / 1024), " Kibit/s");
     }

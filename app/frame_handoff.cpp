@@ -1,6 +1,7 @@
 #include "app/frame_handoff.h"
 
 #include "app/app.h"
+#include "video/compositor/video_threads.h"
 
 namespace kestrava {
 
@@ -35,14 +36,17 @@ void FrameHandoff::CreateOutputOnce(std::atomic<bool>& failed) {
     failed = true;
 }
 
-void FrameHandoff::OnFrame(const vcapture::FrameReadyInfo& frame) {
+void FrameHandoff::OnFrame(const vcapture::FrameReadyInfo& frame, int64_t composedNs) {
     // A frame without pixels would make the broadcaster copy from nowhere.
     if (frame.pixels) {
         const auto streamer = streamer_.Use();
         if (streamer && (streamer->IsAnyStreamActive() || streamer->IsRecording())) {
             const int64_t now = clock_.Ns();
             latestStamp_ = now;
-            streamer->SetVideoFrame(frame.pixels, frame.width * frame.height * 3, (now - startStamp_) / kNsPerMs);
+            // The broadcaster stamps the picture with the time its pass stands for, so a late pass
+            // neither stretches nor squeezes the stream's time line.
+            streamer->SetVideoFrame(frame.pixels, frame.width * frame.height * 3,
+                                    (composedNs ? composedNs : now) / kNsPerMs);
         }
     }
     CreateOutputOnce(callbackFailed_);
@@ -80,7 +84,7 @@ void FrameHandoff::DestroyOutput() {
 // The instance mutex is taken before any canvas exists and kept until the last one is gone.
 void CApp::OnFrame(const vcapture::FrameReadyInfo& frame) {
     if (!ownsInstance_) return;
-    handoff_.OnFrame(frame);
+    handoff_.OnFrame(frame, vcapture::PassTimeNs());
 }
 
 void MemoryRendererCallback(const vcapture::FrameReadyInfo* frame, void* context) {

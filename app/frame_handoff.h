@@ -28,8 +28,9 @@ public:
     virtual ~IFrameStreamer() = default;
     virtual bool IsAnyStreamActive() = 0;
     virtual bool IsRecording() = 0;
-    // Keeps a copy of the newest packed 24-bit BGR frame (byte count = width x height x 3).
-    virtual void SetVideoFrame(const uint8_t* pixels, int32_t byteCount, int64_t timeMs) = 0;
+    // Keeps a copy of the newest packed 24-bit BGR frame (byte count = width x height x 3),
+    // composed at `composedMs` (ms of the monotonic clock).
+    virtual void SetVideoFrame(const uint8_t* pixels, int32_t byteCount, int64_t composedMs) = 0;
 };
 
 class FrameHandoff {
@@ -47,8 +48,9 @@ public:
     std::shared_ptr<IFrameStreamer> RemoveStreamer();
     bool HasStreamer() const { return !streamer_.Empty(); }
 
-    // Canvas thread: the frame callback and the frames-wanted predicate.
-    void OnFrame(const vcapture::FrameReadyInfo& frame);
+    // Canvas thread: the frame callback and the frames-wanted predicate. `composedNs` is the
+    // frame clock's time of the pass (0: now on this object's clock).
+    void OnFrame(const vcapture::FrameReadyInfo& frame, int64_t composedNs = 0);
     bool FramesWanted();
     // Milliseconds since the broadcaster's start stamp; stores the reading as the latest stamp.
     int64_t GetTimeMs();

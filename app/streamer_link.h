@@ -26,8 +26,8 @@ public:
 
     bool IsAnyStreamActive() override { return streamer_->IsAnyStreamActive(); }
     bool IsRecording() override { return streamer_->IsRecording(); }
-    void SetVideoFrame(const uint8_t* pixels, int32_t byteCount, int64_t timeMs) override {
-        streamer_->SetVideoFrame(pixels, static_cast<size_t>(byteCount), timeMs);
+    void SetVideoFrame(const uint8_t* pixels, int32_t byteCount, int64_t composedMs) override {
+        streamer_->SetVideoFrame(pixels, static_cast<size_t>(byteCount), composedMs);
     }
     void PushAudio(const void* samples, uint32_t bytes, int64_t timeMs) override {
         streamer_->PushAudio(static_cast<const uint8_t*>(samples), bytes, timeMs);

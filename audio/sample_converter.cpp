@@ -29,16 +29,31 @@ void CSampleConverter::reset() {
     inRate_ = 0;
 }
 
-bool CSampleConverter::setup(int channels, int rate, int bits) {
-    AVChannelLayout layout{};
+namespace {
+
+// Mono or stereo; false for any other channel count.
+bool LayoutOf(int channels, AVChannelLayout& layout) {
     if (channels == 1) layout = AV_CHANNEL_LAYOUT_MONO;
     else if (channels == 2) layout = AV_CHANNEL_LAYOUT_STEREO;
     else return false;
+    return true;
+}
+
+}  // namespace
+
+bool CSampleConverter::setup(int channels, int rate, int bits) {
+    AVChannelLayout layout{};
+    if (!LayoutOf(channels, layout)) return false;
     AVSampleFormat format;
     if (bits == 16) format = AV_SAMPLE_FMT_S16;
     else if (bits == 32) format = AV_SAMPLE_FMT_S32;
     else return false;
     return setup(layout, format, rate);
+}
+
+bool CSampleConverter::setupFloat(int channels, int rate) {
+    AVChannelLayout layout{};
+    return LayoutOf(channels, layout) && setup(layout, AV_SAMPLE_FMT_FLT, rate);
 }
 
 bool CSampleConverter::setup(const AVChannelLayout& layout, int sampleFormat, int rate) {

@@ -30,6 +30,8 @@ public:
     // Interleaved signed PCM of 1 or 2 channels and 16 or 32 bits; false for any other
     // channel count or sample size, or when the resampler refuses the rate.
     bool setup(int channels, int rate, int bits);
+    // Interleaved 32-bit float PCM of 1 or 2 channels, as the sound server's captures give it.
+    bool setupFloat(int channels, int rate);
     // What a decoder produces: any channel layout, FFmpeg sample format (AVSampleFormat) and rate.
     bool setup(const AVChannelLayout& layout, int sampleFormat, int rate);
     bool isReady() const { return context_ != nullptr; }

@@ -6,6 +6,7 @@
 #include "audio/capture_context.h"
 #include "audio/sample_converter.h"
 #include "base/kv_except.h"
+#include "base/logfile.h"
 #include "base/stop_thread.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_thread_priority.h"
@@ -47,19 +48,24 @@ void CSystemGrabber::stop() {
     StopThread(thread_, kStopTimeoutMs);
 }
 
-void CSystemGrabber::capture(const platform::sys::StopToken& stop, State& state) {
+std::unique_ptr<platform::audio::IDeviceCapture> CSystemGrabber::open(State& state, CSampleConverter& converter) {
     std::unique_ptr<platform::audio::IDeviceCapture> stream = platform::audio::Backend()->OpenDeviceCapture(
         platform::audio::kDefaultMonitor, kReadPeriodMs, kBacklogMs);
-    if (!stream) return;
+    if (!stream) return nullptr;
     const platform::audio::DeviceFormat format = stream->Format();
     state.channels = format.channels;
     state.rate = format.rate;
-    state.bits = 16;
+    state.bits = 16;  // what reaches the mixer
+    if (!converter.setupFloat(format.channels, format.rate)) return nullptr;
+    return stream;
+}
+
+void CSystemGrabber::capture(const platform::sys::StopToken& stop, State& state) {
     CSampleConverter converter;
-    if (!converter.setup(format.channels, format.rate, 16)) return;
+    std::unique_ptr<platform::audio::IDeviceCapture> stream = open(state, converter);
+    if (!stream) return;
     platform::audio::RaiseAudioThreadPriority();  // capture works without it, only less steadily
 
-    const size_t frameBytes = static_cast<size_t>(format.channels) * 2;
     const AudioLevelInfo info{2, nullptr, nullptr, 0.0f};
     std::vector<uint8_t> pending;
     while (!stop.StopRequested()) {
@@ -68,7 +74,16 @@ void CSystemGrabber::capture(const platform::sys::StopToken& stop, State& state)
             stop.SleepFor(kPausedStepMs);
             continue;
         }
-        if (!stream->Read(pending)) return;
+        if (!stream->Read(pending)) {
+            // The output went away or was replaced, perhaps at another rate: follow the default.
+            pending.clear();
+            stream.reset();
+            while (!stop.StopRequested() && !(stream = open(state, converter))) stop.SleepFor(kReopenStepMs);
+            if (stream)
+                g_logfile.PrintA("System audio: capturing the default output again, %d Hz", state.rate.load());
+            continue;
+        }
+        const size_t frameBytes = static_cast<size_t>(state.channels) * sizeof(float);
         const size_t frames = pending.size() / frameBytes;
         if (frames > 0) {
             const uint8_t* data = pending.data();

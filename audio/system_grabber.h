@@ -1,20 +1,25 @@
 #pragma once
-// Captures what the computer plays (the default output's monitor) in the device's own channels
-// and rate, converts it to 44100 Hz 16-bit stereo and pushes it into the scene's mixer under its
-// own track id. One capture thread per running source reads the stream about every 10 ms; while
-// the source is paused the thread reads nothing and the stream keeps what plays meanwhile, which
-// is pushed after resumeSource. Any failure (no server, more than two channels, the device going
-// away) ends the thread quietly and removes the track; isRunning then answers false and start
-// may start it again. Operations are called from one thread at a time (the application's).
+// Captures what the computer plays (the default output's monitor) as float stereo at the
+// device's own rate (the sound server mixes a surround output down), converts it to 44100 Hz
+// 16-bit stereo and pushes it into the scene's mixer under its own track id. One capture thread
+// per running source reads the stream about every 10 ms; while the source is paused the thread
+// reads nothing and the stream keeps what plays meanwhile, which is pushed after resumeSource.
+// When the output goes away or is replaced (another device, a new rate or layout), the thread
+// opens the default output's monitor again, trying every kReopenStepMs until it can or the
+// source stops. A start that cannot open it at all (no server) ends the thread quietly and
+// removes the track; isRunning then answers false and start may start it again. Operations are
+// called from one thread at a time (the application's).
 #include <atomic>
 #include <memory>
 
 #include "audio/system_audio.h"
+#include "platform/audio/audio_backend.h"
 #include "platform/sys/thread.h"
 
 namespace acapture {
 
 class CAMixer;
+class CSampleConverter;
 class ICaptureContext;
 
 class CSystemGrabber : public ISystemAudio {
@@ -23,6 +28,7 @@ public:
     static constexpr uint32_t kPausedStepMs = 50;
     static constexpr uint32_t kBacklogMs = 2000;
     static constexpr uint32_t kStopTimeoutMs = 3000;
+    static constexpr uint32_t kReopenStepMs = 1000;
 
     // Throws CKVExcept when the context has no mixer.
     explicit CSystemGrabber(ICaptureContext* context);
@@ -58,6 +64,9 @@ private:
         std::atomic<int32_t> bits{0};
     };
     static void capture(const platform::sys::StopToken& stop, State& state);
+    // Opens the default output's monitor, stores its format and sets the converter up for it;
+    // null when either fails.
+    static std::unique_ptr<platform::audio::IDeviceCapture> open(State& state, CSampleConverter& converter);
 
     std::shared_ptr<State> state_ = std::make_shared<State>();
     platform::sys::Thread thread_;

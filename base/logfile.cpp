@@ -40,7 +40,33 @@ void ReportUnopened(const std::filesystem::path& path, int error) {
     std::fputs(line.c_str(), stderr);
 }
 
+// Written whole under a temporary name, then renamed over the last copy: a crash mid-copy leaves
+// the older copy, never half of this one.
+void KeepAsPrevious(int fd, size_t size, const std::filesystem::path& previous) {
+    std::string text(size, '\0');
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    text.resize(done);
+    const std::filesystem::path temporary = previous.string() + ".tmp";
+    const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) return;
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(out, text.data() + written, text.size() - written);
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    const bool closed = close(out) == 0;
+    if (written != text.size() || !closed || rename(temporary.c_str(), previous.c_str()) != 0) unlink(temporary.c_str());
+}
+
 }  // namespace
+
+std::filesystem::path PreviousLogPath(const std::filesystem::path& log) { return log.string() + ".1"; }
 
 CLogfile::CLogfile() {
     const std::filesystem::path path = DefaultLogPath();
@@ -55,14 +81,17 @@ CLogfile::CLogfile(const std::filesystem::path& path) { Open(path); }
 void CLogfile::Open(const std::filesystem::path& path) {
     path_ = path;
     if (path.empty()) return;
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);  // read too: the kept copy
     if (fd_ < 0) {
         ReportUnopened(path, errno);
         return;
     }
     struct stat st;
-    // A log past the kept size starts the run empty.
-    if (fstat(fd_, &st) == 0 && static_cast<size_t>(st.st_size) > kMaxKeptSize && ftruncate(fd_, 0) != 0) {
+    // A log past the kept size starts the run empty; its text stays beside it until the next
+    // rotation, so the run before a crash can still be read after the restart. Copied, not
+    // renamed: another program of ours may be appending to this very file.
+    if (fstat(fd_, &st) == 0 && static_cast<size_t>(st.st_size) > kMaxKeptSize &&
+        (KeepAsPrevious(fd_, static_cast<size_t>(st.st_size), PreviousLogPath(path)), ftruncate(fd_, 0) != 0)) {
         ReportUnopened(path, errno);
         close(fd_);
         fd_ = -1;

@@ -44,6 +44,10 @@ private:
     std::recursive_mutex lock_;
 };
 
+// Where the text of a log emptied at its opening is kept ("kestrava.log.1"), one run's worth,
+// replaced at each emptying.
+std::filesystem::path PreviousLogPath(const std::filesystem::path& log);
+
 }  // namespace utility
 
 // The global log, built before every other global of the program and destroyed after them.

@@ -2,8 +2,8 @@
 //   Tick     one pacing tick: the newest frame copied into the latest-frame buffer and handed to
 //            the engine (which copies it once more for its encoders), beside one plain memcpy of
 //            the same frame in the same run;
-//   Jitter   the real pacing thread at 30 frames per second for 10 s, with audio blocks every
-//            23.22 ms: the spread of the intervals between the frames it hands on.
+//   Jitter   the real pacing thread for 10 s behind a canvas composing 30 frames per second, with
+//            audio blocks every 23.22 ms: the spread of the intervals between the frames it hands on.
 // The engine is told one output writes, so the hand-off does its copy; no encoder runs, so the
 // figures are the streamer's own.
 #include <benchmark/benchmark.h>
@@ -42,12 +42,11 @@ void Ours_Tick(benchmark::State& state) {
     std::atomic<int64_t> lastFrame{0};
     bcast::StreamerCore core(platform::sys::SystemClock::Instance(), &lastFrame, Format1080p30());
     const auto frame = Frame(1);
-    bcast::PacingDecision send;
-    send.action = bcast::PacingAction::kSend;
+    int64_t stamp = 0;
     for (auto _ : state) {
         core.KeepFrame(frame.data(), frame.size());
-        core.HandOff(send);
-        send.stamps[0] += 33;
+        core.HandOff(core.TakeFrame(0).frame, stamp);
+        stamp += 33;
     }
     bcast::ChangeActiveOutputs(-1);
 }
@@ -83,6 +82,16 @@ void PacingJitter(benchmark::State& state) {
                 std::this_thread::sleep_until(next);
             }
         });
+        // The canvas: one composed frame every 1/30 s, as the frame clock ticks.
+        std::thread canvas([&] {
+            const auto frame = Frame(2);
+            auto next = std::chrono::steady_clock::now();
+            while (running) {
+                streamer.SetVideoFrame(frame.data(), frame.size(), platform::sys::MonotonicNs() / 1000000);
+                next += std::chrono::nanoseconds(1000000000LL / 30);
+                std::this_thread::sleep_until(next);
+            }
+        });
         std::vector<int64_t> stamps;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         int64_t seen = 0;
@@ -93,6 +102,7 @@ void PacingJitter(benchmark::State& state) {
         }
         running = false;
         audio.join();
+        canvas.join();
         std::vector<double> intervals;
         for (size_t i = 1; i < stamps.size(); ++i) intervals.push_back((stamps[i] - stamps[i - 1]) / 1e6);
         double mean = 0, worst = 0, square = 0;

@@ -20,6 +20,7 @@ namespace bcast {
 namespace {
 
 constexpr uint32_t kPacingStopMs = 1000;
+constexpr int64_t kNsPerMs = 1000000;
 // Outputs end on engine threads after EngineStopAll returns; the pause lets them close their files.
 constexpr int64_t kEngineStopSettleNs = 500 * 1000000LL;
 // The last streamer waits for the outputs instead: each writes what it has queued and closes
@@ -91,8 +92,8 @@ void CFFStreamer::SetStatusCallback(StreamStatusCallback callback, void* context
 
 void CFFStreamer::SetUserValue(int32_t) {}
 
-void CFFStreamer::SetVideoFrame(const uint8_t* pixels, size_t byteCount, int64_t) {
-    core_->KeepFrame(pixels, byteCount);
+void CFFStreamer::SetVideoFrame(const uint8_t* pixels, size_t byteCount, int64_t stampMs) {
+    core_->KeepFrame(pixels, byteCount, stampMs * kNsPerMs);
 }
 
 int CFFStreamer::PushAudio(const uint8_t* samples, size_t byteCount, int64_t) {

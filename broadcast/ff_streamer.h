@@ -1,7 +1,8 @@
 #pragma once
-// The broadcaster over the encode-once engine. One pacing thread per instance hands the latest
-// frame to the engine at the output rate, slaved to the clock of the pushed audio blocks; the
-// first instance of the process initialises the engine and the last one stops it.
+// The broadcaster over the encode-once engine. One pacing thread per instance hands each composed
+// frame to the engine as it comes (the canvas sets the pace), stamped with its composition time
+// and held back while it runs ahead of the pushed audio blocks' clock; the first instance of the
+// process initialises the engine and the last one stops it.
 //
 // Threads: SetVideoFrame comes from the canvas thread, PushAudio from mixer threads, the target and
 // recorder operations from the UI and stream-starter threads (under the application's streams

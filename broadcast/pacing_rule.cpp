@@ -1,15 +1,11 @@
 #include "broadcast/pacing_rule.h"
 
+#include <cmath>
+
 namespace bcast {
 namespace {
 
-constexpr int64_t kNsPerSecond = 1000000000;
-
-// One interval in counter ticks: (trunc(e x 1000) microseconds) x (F / 1000000) with integer
-// division, as the stream clock has always moved; F is 10^9 for our nanosecond counter.
-int64_t IntervalTicks(double intervalMs) {
-    return static_cast<int64_t>(intervalMs * 1000.0) * (kNsPerSecond / 1000000);
-}
+constexpr int64_t kNsPerMs = 1000000;
 
 }  // namespace
 
@@ -22,32 +18,36 @@ double PacingIntervalMs(const StreamFormat& format) {
 }
 
 PacingDecision DecidePacing(const PacingInput& in) {
+    const auto place = [&](PacingDecision& decision) {
+        const int64_t t0 = in.t0Ns + decision.t0ShiftNs;
+        const int64_t sinceStartNs = in.composedNs > t0 ? in.composedNs - t0 : 0;
+        decision.stampMs = sinceStartNs / kNsPerMs;
+        decision.slot = std::llround(static_cast<double>(sinceStartNs) / (in.intervalMs * kNsPerMs));
+    };
+    // Compared in 32 bits: stamps and the audio clock wrap together after 49 days.
+    const auto lead = [&](const PacingDecision& decision) {
+        return static_cast<int32_t>(static_cast<uint32_t>(decision.stampMs) - static_cast<uint32_t>(in.audioClockMs));
+    };
+    const int64_t limit = static_cast<int64_t>(2.0 * in.intervalMs);
+    const int64_t intervalNs = std::llround(in.intervalMs * kNsPerMs);
     PacingDecision decision;
-    decision.elapsedMs = (in.nowNs - in.t0Ns) * 1000 / kNsPerSecond;
-    const int64_t stamp = static_cast<int64_t>(static_cast<double>(in.n) * in.intervalMs);
-    if (stamp - decision.elapsedMs > 0) {
-        decision.waitMs = stamp - decision.elapsedMs;
-        decision.nextN = in.n;
+    place(decision);
+    if (lead(decision) > limit) {
+        decision.t0ShiftNs = intervalNs;
         return decision;
     }
-    // Compared in 32 bits: stamps and the audio clock wrap together after 49 days.
-    const int32_t lead = static_cast<int32_t>(static_cast<uint32_t>(stamp) - static_cast<uint32_t>(in.audioClockMs));
-    const int64_t limit = static_cast<int64_t>(2.0 * in.intervalMs);
-    decision.stamps[0] = stamp;
-    if (lead > limit) {
-        decision.action = PacingAction::kSkip;
-        decision.nextN = in.n;
-        decision.t0ShiftNs = IntervalTicks(in.intervalMs);
-    } else if (lead < -limit) {
-        decision.action = PacingAction::kSendTwice;
-        decision.stamps[1] = static_cast<int64_t>(static_cast<double>(in.n + 1) * in.intervalMs);
-        decision.nextN = in.n + 2;
-        decision.t0ShiftNs = -IntervalTicks(in.intervalMs);
-    } else {
-        decision.action = PacingAction::kSend;
-        decision.nextN = in.n + 1;
+    if (lead(decision) < -limit) {
+        decision.t0ShiftNs = -intervalNs;
+        place(decision);
     }
+    decision.send = decision.slot > in.lastSlot;
     return decision;
+}
+
+int64_t AlignedPeriodStart(int64_t t0Ns, int64_t composedNs, double intervalMs) {
+    const double intervalNs = intervalMs * kNsPerMs;
+    const double slots = std::round(static_cast<double>(composedNs - t0Ns) / intervalNs);
+    return composedNs - static_cast<int64_t>(std::llround(slots * intervalNs));
 }
 
 }  // namespace bcast

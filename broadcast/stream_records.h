@@ -88,6 +88,7 @@ struct StreamStats {
     uint64_t videoQueued = 0;
     uint64_t headerTick = 0;         // ms tick at which the header was written
     uint64_t lastRequestTick = 0;    // ms tick of the previous request (the header's until then)
+    uint64_t droppedPictures = 0;    // composed pictures its encoder had no room for
 };
 
 // What the engine hands to the streamer's status callback. The text belongs to the engine and

@@ -28,7 +28,9 @@ public:
     // Replaces the process-wide status callback and its context.
     virtual void SetStatusCallback(StreamStatusCallback callback, void* context) = 0;
     virtual void SetUserValue(int32_t value) = 0;
-    // Keeps a copy of the newest packed 24-bit BGR frame; the stamp is not used.
+    // Keeps a copy of the newest packed 24-bit BGR frame and hands it on; the stamp is when it was
+    // composed, in ms of the streamer's clock (the monotonic clock); one outside the last second
+    // counts as now.
     virtual void SetVideoFrame(const uint8_t* pixels, size_t byteCount, int64_t stampMs) = 0;
     // Stamps a mixed block from the block counter and queues one copy; 0 when dropped.
     virtual int PushAudio(const uint8_t* samples, size_t byteCount, int64_t stampMs) = 0;

@@ -11,10 +11,7 @@
 namespace bcast {
 namespace {
 
-void Push(const StreamerCore& core, int64_t stampMs) {
-    if (core.lastFrameStamp) *core.lastFrameStamp = core.clock.Ns();
-    EnginePushSharedVideo(core.frame, stampMs);
-}
+constexpr int64_t kComposedWindowNs = 1000000000;
 
 }  // namespace
 
@@ -39,18 +36,31 @@ bool StreamerCore::AnyStreamActive() const {
     return false;
 }
 
-void StreamerCore::KeepFrame(const uint8_t* pixels, size_t byteCount) {
-    std::lock_guard<std::mutex> guard(frameLock);
-    const bool sameSize = frame && frame->size() == byteCount;
-    if (!pixels || !byteCount) {
-        if (!sameSize) frame = std::make_shared<std::vector<uint8_t>>(byteCount, 0);
-        return;
+void StreamerCore::KeepFrame(const uint8_t* pixels, size_t byteCount, int64_t composedNs) {
+    {
+        std::lock_guard<std::mutex> guard(frameLock);
+        const int64_t now = clock.Ns();
+        frameComposedNs = composedNs <= now && composedNs > now - kComposedWindowNs ? composedNs : now;
+        frameFresh = true;
+        const bool sameSize = frame && frame->size() == byteCount;
+        if (!pixels || !byteCount) {
+            if (!sameSize) frame = std::make_shared<std::vector<uint8_t>>(byteCount, 0);
+        } else {
+            // Only this object hands references out (under the lock): a count of one stays one.
+            // The fence orders the last reader's release of the bytes before this write.
+            if (!sameSize || frame.use_count() != 1) frame = UnheldBuffer(byteCount);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            std::memcpy(frame->data(), pixels, byteCount);
+        }
     }
-    // Only this object hands references out (under the lock): a count of one stays one. The
-    // fence orders the last reader's release of the bytes before this write.
-    if (!sameSize || frame.use_count() != 1) frame = UnheldBuffer(byteCount);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    std::memcpy(frame->data(), pixels, byteCount);
+    frameKept.Set();
+}
+
+StreamerCore::TakenFrame StreamerCore::TakeFrame(int64_t nowNs) {
+    std::lock_guard<std::mutex> guard(frameLock);
+    TakenFrame taken{frame, frameFresh ? frameComposedNs : nowNs};
+    frameFresh = false;
+    return taken;
 }
 
 std::shared_ptr<std::vector<uint8_t>> StreamerCore::UnheldBuffer(size_t byteCount) {
@@ -68,11 +78,10 @@ std::shared_ptr<std::vector<uint8_t>> StreamerCore::UnheldBuffer(size_t byteCoun
     return std::make_shared<std::vector<uint8_t>>(byteCount);
 }
 
-void StreamerCore::HandOff(const PacingDecision& decision) {
-    std::lock_guard<std::mutex> guard(frameLock);
-    if (!frame || decision.action == PacingAction::kSkip || decision.action == PacingAction::kWait) return;
-    Push(*this, decision.stamps[0]);
-    if (decision.action == PacingAction::kSendTwice) Push(*this, decision.stamps[1]);
+void StreamerCore::HandOff(const std::shared_ptr<std::vector<uint8_t>>& picture, int64_t stampMs) {
+    if (!picture) return;
+    if (lastFrameStamp) *lastFrameStamp = clock.Ns();
+    EnginePushSharedVideo(picture, stampMs);
 }
 
 }  // namespace bcast

@@ -14,15 +14,24 @@ constexpr int64_t kNsPerMs = 1000000;
 // Length of one audio block: 1024 sample frames at 44100 Hz.
 constexpr double kAudioBlockSeconds = 0.023219954648526078;
 
-// Sleeps on the streamer's clock in slices, so a stop request ends any wait within one slice.
-// True when stop was requested.
-bool SleepUnlessStopped(platform::sys::IClock& clock, const platform::sys::StopToken& stop, int64_t ms) {
-    while (ms > 0 && !stop.StopRequested()) {
-        const int64_t slice = std::min(ms, kIdlePassMs);
-        clock.SleepNs(slice * kNsPerMs);
-        ms -= slice;
+// The canvas's passes set the pace. A picture that does not come within this long (no canvas
+// runs, or it stalls) is replaced by the latest one again, so the stream goes on; shorter gaps
+// are filled by the encoders from the stamps.
+int64_t StallNs(double intervalMs) {
+    return std::max<int64_t>(static_cast<int64_t>(4.0 * intervalMs * kNsPerMs), 100 * kNsPerMs);
+}
+
+// Waits for the next kept picture, or until the stall time passed. True when stop was requested.
+bool WaitForFrame(StreamerCore& core, const platform::sys::StopToken& stop, int64_t stallNs) {
+    platform::sys::IClock& clock = core.clock;
+    const int64_t deadline = clock.Ns() + stallNs;
+    while (!stop.StopRequested()) {
+        const int64_t now = clock.Ns();
+        if (now >= deadline) return false;
+        // In slices, so a stop request ends the wait within one slice.
+        if (clock.WaitUntil(core.frameKept, std::min(deadline, now + kIdlePassMs * kNsPerMs))) return false;
     }
-    return stop.StopRequested();
+    return true;
 }
 
 bool Streaming(const StreamerCore& core) {
@@ -61,34 +70,52 @@ void RunPacing(StreamerCore& core, const platform::sys::StopToken& stop) {
                                                 "Kestrava", platform::ui::MB_OK | platform::ui::MB_ICONERROR);
         return;
     }
-    int64_t t0 = clock.Ns();
-    int64_t n = 0;
-    int64_t m = 0;
+    bool inPeriod = false;
+    bool aligned = false;
+    int64_t t0 = 0;
+    int64_t lastSlot = -1;
+    int64_t lastStamp = -1;  // of the last period, for the closing log line
     while (!stop.StopRequested()) {
         if (!Streaming(core)) {
             clock.SleepNs(kIdlePassMs * kNsPerMs);
-            t0 = clock.Ns();
-            n = 0;
+            inPeriod = false;
             interval = CurrentInterval(core);
             continue;
         }
-        if (n == 0) g_logfile.PrintA("Streaming started");
-        PacingDecision decision = DecidePacing({n, t0, clock.Ns(), core.audioClockMs, interval});
-        core.videoClockMs = decision.elapsedMs;
-        while (decision.action == PacingAction::kWait) {
-            if (SleepUnlessStopped(clock, stop, decision.waitMs)) break;
-            decision = DecidePacing({n, t0, clock.Ns(), core.audioClockMs, interval});
+        if (!inPeriod) {
+            // A new period: pictures and sound both count from here. Its first picture (the
+            // latest one, whatever its age) goes at once with the stamp 0.
+            g_logfile.PrintA("Streaming started");
+            inPeriod = true;
+            aligned = false;
+            t0 = clock.Ns();
+            lastSlot = -1;
+            lastStamp = -1;
+            core.audioBlocks = 0;
+            core.audioClockMs = 0;
+            core.frameKept.Reset();
+        } else if (WaitForFrame(core, stop, StallNs(interval))) {
+            break;
         }
-        if (decision.action == PacingAction::kWait) break;  // stopped while waiting
-        core.HandOff(decision);
+        const int64_t now = clock.Ns();
+        StreamerCore::TakenFrame taken = core.TakeFrame(now);
+        if (lastSlot < 0) taken.composedNs = t0;
+        if (!aligned && lastSlot >= 0 && taken.composedNs != now) {
+            t0 = AlignedPeriodStart(t0, taken.composedNs, interval);
+            aligned = true;
+        }
+        core.videoClockMs = (now - t0) / kNsPerMs;
+        const PacingDecision decision = DecidePacing({taken.composedNs, t0, core.audioClockMs, lastSlot, interval});
         t0 += decision.t0ShiftNs;
-        n = decision.nextN;
-        if (decision.action != PacingAction::kSkip) m = n;
+        if (!decision.send) continue;
+        core.HandOff(taken.frame, decision.stampMs);
+        lastSlot = decision.slot;
+        lastStamp = decision.stampMs;
     }
     g_logfile.PrintA("Streamed audio duration: %llu secs",
                      static_cast<unsigned long long>(static_cast<double>(core.audioBlocks) * kAudioBlockSeconds));
-    g_logfile.PrintA("Streamed video duration: %llu secs",
-                     static_cast<unsigned long long>(static_cast<double>(m) * interval / 1000.0));
+    const double videoMs = lastStamp < 0 ? 0.0 : static_cast<double>(lastStamp) + interval;
+    g_logfile.PrintA("Streamed video duration: %llu secs", static_cast<unsigned long long>(videoMs / 1000.0));
     g_logfile.PrintA("Streaming finished");
     core.videoClockMs = 0;
     core.audioBlocks = 0;

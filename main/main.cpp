@@ -5,9 +5,11 @@
 #include "app/program_entry.h"
 #include "main/run_kestrava.h"
 #include "platform/gfx/parallel.h"
+#include "platform/sys/core_dumps.h"
 #include "platform/sys/quit_signals.h"
 
 int main(int argc, char** argv) {
+    platform::sys::KeepSecretsOutOfCoreDumps();
     // Frame-sized blocks (a megabyte and more) get mappings of their own, given back when freed.
     // Left to itself glibc raises its mmap threshold past them once the first is freed, serves
     // them from per-thread arenas, and those arenas keep what each backlog of frames made them

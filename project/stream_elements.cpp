@@ -1,6 +1,5 @@
 #include "project/stream_elements.h"
 
-#include "base/url_parts.h"
 #include "project/number_text.h"
 #include "project/protected_text.h"
 #include "project/xml_file.h"
@@ -19,8 +18,9 @@ CXmlFile& CXmlFile::WriteStream(const StreamChannel& channel) {
     OpenTag("stream");
     WriteAttribute("channel", FormatInt32(channel.serviceIndex));
     WriteAttribute("name", channel.displayName);
-    // A password in the address is sealed like the key; other addresses stay readable.
-    WriteAttribute("url", HasUserInfo(channel.url) ? ProtectText(channel.url, "url") : channel.url);
+    // Sealed like the key: custom servers often carry the key in the address's path
+    // (rtmp://host/app/KEY), and a password may sit in its user information.
+    WriteAttribute("url", ProtectText(channel.url, "url"));
     WriteAttribute("key", ProtectText(channel.streamKey, "key"));
     WriteAttribute("user", channel.user);
     WriteAttribute("pass", ProtectText(channel.password, "pass"));

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/commands/add_source_steps.h"
+#include "app/commands/picture_file_check.h"
 #include "audio/audio_context.h"
 #include "audio/audio_track.h"
 #include "base/kv_except.h"
@@ -78,6 +79,14 @@ vcapture::ICaptureSource* CApp::AddImages(SourceDesc& request, vcapture::ICaptur
     if (!FileExists(request.path)) {
         g_logfile.PrintW("Couldn't add source: image file not found");
         return nullptr;
+    }
+    // A picture that would show nothing is named to the user and adds no layer; a slideshow
+    // shows what it can of its files.
+    if (!request.properties.contains("images")) {
+        if (const std::optional<std::string> problem = PictureFileProblem(request.path)) {
+            ShowAddError(CKVExcept("Cannot add the picture \"%s\".\n%s", request.path.c_str(), problem->c_str()));
+            return nullptr;
+        }
     }
     vcapture::ICaptureSource* source = nullptr;
     try {

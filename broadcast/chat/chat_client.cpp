@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "broadcast/chat/chat_lines.h"
 #include "broadcast/chat/chat_server_list.h"
+#include "broadcast/chat/chat_socket.h"
 #include "platform/net/http_client.h"
 #include "platform/sys/clock.h"
 
@@ -31,26 +32,65 @@ void DispatchChatMessage(ChatClient& receiver, const std::string& message) {
     if (g_chatClient.load() == &receiver) receiver.OnMessage(message);
 }
 
+class ChatClient::Session {
+public:
+    Session(const ChatClient* owner, std::string userName, ChatEndpoints endpoints, ChatTipCallback onTip)
+        : userName_(std::move(userName)), endpoints_(std::move(endpoints)), onTip_(std::move(onTip)), owner_(owner) {}
+
+    void Run(const platform::sys::StopToken& stop);
+    void OnMessage(const std::string& message);
+    std::string GetServerUrl() const;
+    void Abort() { abort_.store(true); }
+    // The client is gone: no later line is handed on, whatever client comes next.
+    void Orphan() { owner_.store(nullptr); }
+
+private:
+    void SendLine(const std::string& line);
+    void KeepAlive();
+    void LookupUser();
+    void JoinRoom();
+    void Poll();
+    void OnUserLookup(const std::string& decoded);
+    void OnTip(const std::string& decoded);
+
+    const std::string userName_;
+    const ChatEndpoints endpoints_;
+    const ChatTipCallback onTip_;
+    uint32_t sessionId_ = 0;
+    uint32_t roomId_ = 0;
+    bool loggedIn_ = false;
+    std::unique_ptr<chat::ChatSocket> socket_;
+    std::string nameSearched_;
+    std::atomic<bool> abort_{false};  // ends the server list download
+    std::atomic<const ChatClient*> owner_;  // compared with g_chatClient, never followed
+};
+
 ChatClient::ChatClient(std::string userName, ChatEndpoints endpoints, ChatTipCallback onTip)
-    : userName_(std::move(userName)), endpoints_(std::move(endpoints)), onTip_(std::move(onTip)) {}
+    : session_(std::make_shared<Session>(this, std::move(userName), std::move(endpoints), std::move(onTip))) {}
 
 ChatClient::~ChatClient() {
+    session_->Orphan();
     Stop();
     thread_.Join(platform::sys::kInfinite);
 }
 
 bool ChatClient::Start() {
-    return thread_.Start("chat client", [this](const platform::sys::StopToken& stop) { Run(stop); });
+    return thread_.Start("chat client",
+                         [session = session_](const platform::sys::StopToken& stop) { session->Run(stop); });
 }
 
 void ChatClient::Stop() {
-    abort_.store(true);
+    session_->Abort();
     thread_.RequestStop();
 }
 
 bool ChatClient::Join(uint32_t timeoutMs) { return thread_.Join(timeoutMs); }
 
-void ChatClient::Run(const platform::sys::StopToken& stop) {
+void ChatClient::OnMessage(const std::string& message) { session_->OnMessage(message); }
+
+std::string ChatClient::GetServerUrl() const { return session_->GetServerUrl(); }
+
+void ChatClient::Session::Run(const platform::sys::StopToken& stop) {
     socket_.reset();
     socket_ = chat::ChatSocket::Create(GetServerUrl(), endpoints_.site, stop.StopEvent());
     int64_t lastKeepAlive = NowSeconds();
@@ -80,7 +120,7 @@ void ChatClient::Run(const platform::sys::StopToken& stop) {
     loggedIn_ = false;
 }
 
-std::string ChatClient::GetServerUrl() const {
+std::string ChatClient::Session::GetServerUrl() const {
     std::vector<std::string> names;
     if (!endpoints_.site.empty()) {
         const platform::net::HttpClient http({.caFile = endpoints_.caFile,
@@ -95,32 +135,35 @@ std::string ChatClient::GetServerUrl() const {
     return chat::ChatServerUrl(names, random(), endpoints_.chatDomain, endpoints_.fallbackServer);
 }
 
-void ChatClient::SendLine(const std::string& line) {
+void ChatClient::Session::SendLine(const std::string& line) {
     if (socket_) socket_->SendBinary(chat::FrameLine(line));
 }
 
-void ChatClient::KeepAlive() {
+void ChatClient::Session::KeepAlive() {
     if (!socket_) return;
     SendLine(chat::kKeepAliveLine);
     Poll();
 }
 
-void ChatClient::LookupUser() {
+void ChatClient::Session::LookupUser() {
     if (sessionId_ == 0 || roomId_ != 0) return;
     SendLine(chat::LookupLine(sessionId_, userName_));
     Poll();
 }
 
-void ChatClient::JoinRoom() {
+void ChatClient::Session::JoinRoom() {
     if (socket_ && sessionId_ != 0 && roomId_ != 0) SendLine(chat::JoinLine(sessionId_, roomId_));
 }
 
-void ChatClient::Poll() {
+void ChatClient::Session::Poll() {
     socket_->Poll(-1);
-    socket_->Dispatch([this](const std::string& message) { DispatchChatMessage(*this, message); });
+    socket_->Dispatch([this](const std::string& message) {
+        const ChatClient* owner = owner_.load();
+        if (owner != nullptr && g_chatClient.load() == owner) OnMessage(message);
+    });
 }
 
-void ChatClient::OnMessage(const std::string& message) {
+void ChatClient::Session::OnMessage(const std::string& message) {
     const std::optional<uint8_t> type = chat::LineType(message);
     if (!type) return;
     const std::string decoded = UrlDecode(message);
@@ -134,7 +177,7 @@ void ChatClient::OnMessage(const std::string& message) {
     }
 }
 
-void ChatClient::OnUserLookup(const std::string& decoded) {
+void ChatClient::Session::OnUserLookup(const std::string& decoded) {
     if (userName_.empty()) {
         nameSearched_.clear();
         roomId_ = 0;
@@ -149,7 +192,7 @@ void ChatClient::OnUserLookup(const std::string& decoded) {
     }
 }
 
-void ChatClient::OnTip(const std::string& decoded) {
+void ChatClient::Session::OnTip(const std::string& decoded) {
     if (!onTip_) return;
     const std::optional<chat::Tip> tip = chat::TipOf(decoded);
     if (!tip) return;

@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 
-#include "broadcast/chat/chat_socket.h"
 #include "platform/sys/thread.h"
 
 // Called on the client's thread with the event kind (6: a tip) and the values {"u": nick,
@@ -37,7 +36,9 @@ struct ChatEndpoints {
 class ChatClient {
 public:
     ChatClient(std::string userName, ChatEndpoints endpoints, ChatTipCallback onTip);
-    ~ChatClient();  // stops the thread and waits for it
+    // Stops the thread and waits for it. A thread a bounded Join let go keeps running on state it
+    // co-owns, so the client may be destroyed at any time after a Join that timed out.
+    ~ChatClient();
     ChatClient(const ChatClient&) = delete;
     ChatClient& operator=(const ChatClient&) = delete;
 
@@ -54,24 +55,9 @@ public:
     std::string GetServerUrl() const;
 
 private:
-    void Run(const platform::sys::StopToken& stop);
-    void SendLine(const std::string& line);
-    void KeepAlive();
-    void LookupUser();
-    void JoinRoom();
-    void Poll();
-    void OnUserLookup(const std::string& decoded);
-    void OnTip(const std::string& decoded);
-
-    const std::string userName_;
-    const ChatEndpoints endpoints_;
-    const ChatTipCallback onTip_;
-    uint32_t sessionId_ = 0;
-    uint32_t roomId_ = 0;
-    bool loggedIn_ = false;
-    std::unique_ptr<chat::ChatSocket> socket_;
-    std::string nameSearched_;
-    std::atomic<bool> abort_{false};  // ends the server list download
+    // Everything the thread touches: shared by the client and its thread.
+    class Session;
+    std::shared_ptr<Session> session_;
     platform::sys::Thread thread_;
 };
 

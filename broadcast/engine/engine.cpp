@@ -1,5 +1,6 @@
 #include "broadcast/engine/engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -267,6 +268,14 @@ int EngineQueueData(char kind, uint8_t* block, size_t byteCount, int64_t stampMs
     std::lock_guard<std::mutex> guard(E().lock);
     EngineQueueToServers(kind, shared);
     return -1;
+}
+
+size_t EngineWaitingPictures() {
+    std::lock_guard<std::mutex> guard(E().lock);
+    size_t most = 0;
+    for (const auto& configuration : E().slots)
+        if (configuration) most = std::max(most, configuration->Input('v').Size());
+    return most;
 }
 
 int EngineGetActiveOutputs() {

@@ -34,6 +34,10 @@ int EnginePushSharedVideo(std::shared_ptr<const std::vector<uint8_t>> frame, int
 // Takes ownership of `block` (allocated with malloc); always -1.
 int EngineQueueData(char kind, uint8_t* block, size_t byteCount, int64_t stampMs);
 int EngineGetActiveOutputs();
+// The most pictures waiting for one video encoder (at most server::kMaxQueuedPictures, where the
+// oldest is dropped): a producer that must not lose any (feeding faster than real time) waits
+// while this is at the bound.
+size_t EngineWaitingPictures();
 bool EngineGetOutputStats(int32_t id, StreamStats& stats);
 int EngineCountOutputs();
 void EngineStopAll();

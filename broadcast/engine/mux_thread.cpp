@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/logfile.h"
 #include "broadcast/engine/encoder_holder.h"
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/engine_threads.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kFlushIntervalMs = 3600000;
 constexpr int64_t kFinishBoundMs = 2000;
 // The longest single wait: idle limits can be far longer.
 constexpr int64_t kLongestWaitMs = 60000;
+constexpr int64_t kDroppedLogIntervalMs = 60000;
 
 int64_t NowMs() { return platform::sys::MonotonicNs() / 1000000; }
 
@@ -406,9 +408,23 @@ private:
         return Write(*packet, video) ? Step::kTaken : Step::kEnd;
     }
 
+    // Once a minute while the count grows: how many pictures this output lost to a slow encoder.
+    void LogDroppedPictures() {
+        const int64_t now = NowMs();
+        if (now - droppedLoggedAt_ < kDroppedLogIntervalMs) return;
+        const uint64_t dropped = output_->Counters()[kCounterDroppedPictures];
+        if (dropped == droppedLogged_) return;
+        droppedLoggedAt_ = now;
+        droppedLogged_ = dropped;
+        g_logfile.PrintA("Output %d: %llu frames dropped: the encoder falls behind", id_,
+                         static_cast<unsigned long long>(dropped));
+    }
+
     void WriteLoop() {
         idleSince_ = NowMs();
+        droppedLoggedAt_ = NowMs() - kDroppedLogIntervalMs;
         while (!Stopped()) {
+            LogDroppedPictures();
             const Step step = WriteNext(false);
             if (step == Step::kEnd) return;
             if (step == Step::kNothing && !WaitForPackets()) return;
@@ -488,6 +504,8 @@ private:
     bool flushRequested_ = false;
     uint32_t lastFlushTick_ = 0;
     int failures_ = 0;
+    int64_t droppedLoggedAt_ = 0;
+    uint64_t droppedLogged_ = 0;
 };
 
 }  // namespace

@@ -146,6 +146,10 @@ bool server::QueueInput(char kind, const std::shared_ptr<endata_t>& block) {
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (outputCount_ == 0) return false;
+        if (kind != 'a' && pendingVideo_ >= kMaxQueuedPictures && Input(kind).PopFront()) {
+            --pendingVideo_;
+            for (auto& [id, output] : outputs_) ++output->Counters()[kCounterDroppedPictures];
+        }
         Input(kind).Push(block);
         ++(kind == 'a' ? pendingAudio_ : pendingVideo_);
     }

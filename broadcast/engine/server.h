@@ -37,7 +37,10 @@ public:
     bool TakeKeyFrameRequest() { return keyFrameWanted_.exchange(false); }
 
     // Queues a shared input block when the configuration has outputs; false when it has none.
+    // At most kMaxQueuedPictures pictures wait: when the video encoder falls behind, the oldest
+    // waiting picture makes room and counts as dropped on every output.
     bool QueueInput(char kind, const std::shared_ptr<endata_t>& block);
+    static constexpr size_t kMaxQueuedPictures = 8;
     // The oldest waiting input block of the kind, or null.
     std::shared_ptr<endata_t> TakeInput(char kind);
 

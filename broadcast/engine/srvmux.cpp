@@ -84,6 +84,7 @@ StreamStats srvmux::StatsSnapshot() const {
         &StreamStats::failedWrites, &StreamStats::videoBytes, &StreamStats::audioBytes,
         &StreamStats::intervalAudioBytes, &StreamStats::intervalVideoBytes, &StreamStats::audioQueued,
         &StreamStats::videoQueued, &StreamStats::headerTick, &StreamStats::lastRequestTick,
+        &StreamStats::droppedPictures,
     };
     StreamStats stats;
     for (size_t i = 0; i < kCounterCount; ++i) stats.*kFields[i] = counters_[i];

@@ -30,6 +30,7 @@ enum OutputCounter : size_t {
     kCounterVideoQueued,
     kCounterHeaderTick,
     kCounterLastRequestTick,
+    kCounterDroppedPictures,
     kCounterCount
 };
 

@@ -6,6 +6,7 @@
 #include "broadcast/engine/encoder_poll.h"
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/frame_rate_keeper.h"
+#include "broadcast/engine/frame_timeline.h"
 #include "broadcast/engine/h264_encoder.h"
 #include "broadcast/engine/picture_pool.h"
 #include "broadcast/stream_records.h"
@@ -44,6 +45,9 @@ private:
     // The block converted to the encoder's picture format, shared by every encoder of that
     // format and size; null when it could not be made.
     std::shared_ptr<const AVFrame> Converted(endata_t& frame);
+    // Encodes the frame as one more picture of the output, trying again on a failure. A repeat
+    // carries the same media time, but never the start-of-period mark 0: `stamp` becomes 1.
+    void EncodeWithRetries(endata_t& frame, int64_t& stamp, FrameTimeline& timeline);
     // Sends the frame to the encoder and delivers what comes out; false on a failure.
     bool Encode(endata_t& frame, int64_t mediaStamp);
     void Deliver(PacketPtr packet, int64_t mediaStamp);
@@ -96,6 +100,7 @@ bool VideoEncoder::SetUp() {
 void VideoEncoder::Loop() {
     FrameRateKeeper keeper(Rate(job_.inputRateNum, job_.inputRateDen),
                            Rate(job_.output.rateNum, job_.output.rateDen));
+    FrameTimeline timeline(Rate(job_.output.rateNum, job_.output.rateDen));
     EncoderPoll poll(job_.idleEndMs);
     const size_t frameBytes = static_cast<size_t>(job_.inputWidth * job_.inputHeight * 3);
     // Asked to end, the thread leaves even while input keeps coming.
@@ -110,20 +115,31 @@ void VideoEncoder::Loop() {
         if (!frame->data || frame->size < frameBytes) continue;
 
         int64_t stamp = frame->stamp;
+        // The picture carries the time it was composed: a gap before it is filled with it, and
+        // a picture the output has already passed is dropped.
+        const int fill = timeline.Before(stamp);
+        if (fill < 0) continue;
+        for (int i = 0; i < fill; ++i) EncodeWithRetries(*frame, stamp, timeline);
         for (;;) {
             const auto decision = keeper.Decide();
             if (decision == FrameRateKeeper::Decision::kDrop) break;
-            bool sent = false;
-            for (int attempt = 0; attempt < kMaxEncodeAttempts && !sent; ++attempt) {
-                sent = Encode(*frame, stamp);
-                if (!sent) EngineTrace("Failed to encode!\n");
-            }
-            if (sent) ++encoded_;
+            EncodeWithRetries(*frame, stamp, timeline);
             if (decision == FrameRateKeeper::Decision::kEncodeOnce) break;
-            // The duplicate carries the same media time, but never the start-of-period mark 0.
-            if (stamp < 1) stamp = 1;
         }
     }
+}
+
+void VideoEncoder::EncodeWithRetries(endata_t& frame, int64_t& stamp, FrameTimeline& timeline) {
+    bool sent = false;
+    for (int attempt = 0; attempt < kMaxEncodeAttempts && !sent; ++attempt) {
+        sent = Encode(frame, stamp);
+        if (!sent) EngineTrace("Failed to encode!\n");
+    }
+    if (sent) {
+        ++encoded_;
+        timeline.Encoded();
+    }
+    if (stamp < 1) stamp = 1;
 }
 
 std::shared_ptr<const AVFrame> VideoEncoder::Converted(endata_t& frame) {

@@ -1,8 +1,8 @@
 #pragma once
 // The sound server as the audio classes see it: capture devices, capture streams, playback
 // through a bounded ring of slots, all in one format (signed 16-bit little-endian stereo,
-// 44100 Hz), and captures read in a device's own channels and rate. The process uses one backend: the sound server by default, or a fake that a test
-// installs.
+// 44100 Hz), and captures read as float stereo at a device's own rate. The process uses one
+// backend: the sound server by default, or a fake that a test installs.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,14 +34,14 @@ public:
     virtual ~ICaptureStream() = default;
 };
 
-// The channels and rate a device records in; its samples are read as signed 16-bit
-// little-endian, interleaved.
+// The channels and rate of a device capture; its samples are 32-bit float little-endian,
+// interleaved.
 struct DeviceFormat {
     int channels = 0;
     int rate = 0;
 };
 
-// A capture that its owner reads in its own time, in the device's channels and rate. What the
+// A capture that its owner reads in its own time, in the format it was opened with. What the
 // device records while nobody reads stays in the stream (up to the backlog it was opened with)
 // and comes with the next read.
 class IDeviceCapture {
@@ -77,9 +77,12 @@ public:
     // Null when the server or the source cannot be reached.
     virtual std::unique_ptr<ICaptureStream> OpenCapture(const std::string& source, size_t chunkBytes,
                                                         size_t chunkCount, CaptureCallback callback) = 0;
-    // Captures the named source (as OpenCapture names it) in the device's own channels and rate,
-    // delivered about every readPeriodMs, keeping up to backlogMs of unread sound. Null when the
-    // server or the source cannot be reached.
+    // Captures the named source (as OpenCapture names it) as float stereo at the device's own
+    // rate, delivered about every readPeriodMs, keeping up to backlogMs of unread sound. The
+    // server mixes any other layout (5.1, 7.1, mono) down or up to stereo, and should the device's
+    // rate change later, converts to the rate the stream was opened with. The stream ends when its
+    // device goes away; it never moves to another one. Null when the server or the source cannot
+    // be reached.
     virtual std::unique_ptr<IDeviceCapture> OpenDeviceCapture(const std::string& source, uint32_t readPeriodMs,
                                                               uint32_t backlogMs) = 0;
     // Plays on the default output; null when the server cannot be reached.

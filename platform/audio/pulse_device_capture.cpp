@@ -12,7 +12,6 @@ struct SourceFormat {
     bool found = false;
     std::string name;
     pa_sample_spec samples{};
-    pa_channel_map map{};
 };
 
 void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* user) {
@@ -21,7 +20,6 @@ void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* user) 
         format->found = true;
         format->name = info->name;
         format->samples = info->sample_spec;
-        format->map = info->channel_map;
     }
     if (eol || !info) format->connection->Signal();
 }
@@ -40,19 +38,22 @@ bool PulseDeviceCapture::Open(const std::string& source, uint32_t readPeriodMs, 
     SourceFormat device{&connection_};
     connection_.Await(pa_context_get_source_info_by_name(connection_.Context(), name, OnSourceInfo, &device));
     if (!device.found) return false;
-    // The device's own channels, layout and rate, so the server neither remixes nor resamples;
-    // only the sample type becomes 16-bit.
-    pa_sample_spec samples{PA_SAMPLE_S16LE, device.samples.rate, device.samples.channels};
-    if (!pa_sample_spec_valid(&samples) || !pa_channel_map_compatible(&device.map, &samples)) return false;
-    stream_ = pa_stream_new(connection_.Context(), "Kestrava system sound", &samples, &device.map);
+    // The device's own rate, so the server does not resample; any layout other than stereo is
+    // mixed down by the server, which knows the device's channel map. Float, so the mix-down
+    // reaches the reader unrounded; the reader converts to 16 bits once.
+    pa_sample_spec samples{PA_SAMPLE_FLOAT32LE, device.samples.rate, 2};
+    if (!pa_sample_spec_valid(&samples)) return false;
+    pa_channel_map stereo;
+    pa_channel_map_init_stereo(&stereo);
+    stream_ = pa_stream_new(connection_.Context(), "Kestrava system sound", &samples, &stereo);
     if (!stream_) return false;
     pa_buffer_attr attr{};
     attr.maxlength = BytesFor(backlogMs, samples);
     attr.fragsize = BytesFor(readPeriodMs, samples);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-    // The device found above, by its own name: a default that changes meanwhile cannot bring a
-    // format other than the one the stream was made for. Nor may the server move the stream to
-    // another device when this one goes away: the stream ends, and its reader learns of it.
+    // The device found above, by its own name. Nor may the server move the stream to another
+    // device when this one goes away (it would pick the default input, a microphone): the stream
+    // ends, and its reader learns of it.
     if (pa_stream_connect_record(stream_, device.name.c_str(), &attr,
                                  static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) < 0)
         return false;

@@ -1,6 +1,6 @@
 #pragma once
-// Recording one server source in its own channels and rate as 16-bit samples, read by the owner
-// when it likes: unread sound waits in the stream's queue.
+// Recording one server source as float stereo at its own rate, read by the owner when it likes:
+// unread sound waits in the stream's queue.
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/pulse_connection.h"
 

@@ -23,7 +23,7 @@ uint32_t BigEndian(std::span<const uint8_t> bytes, size_t at, size_t count) {
 
 // A JPEG's frame header (SOFn) as the decoder finds it: markers are walked by their lengths and
 // stray bytes between them skipped, as the decoder does; nothing after the scan starts.
-bool JpegDeclaresTooLarge(std::span<const uint8_t> bytes) {
+bool JpegDeclaredSize(std::span<const uint8_t> bytes, uint32_t& width, uint32_t& height) {
     size_t at = 2;
     while (at < bytes.size()) {
         if (bytes[at] != 0xFF) {
@@ -39,13 +39,19 @@ bool JpegDeclaresTooLarge(std::span<const uint8_t> bytes) {
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (at + 7 > bytes.size()) return false;
-            const uint32_t height = BigEndian(bytes, at + 3, 2);
-            const uint32_t width = BigEndian(bytes, at + 5, 2);
-            return !Surface::WithinLimits(width, height);
+            height = BigEndian(bytes, at + 3, 2);
+            width = BigEndian(bytes, at + 5, 2);
+            return true;
         }
         at += length;
     }
     return false;
+}
+
+bool JpegDeclaresTooLarge(std::span<const uint8_t> bytes) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    return JpegDeclaredSize(bytes, width, height) && !Surface::WithinLimits(width, height);
 }
 
 // A PNG's header size, and its chunks: libpng allocates a chunk's declared length before it
@@ -128,11 +134,58 @@ bool DecodeWebp(std::span<const uint8_t> bytes, Surface& out) {
 
 }  // namespace
 
-bool LoadImageFile(const std::string& path, Surface& out) {
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return DecodeImage(bytes, out);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool LoadImageFile(const std::string& path, Surface& out) {
+    std::vector<uint8_t> bytes;
+    return ReadFileBytes(path, bytes) && DecodeImage(bytes, out);
+}
+
+bool DeclaredImageSize(std::span<const uint8_t> bytes, int32_t& width, int32_t& height) {
+    using namespace std::string_view_literals;
+    uint32_t w = 0;
+    uint32_t h = 0;
+    if (IsWebp(bytes)) {
+        int ww = 0;
+        int wh = 0;
+        if (!WebPGetInfo(bytes.data(), bytes.size(), &ww, &wh)) return false;
+        w = uint32_t(ww);
+        h = uint32_t(wh);
+    } else if (StartsWith(bytes, "\x89PNG\r\n\x1A\n"sv) && bytes.size() >= 24) {
+        w = BigEndian(bytes, 16, 4);
+        h = BigEndian(bytes, 20, 4);
+    } else if (StartsWith(bytes, "\xFF\xD8\xFF"sv)) {
+        if (!JpegDeclaredSize(bytes, w, h)) return false;
+    } else if ((StartsWith(bytes, "GIF87a"sv) || StartsWith(bytes, "GIF89a"sv)) && bytes.size() >= 10) {
+        w = uint32_t(bytes[6]) | uint32_t(bytes[7]) << 8;  // the logical screen, little-endian
+        h = uint32_t(bytes[8]) | uint32_t(bytes[9]) << 8;
+    } else if (StartsWith(bytes, "BM"sv) && bytes.size() >= 26) {
+        // BITMAPINFOHEADER: little-endian width, then height (negative for top-down rows).
+        const auto little = [&](size_t at) {
+            return int32_t(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                           uint32_t(bytes[at + 3]) << 24);
+        };
+        const int64_t bw = little(18);
+        const int64_t bh = little(22);
+        if (bw < 0) return false;
+        w = uint32_t(bw);
+        h = uint32_t(bh < 0 ? -bh : bh);
+    } else {
+        return false;
+    }
+    if (w > uint32_t(Surface::kMaxSide) || h > uint32_t(Surface::kMaxSide)) {
+        width = Surface::kMaxSide + 1;  // plainly too large, whatever its exact size
+        height = Surface::kMaxSide + 1;
+        return true;
+    }
+    width = int32_t(w);
+    height = int32_t(h);
+    return true;
 }
 
 bool DecodeImage(std::span<const uint8_t> bytes, Surface& out) {

@@ -25,13 +25,19 @@
 namespace {
 
 constexpr uint32_t kActionQuit = 1;
+constexpr uint32_t kCommandGetUserFolder = 53;
 
 // Records the order of the start-up's calls and quits through the registered action handler.
 class FakeView : public kestrava::IAppView {
 public:
     explicit FakeView(std::vector<std::string>& calls) : calls_(calls) {}
+    // A main window built at once, before this returns, asks the core for a folder and may
+    // already send an action.
     bool StartUiThread() override {
         calls_.push_back("ui");
+        std::string folder;
+        askedWhileBuilt = command_ ? command_(kCommandGetUserFolder, commandContext_, &folder) : 0;
+        if (quitWhileBuilt) Action(kActionQuit);
         return startWorks;
     }
     void StopUiThread() override { calls_.push_back("stop ui"); }
@@ -40,19 +46,25 @@ public:
         context_ = context;
         action_ = handler;
     }
-    void SetCommandHandler(kestrava::ViewHandler handler, void*) override {
+    void SetCommandHandler(kestrava::ViewHandler handler, void* context) override {
         calls_.push_back(handler ? "command handler" : "no command handler");
+        command_ = handler;
+        commandContext_ = context;
     }
     void NotifyProjectChanged() override { calls_.push_back("project changed"); }
     int64_t Action(uint32_t code) { return action_ ? action_(code, context_, nullptr) : 0; }
     bool HasAction() const { return action_.load() != nullptr; }
 
     bool startWorks = true;
+    bool quitWhileBuilt = false;
+    int64_t askedWhileBuilt = -1;
 
 private:
     std::vector<std::string>& calls_;
     std::atomic<kestrava::ViewHandler> action_{nullptr};
     void* context_ = nullptr;
+    kestrava::ViewHandler command_ = nullptr;
+    void* commandContext_ = nullptr;
 };
 
 kestrava::AppServices RecordingServices(std::vector<std::string>& calls, bool shift) {
@@ -93,10 +105,11 @@ TEST_F(AppObject, StartUpInOrderAndQuitThroughTheActionHandler) {
         EXPECT_EQ(ReadRegistryDword(kRegProcessId), static_cast<uint32_t>(platform::sys::CurrentProcessId()));
         EXPECT_TRUE(ReadRegistryString(kRegLastProject).size() > 0);
     }
-    EXPECT_EQ(calls_, (std::vector<std::string>{"splash", "plugins", "workspace", "chat", "ui", "action handler",
-                                                "command handler", "no splash", "release plugins",
+    EXPECT_EQ(calls_, (std::vector<std::string>{"splash", "plugins", "workspace", "chat", "action handler",
+                                                "command handler", "ui", "no splash", "release plugins",
                                                 "no action handler", "no command handler", "no splash",
                                                 "stop ui"}));
+    EXPECT_EQ(view.askedWhileBuilt, 1) << "the main window was built before the core answered";
     EXPECT_FALSE(ReadRegistryDword(kRegProcessId).has_value());
     EXPECT_TRUE(std::filesystem::exists(home_.DataFolder() / "options.xml"));
 }
@@ -109,7 +122,30 @@ TEST_F(AppObject, ShiftSkipsTheWorkspaceAndFailedUiEndsWithoutMainLoop) {
         kestrava::CKestrava app(view, RecordingServices(calls_, true));
         EXPECT_EQ(app.Run(), 0);
     }
-    EXPECT_EQ(calls_, (std::vector<std::string>{"splash", "plugins", "chat", "ui", "no splash", "stop ui"}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"splash", "plugins", "chat", "action handler", "command handler", "ui",
+                                                "no action handler", "no command handler", "no splash", "stop ui"}));
+}
+
+// A quit sent by the main window while it is being built ends the program as any later one does.
+TEST_F(AppObject, QuitSentWhileTheMainWindowIsBuiltIsKept) {
+    boxes_.SetFallbackAnswer(platform::ui::IDYES);
+    FakeView view(calls_);
+    view.quitWhileBuilt = true;
+    std::atomic<bool> ran{false}, lateQuit{false};
+    {
+        kestrava::CKestrava app(view, RecordingServices(calls_, false));
+        // Only when that quit was lost: a bounded fallback, so the test fails instead of hanging.
+        std::thread fallback([&] {
+            if (!kvtest::WaitUntil([&] { return ran.load(); }, std::chrono::seconds(20))) {
+                lateQuit = true;
+                view.Action(kActionQuit);
+            }
+        });
+        EXPECT_EQ(app.Run(), 0);
+        ran = true;
+        fallback.join();
+    }
+    EXPECT_FALSE(lateQuit) << "the quit sent while the main window was built was lost";
 }
 
 TEST_F(AppObject, NoToTheDriverQuestionEndsTheStart) {

@@ -104,10 +104,12 @@ public:
         stats.intervalBitRate = 2500 * 1024;
         stats.averageBitRate = 2400 * 1024 + 1023;
         stats.failedWrites = dropped;
+        stats.droppedPictures = droppedPictures;
         return true;
     }
     std::string GetStreamUrl(int32_t) override { return "rtmp://ingest.example/live/secret"; }
     uint64_t dropped = 0;
+    uint64_t droppedPictures = 0;
 };
 
 }  // namespace
@@ -131,5 +133,11 @@ TEST(Diagnostics, StreamStatisticsAfterMoreThan300SecondsOfBroadcaster) {
                         "Bitrate : 2,500 Kibit/s\r\n" + std::string(10, ' ') + "Average : 2,400 Kibit/s\r\n");
     streams.dropped = 7;
     EXPECT_NE(CDiagnostics::BuildStreamStatistics(streams).find(std::string(10, ' ') + "Dropped : 7 packets\r\n"),
+              std::string::npos);
+    // Pictures a slow encoder had no room for show beside them, only when there are some.
+    EXPECT_EQ(CDiagnostics::BuildStreamStatistics(streams).find("Frames dropped"), std::string::npos);
+    streams.droppedPictures = 1234;
+    EXPECT_NE(CDiagnostics::BuildStreamStatistics(streams).find(std::string(3, ' ') + "Frames dropped : 1,234 frames\r\n" +
+                                                                std::string(10, ' ') + "Bitrate : "),
               std::string::npos);
 }

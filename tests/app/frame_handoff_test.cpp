@@ -101,7 +101,8 @@ TEST_F(FrameHandoffTest, AMissingCameraIsLookedForOnceByThePredicateAndOnceByThe
     EXPECT_EQ(Camera().FrameCount(), 0u);
 }
 
-TEST_F(FrameHandoffTest, TheBroadcasterGetsFramesWhileItStreamsOrRecordsStampedFromItsStart) {
+// Each frame carries the time its pass stands for (the frame clock's), or now when none is given.
+TEST_F(FrameHandoffTest, TheBroadcasterGetsFramesWhileItStreamsOrRecordsStampedWithTheirCompositionTime) {
     struct Case {
         bool streaming, recording, gets;
     };
@@ -113,9 +114,10 @@ TEST_F(FrameHandoffTest, TheBroadcasterGetsFramesWhileItStreamsOrRecordsStampedF
         streamer->recording = c.recording;
         handoff.InstallStreamer(streamer);
         clock_.AdvanceMs(40);
+        const int64_t firstMs = clock_.Ns() / 1000000;
         handoff.OnFrame(frame_.Info());
         clock_.AdvanceMs(33);
-        handoff.OnFrame(frame_.Info());
+        handoff.OnFrame(frame_.Info(), clock_.Ns() - 12 * 1000000);  // a pass 12 ms late
         const auto frames = streamer->Frames();
         if (!c.gets) {
             EXPECT_TRUE(frames.empty());
@@ -123,8 +125,8 @@ TEST_F(FrameHandoffTest, TheBroadcasterGetsFramesWhileItStreamsOrRecordsStampedF
         }
         ASSERT_EQ(frames.size(), 2u);
         EXPECT_EQ(frames[0].byteCount, 320 * 180 * 3);
-        EXPECT_EQ(frames[0].timeMs, 40);
-        EXPECT_EQ(frames[1].timeMs, 73);
+        EXPECT_EQ(frames[0].timeMs, firstMs);
+        EXPECT_EQ(frames[1].timeMs, firstMs + 33 - 12);
         handoff.RemoveStreamer();
     }
 }

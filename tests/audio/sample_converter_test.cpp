@@ -70,4 +70,17 @@ TEST(SampleConverterTest, MonoBecomesTwoEqualChannelsAndStereoAt44100PassesUncha
     EXPECT_EQ(std::memcmp(stereo.output(), in.data(), 300 * 2), 0);
 }
 
+// What the sound server's captures give: full scale maps onto the 16-bit range, beyond it clips.
+TEST(SampleConverterTest, FloatSamplesBecomeSixteenBitsClippedAtFullScale) {
+    CSampleConverter converter;
+    EXPECT_FALSE(converter.setupFloat(6, 48000));
+    ASSERT_TRUE(converter.setupFloat(2, 44100));
+    const std::vector<float> in = {0.5f, -0.5f, 0.0f, 0.25f, 1.5f, -1.5f};
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(in.data());
+    ASSERT_EQ(converter.convert(&data, 3), 3);
+    const auto* out = reinterpret_cast<const int16_t*>(converter.output());
+    const int16_t expected[] = {16384, -16384, 0, 8192, 32767, -32768};
+    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(out[i], expected[i], 1) << i;
+}
+
 }  // namespace

@@ -47,6 +47,8 @@ protected:
 
     // A sink of the given format made the default output.
     void UseSink(const std::vector<std::string>& options) {
+        defaultSink.reset();
+        sink.reset();
         sink = std::make_unique<audiotest::NullSink>("kv_system_" + std::to_string(getpid()), options);
         ASSERT_TRUE(sink->Loaded());
         defaultSink = std::make_unique<audiotest::DefaultSink>(sink->Name());
@@ -69,6 +71,21 @@ protected:
                                               "--format=float32le", "--rate=48000", "--channels=2", raw.string()});
         ASSERT_GT(pacat, 0);
         waitpid(pacat, nullptr, 0);
+    }
+
+    // Plays one second of tone and checks that it came out whole, at 44100 Hz and at its pitch.
+    void ExpectOneSecondOfTone() {
+        PlayTone(1.0);
+        const int after = pushes;
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return pushes > after + 20; }));  // the tail of the tone too
+        const std::vector<int16_t> out = Drain();
+        const auto [from, to] = ToneSpan(out);
+        ASSERT_GT(to, from + 4 * 4410) << "no tone";
+        // One second of tone is 44100 frames here, give or take the edges of the tone, which a
+        // surround output's mix-down softens by about 10 ms (48000 Hz taken for 44100 would be 9 %).
+        EXPECT_NEAR(static_cast<double>(to - from), 44100.0, 882.0);
+        EXPECT_NEAR(audiotest::ToneFrequency(out, 0, from + 4410, to - 4410), 1000.0, 5.0);
+        EXPECT_NEAR(audiotest::ToneFrequency(out, 1, from + 4410, to - 4410), 1000.0, 5.0);
     }
 
     // Everything the running capture has pushed so far, in whole mixer blocks.
@@ -97,21 +114,18 @@ protected:
     std::vector<int16_t> played;  // filled by Drain on the test thread
 };
 
-TEST_F(SystemGrabberPulseTest, FloatDeviceAt48000IsCapturedAt44100AtItsPitch) {
-    UseSink({"rate=48000", "format=float32le", "channels=2"});
-    StartCapturing();
-    EXPECT_EQ(grabber->getChannels(), 2);
-    EXPECT_EQ(grabber->getSampleRate(), 48000);
-    EXPECT_EQ(grabber->getBitsPerSample(), 16);
-    PlayTone(1.0);
-    const int after = pushes;
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return pushes > after + 20; }));  // the tail of the tone too
-    const std::vector<int16_t> out = Drain();
-    const auto [from, to] = ToneSpan(out);
-    // One second of tone is 44100 frames here, give or take the edges of the tone.
-    EXPECT_NEAR(static_cast<double>(to - from), 44100.0, 441.0);
-    EXPECT_NEAR(audiotest::ToneFrequency(out, 0, from + 4410, to - 4410), 1000.0, 5.0);
-    EXPECT_NEAR(audiotest::ToneFrequency(out, 1, from + 4410, to - 4410), 1000.0, 5.0);
+// Stereo, and the surround outputs a desktop may have: the server mixes them down to stereo.
+TEST_F(SystemGrabberPulseTest, DevicesOfEveryLayoutAreCapturedAt44100AtTheirPitch) {
+    for (const char* channels : {"channels=2", "channels=6", "channels=8"}) {
+        SCOPED_TRACE(channels);
+        UseSink({"rate=48000", "format=float32le", channels});
+        StartCapturing();
+        EXPECT_EQ(grabber->getChannels(), 2);
+        EXPECT_EQ(grabber->getSampleRate(), 48000);
+        EXPECT_EQ(grabber->getBitsPerSample(), 16);
+        ExpectOneSecondOfTone();
+        grabber->stop();
+    }
 }
 
 TEST_F(SystemGrabberPulseTest, PausedSourcePushesWhatPlayedMeanwhileAfterResume) {
@@ -129,22 +143,28 @@ TEST_F(SystemGrabberPulseTest, PausedSourcePushesWhatPlayedMeanwhileAfterResume)
     }));
 }
 
-TEST_F(SystemGrabberPulseTest, DeviceOfSixChannelsEndsTheThreadAtOnce) {
-    UseSink({"rate=48000", "format=float32le", "channels=6"});
-    grabber->start();
-    EXPECT_TRUE(kvtest::WaitUntil([&] { return !grabber->isRunning(); }));
-    EXPECT_EQ(grabber->getChannels(), 6);
-    EXPECT_EQ(pushes, 0);
-}
-
-TEST_F(SystemGrabberPulseTest, DeviceThatGoesAwayEndsTheCapture) {
+// A device replaced while capturing (a card switched to another profile brings a new device at
+// another rate and layout) is followed without a new start; so is the server's own choice when
+// the default output goes away.
+TEST_F(SystemGrabberPulseTest, ReplacedOrVanishedDeviceIsFollowed) {
     UseSink({"rate=44100", "format=s16le", "channels=2"});
     StartCapturing();
-    sink.reset();
-    EXPECT_TRUE(kvtest::WaitUntil([&] { return !grabber->isRunning(); }));
+    auto replacement = std::make_unique<audiotest::NullSink>("kv_system_next_" + std::to_string(getpid()),
+                                                             std::vector<std::string>{"rate=48000", "channels=6"});
+    ASSERT_TRUE(replacement->Loaded());
+    {
+        audiotest::DefaultSink next(replacement->Name());
+        sink.reset();  // the output it replaces goes
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return grabber->getSampleRate() == 48000; })) << "not followed";
+        EXPECT_TRUE(grabber->isRunning());
+        sink = std::move(replacement);
+        Drain();
+        ExpectOneSecondOfTone();
+    }
+    sink.reset();  // the server falls back on its own default output
     const int before = pushes;
-    grabber->start();  // a new start captures the output the server chose in its place
-    EXPECT_TRUE(kvtest::WaitUntil([&] { return pushes > before; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return pushes > before + 10; }));
+    EXPECT_TRUE(grabber->isRunning());
     grabber->stop();
     EXPECT_FALSE(grabber->isRunning());
 }

@@ -63,11 +63,12 @@ TEST_F(SystemGrabberTest, StartAndStopAreSafeFromEveryState) {
     EXPECT_TRUE(grabber->isRunning());
 }
 
-TEST_F(SystemGrabberTest, CaptureFormatIsTheDevicesAndItsEndEndsTheThread) {
+TEST_F(SystemGrabberTest, CaptureFormatIsTheStreamsAndAStartWithoutOneEndsTheThread) {
     struct Case {
         platform::audio::DeviceFormat format;
         bool captures;
     };
+    // The server gives stereo; a layout the converter cannot take is refused like a missing one.
     const Case cases[] = {{{2, 48000}, true}, {{1, 44100}, true}, {{6, 48000}, false}, {{0, 0}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format.channels);
@@ -82,7 +83,8 @@ TEST_F(SystemGrabberTest, CaptureFormatIsTheDevicesAndItsEndEndsTheThread) {
             EXPECT_EQ(grabber->getChannels(), c.format.channels);
             EXPECT_EQ(grabber->getSampleRate(), c.format.rate);
             EXPECT_EQ(grabber->getBitsPerSample(), 16);
-            server.backend->LastDeviceCapture()->End();  // the device went away
+            grabber->stop();
+            continue;
         }
         EXPECT_TRUE(kvtest::WaitUntil([&] { return !grabber->isRunning(); }));
         // The track went with the thread, and the block pushed before with it: a push now starts a
@@ -93,6 +95,21 @@ TEST_F(SystemGrabberTest, CaptureFormatIsTheDevicesAndItsEndEndsTheThread) {
         EXPECT_TRUE(lastBlockSilent);
         grabber->stop();
     }
+}
+
+// An output that goes away, or comes back at another rate, is followed without a new start.
+TEST_F(SystemGrabberTest, EndedStreamIsOpenedAgainInTheNewFormat) {
+    FakeAudioBackend::DeviceCapture* first = Started();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(grabber->getSampleRate(), 48000);
+    server.backend->SetDeviceFormat({2, 44100});
+    first->End();
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return grabber->getSampleRate() == 44100; }));
+    EXPECT_TRUE(grabber->isRunning());
+    ASSERT_NE(server.backend->LastDeviceCapture(), nullptr);
+    EXPECT_EQ(server.backend->LastDeviceCapture()->Source(), platform::audio::kDefaultMonitor);
+    grabber->stop();
+    EXPECT_FALSE(grabber->isRunning());
 }
 
 }  // namespace

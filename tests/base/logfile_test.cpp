@@ -89,6 +89,25 @@ TEST(Logfile, SizeRuleAtOpenKeeps51200AndEmpties51201) {
     }
 }
 
+// The emptied text is kept beside the log, one copy, replaced at the next emptying.
+TEST(Logfile, AnEmptiedLogIsKeptBesideItUntilTheNextEmptying) {
+    fs::path p = FreshLogPath("kept.log");
+    const fs::path previous = utility::PreviousLogPath(p);
+    EXPECT_EQ(previous.filename(), "kept.log.1");
+    fs::remove(previous);
+    std::ofstream(p, std::ios::binary) << std::string(51201, 'a');
+    { utility::CLogfile log(p); }
+    EXPECT_EQ(ReadAll(previous), std::string(51201, 'a'));
+    EXPECT_EQ(ReadAll(p).find("aaaa"), std::string::npos);
+    { utility::CLogfile log(p); }  // small: appended, the copy stays
+    EXPECT_EQ(ReadAll(previous), std::string(51201, 'a'));
+    std::ofstream(p, std::ios::binary | std::ios::app) << std::string(51201, 'b');
+    const std::string second = ReadAll(p);
+    { utility::CLogfile log(p); }
+    EXPECT_EQ(ReadAll(previous), second);
+    EXPECT_FALSE(fs::exists(previous.string() + ".tmp"));
+}
+
 TEST(Logfile, TwoRunsGiveTwoBanners) {
     fs::path p = FreshLogPath("runs.log");
     { utility::CLogfile a(p); }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -240,6 +241,56 @@ TEST_F(ChatClientNet, ServerListFaultsTable) {
     ChatEndpoints untrusted = Endpoints("ws://127.0.0.1:9/fcsl");
     untrusted.caFile.clear();
     EXPECT_EQ(ChatClient("u", untrusted, {}).GetServerUrl(), "ws://127.0.0.1:9/fcsl");
+}
+
+bool ThreadRuns(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm == name) return true;
+    }
+    return false;
+}
+
+// A tip callback that holds the thread past the owner's bounded Join: the owner lets the thread go
+// and destroys the client; the thread then finishes on what it still holds (AddressSanitizer saw
+// it use the freed client before).
+TEST_F(ChatClientNet, AClientDestroyedAfterAJoinThatTimedOutLeavesItsThreadWhole) {
+    const std::string fallback = StartChatServer(R"([
+        {"after": "1 0 0 20071025 0 vizor:pamlo", "send": ["00200 0 4711 0 0"]},
+        {"after": "10 4711 0 1427304474 0 performer",
+         "send": ["010010 333 0 0 0 %7B%22nm%22%3A%22performer%22%2C%22uid%22%3A333%7D"]},
+        {"after": "51 4711 0 100000333 1", "send": [
+            "00426 0 0 0 0 {\"tokens\":1,\"u\":[1,\"first\"]}",
+            "00426 0 0 0 0 {\"tokens\":2,\"u\":[1,\"second\"]}"]}
+    ])");
+    ASSERT_NE(fallback, "");
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    client_ = std::make_unique<ChatClient>("performer", Endpoints(fallback), [&](uint8_t, const auto&) {
+        std::unique_lock<std::mutex> guard(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(guard, 10s, [&] { return released; });
+    });
+    g_chatClient = client_.get();
+    ASSERT_TRUE(client_->Start());
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, 10s, [&] { return entered; })) << ::testing::PrintToString(Recorded());
+    }
+    client_->Stop();
+    EXPECT_FALSE(client_->Join(50));  // held in the callback: let go
+    g_chatClient = nullptr;
+    client_.reset();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(kvtest::WaitUntil([] { return !ThreadRuns("chat client"); }, 5s));
 }
 
 TEST_F(ChatClientNet, AServerThatCannotBeReachedLeavesTheClientIdleUntilStopped) {

@@ -10,6 +10,7 @@
 #include "broadcast/engine/audio_encoder.h"
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/frame_rate_keeper.h"
+#include "broadcast/engine/frame_timeline.h"
 #include "broadcast/engine/h264_encoder.h"
 #include "broadcast/engine/picture_pool.h"
 #include "broadcast/engine/video_encoder.h"
@@ -79,6 +80,57 @@ TEST(FrameRateKeeper, KeepsTheOutputRate) {
     // Without a usable rate every frame is encoded once (no endless duplicates).
     EXPECT_EQ(EncodesPerFrame(0, 30, 3), std::vector<int>(3, 1));
     EXPECT_EQ(EncodesPerFrame(30, 0, 3), std::vector<int>(3, 1));
+}
+
+// The extra encodes (or -1: dropped) the time line asks for each stamp of a run.
+TEST(FrameTimeline, FillsGapsDropsWhatTheOutputPassedAndStartsAnewOnAPeriodOrAJump) {
+    struct Case {
+        const char* what;
+        std::vector<int64_t> stamps;
+        std::vector<int> expected;
+    } cases[] = {
+        {"steady", {0, 33, 66, 100, 133}, {0, 0, 0, 0, 0}},
+        {"one pass missed", {0, 33, 100, 133}, {0, 0, 1, 0}},
+        {"a second missed", {0, 33, 1066}, {0, 0, 30}},
+        {"late, out of order", {0, 33, 66, 100, 50}, {0, 0, 0, 0, -1}},
+        {"within a frame early", {0, 33, 40}, {0, 0, 0}},
+        {"new period", {0, 33, 66, 0, 33}, {0, 0, 0, 0, 0}},
+        {"jump over the limit", {0, 33, 10000, 10033, 10100}, {0, 0, 0, 0, 1}},
+        {"started mid-period", {5000, 5033, 5100}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        bcast::FrameTimeline timeline(30.0);
+        std::vector<int> got;
+        for (int64_t stamp : c.stamps) {
+            const int fill = timeline.Before(stamp);
+            got.push_back(fill);
+            for (int i = 0; i < fill + 1; ++i) timeline.Encoded();  // the fill, then the picture
+        }
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+// Pictures the canvas never made (every tenth) are stood in for by the next one: the output
+// keeps one picture per frame period of the stamps.
+TEST(VideoEncoder, MissingPicturesAreFilledFromTheirStamps) {
+    constexpr int kWidth = 320, kHeight = 240;
+    kvtest::FakeEncoderInput input;
+    for (int i = 0; i < 30; ++i)
+        if (i % 10 != 9) input.Queue(kvtest::MakeFrame(kWidth, kHeight, i), i * 100 / 3);
+    input.SetStop();
+    bcast::VideoEncoderJob job;
+    job.output = {kWidth, kHeight, 3000, 100, "libx264", {{"preset", "ultrafast"}}};
+    job.inputWidth = kWidth;
+    job.inputHeight = kHeight;
+    job.inputRateNum = 3000;
+    job.inputRateDen = 100;
+    job.idleEndMs = 20;
+    ASSERT_EQ(bcast::RunVideoEncoder(input, job), 0);
+    ASSERT_EQ(input.packets.size(), 29u);  // frames 0-28: 9 and 19 repeat 10 and 20
+    kvtest::Decoded decoded;
+    ASSERT_TRUE(kvtest::DecodePackets(*input.holder_->Stream()->codecpar, input.RawPackets(), decoded));
+    ASSERT_EQ(decoded.pictures.size(), 29u);
+    for (int i = 0; i < 29; ++i) EXPECT_EQ(kvtest::ReadFrameNumber(*decoded.pictures[i]), i % 10 == 9 ? i + 1 : i) << i;
 }
 
 struct RateCase {
@@ -173,8 +225,10 @@ TEST(VideoEncoder, ScalesTheInputToTheOutputSizeAndSkipsShortBlocks) {
     job.inputRateDen = 100;
     job.idleEndMs = 20;
     ASSERT_EQ(bcast::RunVideoEncoder(input, job), 0);
-    ASSERT_EQ(input.packets.size(), 2u);
+    // The garbage's frame period is filled by the next picture.
+    ASSERT_EQ(input.packets.size(), 3u);
     EXPECT_EQ(input.packets[1].mediaStamp, 66);
+    EXPECT_EQ(input.packets[2].mediaStamp, 66);
     EXPECT_EQ(input.holder_->Codec()->width, 320);
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "broadcast/engine/engine_hooks.h"
 #include "broadcast/engine/engine_logger.h"
+#include "broadcast/engine/server.h"
 #include "broadcast/engine/settings_match.h"
 #include "tests/broadcast/capturing_outputs.h"
 #include "tests/broadcast/engine_settings.h"
@@ -42,9 +44,12 @@ protected:
         bcast::EngineSetStatusCallback(nullptr, nullptr);
     }
 
-    // Frames and audio blocks of about `seconds`, as the streamer hands them over.
+    // Frames and audio blocks of about `seconds`, as the streamer hands them over; each frame
+    // waits until the encoders have room, so that none is dropped.
     void Feed(int frames) {
         for (int i = 0; i < frames; ++i) {
+            EXPECT_TRUE(kvtest::WaitUntil([] { return bcast::EngineWaitingPictures() < bcast::server::kMaxQueuedPictures; },
+                                          std::chrono::seconds(10)));
             const auto frame = kvtest::MakeFrame(kWidth, kHeight, i);
             EXPECT_EQ(bcast::EnginePushVideo(frame.data(), frame.size(), i * 100 / 3), -1);
             const auto block = kvtest::MakeSineBlock(i * 1470, 1470, 1000.0, 44100);
@@ -330,6 +335,35 @@ TEST_F(Engine, StatisticsGiveBitRatesAndStartANewInterval) {
     counters[bcast::kCounterLastRequestTick] = platform::sys::GetTickCount() + 1;
     EXPECT_FALSE(bcast::EngineGetOutputStats(id, stats));
     EXPECT_FALSE(bcast::EngineGetOutputStats(id + 1000, stats));
+}
+
+// An encoder that falls behind holds at most a few pictures: the oldest waiting picture makes
+// room for the newest, and every output of the configuration counts it. Sound is not dropped.
+TEST_F(Engine, AnEncoderBehindKeepsOnlyTheNewestPicturesAndEveryOutputCountsTheDrops) {
+    bcast::SetMuxThreadStarter([](std::shared_ptr<bcast::server>, int32_t) {});
+    auto configuration = std::make_shared<bcast::server>(Format(), Settings("behind.mp4"));
+    auto first = configuration->ServerAddOutput("a.mp4", "");
+    auto second = configuration->ServerAddOutput("b.mp4", "");
+    ASSERT_TRUE(first && second);
+    const auto frame = kvtest::MakeFrame(kWidth, kHeight, 0);
+    constexpr int kQueued = 20;
+    for (int i = 0; i < kQueued; ++i) {
+        auto* picture = static_cast<uint8_t*>(std::malloc(frame.size()));
+        std::memcpy(picture, frame.data(), frame.size());
+        ASSERT_TRUE(configuration->QueueInput('v', std::make_shared<bcast::endata_t>(picture, frame.size(), i * 33)));
+        ASSERT_TRUE(configuration->QueueInput('a', std::make_shared<bcast::endata_t>(static_cast<uint8_t*>(std::malloc(16)), 16, i)));
+    }
+    std::vector<int64_t> stamps;
+    while (auto picture = configuration->TakeInput('v')) stamps.push_back(picture->stamp);
+    const size_t kept = bcast::server::kMaxQueuedPictures;
+    ASSERT_EQ(stamps.size(), kept);
+    for (size_t i = 0; i < kept; ++i) EXPECT_EQ(stamps[i], static_cast<int64_t>(kQueued - kept + i) * 33);
+    int blocks = 0;
+    while (configuration->TakeInput('a')) ++blocks;
+    EXPECT_EQ(blocks, kQueued);
+    for (const auto& output : {first, second})
+        EXPECT_EQ(output->StatsSnapshot().droppedPictures, kQueued - kept);
+    bcast::SetMuxThreadStarter(nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "broadcast/engine/engine_hooks.h"
 #include "broadcast/engine/mux_destination.h"
 #include "broadcast/engine/mux_thread.h"
+#include "broadcast/engine/server.h"
 #include "tests/broadcast/engine_settings.h"
 #include "tests/broadcast/media_fixtures.h"
 #include "tests/tools/wait_for.h"
@@ -57,19 +58,23 @@ protected:
     }
 
     // Frames first .. first + count - 1 with their audio, stamped as the streamer stamps them.
+    // Frames (with sound) faster than real time; each waits until the encoders have room, so that
+    // none is dropped however slowly they run.
     void Feed(int first, int count) {
         for (int i = first; i < first + count; ++i) {
             const int64_t stamp = i * 100 / 3;
-            const auto frame = MakeFrame(kWidth, kHeight, i);
-            bcast::EnginePushVideo(frame.data(), frame.size(), stamp);
+            PushFrame(i, stamp);
             QueueAudio(i, stamp);
         }
     }
     void FeedVideo(int first, int count) {
-        for (int i = first; i < first + count; ++i) {
-            const auto frame = MakeFrame(kWidth, kHeight, i);
-            bcast::EnginePushVideo(frame.data(), frame.size(), i * 100 / 3);
-        }
+        for (int i = first; i < first + count; ++i) PushFrame(i, i * 100 / 3);
+    }
+    void PushFrame(int number, int64_t stamp) {
+        EXPECT_TRUE(kvtest::WaitUntil([] { return bcast::EngineWaitingPictures() < bcast::server::kMaxQueuedPictures; },
+                                      std::chrono::seconds(10)));
+        const auto frame = MakeFrame(kWidth, kHeight, number);
+        bcast::EnginePushVideo(frame.data(), frame.size(), stamp);
     }
     void QueueAudio(int frame, int64_t stamp) {
         const auto block = MakeSineBlock(static_cast<int64_t>(frame) * 1470, 1470, 1000.0, 44100);

@@ -1,7 +1,8 @@
-// The pacing rule on plain numbers: a small simulator plays the pacing thread's passes (sleep,
-// ask, send) on a time line of its own, so rates and stamps are checked exactly over many ticks.
+// The pacing rule on plain numbers: a small simulator plays the pictures of a canvas (composed at
+// given times) through the rule, so stamps and slots are checked exactly over many frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -10,36 +11,36 @@
 namespace {
 
 using bcast::DecidePacing;
-using bcast::PacingAction;
 using bcast::PacingDecision;
 
 constexpr int64_t kMs = 1000000;
 
-struct Tick {
-    int64_t atMs;                 // wall time of the decision
-    PacingAction action;
-    std::vector<int64_t> stamps;  // sent stamps
+struct Sent {
+    int64_t index;  // which picture
+    int64_t stampMs;
+    int64_t slot;
 };
 
-// Plays `ticks` passes of the pacing thread from t0 = 0; the audio clock is a function of wall ms.
-std::vector<Tick> Play(double intervalMs, int ticks, const std::function<int64_t(int64_t)>& audioAt) {
-    std::vector<Tick> played;
-    int64_t nowNs = 0, t0 = 0, n = 0;
-    while (static_cast<int>(played.size()) < ticks) {
-        PacingDecision d = DecidePacing({n, t0, nowNs, audioAt(nowNs / kMs), intervalMs});
-        if (d.action == PacingAction::kWait) {
-            EXPECT_GT(d.waitMs, 0);
-            nowNs += d.waitMs * kMs;
-            continue;
-        }
-        Tick tick{nowNs / kMs, d.action, {}};
-        if (d.action != PacingAction::kSkip) tick.stamps.push_back(d.stamps[0]);
-        if (d.action == PacingAction::kSendTwice) tick.stamps.push_back(d.stamps[1]);
-        played.push_back(tick);
-        t0 += d.t0ShiftNs;
-        n = d.nextN;
+// Plays pictures composed at composedNs(i), i = 0..count-1, from t0 = 0; the audio clock is a
+// function of the composition time in ms. Returns the pictures sent.
+std::vector<Sent> Play(double intervalMs, int count, const std::function<int64_t(int64_t)>& composedNs,
+                       const std::function<int64_t(int64_t)>& audioAt) {
+    std::vector<Sent> sent;
+    int64_t lastSlot = -1;
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t at = composedNs(i);
+        const PacingDecision d = DecidePacing({at, 0, audioAt(at / kMs), lastSlot, intervalMs});
+        if (!d.send) continue;
+        sent.push_back({i, d.stampMs, d.slot});
+        lastSlot = d.slot;
     }
-    return played;
+    return sent;
+}
+
+// The mixer's clock: whole blocks of 23.22 ms delivered by the time given.
+int64_t AudioInStep(int64_t ms) {
+    const auto blocks = static_cast<int64_t>(static_cast<double>(ms) / 23.219954648526077);
+    return static_cast<int64_t>(static_cast<double>(blocks) * 23.219954648526077) + 23;
 }
 
 TEST(PacingRule, IntervalFollowsTheFrameRateAndFallsBackTo30PerSecond) {
@@ -63,94 +64,110 @@ TEST(PacingRule, IntervalFollowsTheFrameRateAndFallsBackTo30PerSecond) {
     }
 }
 
-TEST(PacingRule, WithoutAudioAt25PerSecondThreeFramesGoAndEveryLaterTickIsSkipped) {
-    const auto ticks = Play(40.0, 200, [](int64_t) { return 0; });
-    ASSERT_EQ(ticks.size(), 200u);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(ticks[i].action, PacingAction::kSend) << i;
-        EXPECT_EQ(ticks[i].stamps, std::vector<int64_t>{i * 40}) << i;
+TEST(PacingRule, WithoutAudioAt25PerSecondThreeFramesGoAndEveryLaterOneWaitsForTheSound) {
+    const auto sent = Play(40.0, 200, [](int64_t i) { return i * 40 * kMs; }, [](int64_t) { return 0; });
+    ASSERT_EQ(sent.size(), 3u);
+    for (int64_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(sent[i].index, i);
+        EXPECT_EQ(sent[i].stampMs, i * 40);
     }
-    for (size_t i = 3; i < ticks.size(); ++i) EXPECT_EQ(ticks[i].action, PacingAction::kSkip) << i;
-    // Skipped ticks keep the wall-clock pace: one every 40 ms, exactly.
-    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i].atMs, static_cast<int64_t>(i) * 40) << i;
 }
 
-TEST(PacingRule, AudioInStepSendsEveryFrameAtTheExactRate) {
-    // Audio blocks every 23.22 ms, as the mixer delivers them.
+TEST(PacingRule, ACanvasInStepWithTheSoundSendsEveryPictureStampedWithItsCompositionTime) {
     const double e = 1000.0 / 30.0;
-    const auto ticks = Play(e, 900, [](int64_t ms) { 
-        const int64_t blocks = static_cast<int64_t>(static_cast<double>(ms) / 23.219954648526077);
-        return static_cast<int64_t>(static_cast<double>(blocks) * 23.219954648526077);
-    });
-    for (size_t i = 0; i < ticks.size(); ++i) {
-        ASSERT_EQ(ticks[i].action, PacingAction::kSend) << i;
-        EXPECT_EQ(ticks[i].stamps[0], static_cast<int64_t>(static_cast<double>(i) * e)) << i;
-        EXPECT_EQ(ticks[i].atMs, ticks[i].stamps[0]) << i;
+    const auto sent = Play(e, 900, [&](int64_t i) { return std::llround(static_cast<double>(i) * e * kMs); }, AudioInStep);
+    ASSERT_EQ(sent.size(), 900u);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].slot, static_cast<int64_t>(i)) << i;
+        EXPECT_EQ(sent[i].stampMs, static_cast<int64_t>(static_cast<double>(i) * e)) << i;
     }
-    EXPECT_EQ(ticks.back().atMs, 29966);  // 900 frames in 30 s
 }
 
-TEST(PacingRule, LaggingVideoIsSentTwicePerTickUntilWithinTwoIntervals) {
-    // The audio clock stands 500 ms ahead of the wall clock.
-    const auto ticks = Play(40.0, 12, [](int64_t ms) { return ms + 500; });
-    // Per tick the video gains one interval on the audio: -500, -460, ..., -100 are behind the limit.
-    std::vector<int64_t> stamps;
-    for (size_t i = 0; i < ticks.size(); ++i) {
-        EXPECT_EQ(ticks[i].atMs, static_cast<int64_t>(i) * 40) << "pace unchanged, tick " << i;
-        if (i < 11) {
-            EXPECT_EQ(ticks[i].action, PacingAction::kSendTwice) << i;
-        } else {
-            EXPECT_EQ(ticks[i].action, PacingAction::kSend) << i;
-        }
-        stamps.insert(stamps.end(), ticks[i].stamps.begin(), ticks[i].stamps.end());
-    }
-    // Consecutive stamps throughout: 0, 40, 80, ...
-    for (size_t i = 0; i < stamps.size(); ++i) EXPECT_EQ(stamps[i], static_cast<int64_t>(i) * 40) << i;
-    // The last doubled tick leaves the lag at 60 ms, within the 80 ms limit.
-    EXPECT_EQ(ticks[11].stamps[0] - (ticks[11].atMs + 500), -60);
+// Passes the canvas missed leave their slots empty (the encoders fill them); the stamps keep the
+// time line, so it neither shrinks nor runs ahead.
+TEST(PacingRule, MissedAndLatePassesKeepEveryPictureOnItsOwnSlot) {
+    const double e = 1000.0 / 30.0;
+    std::vector<int64_t> composedAt;
+    for (int64_t tick = 0; tick < 300; ++tick)
+        if (tick % 10 != 9) composedAt.push_back(std::llround(static_cast<double>(tick) * e * kMs));
+    const auto sent = Play(e, static_cast<int>(composedAt.size()), [&](int64_t i) { return composedAt[i]; }, AudioInStep);
+    ASSERT_EQ(sent.size(), 270u);
+    for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].slot, static_cast<int64_t>(i / 9 * 10 + i % 9)) << i;
+    EXPECT_EQ(sent.back().stampMs, 9933);  // tick 298
+}
+
+// A canvas faster than the stream gives one picture per slot; a picture composed twice in one
+// slot goes once.
+TEST(PacingRule, PicturesOfAFasterCanvasGoOncePerSlot) {
+    const double e = 1000.0 / 30.0;
+    const auto sent = Play(e, 598, [](int64_t i) { return std::llround(static_cast<double>(i) * 1e9 / 60.0); }, AudioInStep);
+    ASSERT_EQ(sent.size(), 300u);
+    for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].slot, static_cast<int64_t>(i)) << i;
 }
 
 TEST(PacingRule, LimitIsTwiceTheIntervalTruncated) {
-    const double e = 1000.0 / 29.97;  // limit 66
-    // Frame 3 is stamped trunc(3e) = 100 ms and due at 100 ms.
+    const double e = 1000.0 / 29.97;  // limit 66, interval 33366700 ns
+    // A picture composed 100 ms after the start, in slot 3.
     struct Case {
         int64_t audioMs;
-        PacingAction expected;
+        bool sent;
+        int64_t stampMs, slot, t0ShiftNs;
     } cases[] = {
-        {34, PacingAction::kSend},        // video 66 ahead
-        {33, PacingAction::kSkip},        // 67 ahead
-        {166, PacingAction::kSend},       // 66 behind
-        {167, PacingAction::kSendTwice},  // 67 behind
+        {34, true, 100, 3, 0},             // video 66 ahead
+        {33, false, 100, 3, 33366700},     // 67 ahead: held back, the period starts later
+        {166, true, 100, 3, 0},            // 66 behind
+        {167, true, 133, 4, -33366700},    // 67 behind: the period starts earlier, a slot is left out
     };
     for (const Case& c : cases) {
-        const PacingDecision d = DecidePacing({3, 0, 100 * kMs, c.audioMs, e});
-        EXPECT_EQ(d.action, c.expected) << c.audioMs;
-        EXPECT_EQ(d.stamps[0], 100);
+        const PacingDecision d = DecidePacing({100 * kMs, 0, c.audioMs, 2, e});
+        EXPECT_EQ(d.send, c.sent) << c.audioMs;
+        EXPECT_EQ(d.stampMs, c.stampMs) << c.audioMs;
+        EXPECT_EQ(d.slot, c.slot) << c.audioMs;
+        EXPECT_EQ(d.t0ShiftNs, c.t0ShiftNs) << c.audioMs;
     }
+    // A picture composed before the period start is stamped 0.
+    EXPECT_EQ(DecidePacing({5 * kMs, 10 * kMs, 0, -1, e}).stampMs, 0);
 }
 
-TEST(PacingRule, FrameNotDueWaitsTheRestOfItsInterval) {
-    const PacingDecision early = DecidePacing({1, 0, 10 * kMs + 999999, 0, 40.0});
-    EXPECT_EQ(early.action, PacingAction::kWait);
-    EXPECT_EQ(early.elapsedMs, 10);
-    EXPECT_EQ(early.waitMs, 30);
-    EXPECT_EQ(early.nextN, 1);
-    const PacingDecision due = DecidePacing({1, 0, 40 * kMs, 0, 40.0});
-    EXPECT_EQ(due.action, PacingAction::kSend);
-    EXPECT_EQ(due.nextN, 2);
+// Sound that starts late holds the pictures back until it comes, then they go in step with it;
+// sound that runs fast takes the pictures along.
+TEST(PacingRule, TheVideoFollowsTheSoundWhenItStartsLateOrRunsFast) {
+    const double e = 1000.0 / 30.0;
+    int64_t t0 = 0, lastSlot = -1;
+    std::vector<int64_t> sentAt;
+    for (int64_t i = 0; i < 120; ++i) {
+        const int64_t composedMs = std::llround(static_cast<double>(i) * e);
+        // No sound for the first 500 ms; then sound from 0 ms on at 1.5 times the rate.
+        const int64_t audioMs = composedMs < 500 ? 0 : (composedMs - 500) * 3 / 2;
+        const PacingDecision d = DecidePacing({composedMs * kMs, t0, audioMs, lastSlot, e});
+        t0 += d.t0ShiftNs;
+        if (!d.send) continue;
+        lastSlot = d.slot;
+        const int64_t lead = d.stampMs - audioMs;
+        if (composedMs >= 1000) EXPECT_LE(std::abs(lead), 66) << i;  // once the sound has come
+        sentAt.push_back(i);
+    }
+    ASSERT_FALSE(sentAt.empty());
+    EXPECT_LE(sentAt[2], 3);   // the first pictures go at once
+    EXPECT_GT(sentAt[3], 14);  // then wait for the sound
 }
 
-TEST(PacingRule, PeriodStartMovesByWholeMicrosecondsOfOneInterval) {
-    const double e = 1000.0 / 29.97;  // 33366.7 us -> 33366 us
-    const PacingDecision skip = DecidePacing({3, 0, 100 * kMs, 0, e});
-    EXPECT_EQ(skip.action, PacingAction::kSkip);
-    EXPECT_EQ(skip.t0ShiftNs, 33366000);
-    EXPECT_EQ(skip.nextN, 3);
-    const PacingDecision twice = DecidePacing({3, 0, 100 * kMs, 1000, e});
-    EXPECT_EQ(twice.action, PacingAction::kSendTwice);
-    EXPECT_EQ(twice.t0ShiftNs, -33366000);
-    EXPECT_EQ(twice.stamps[1], 133);
-    EXPECT_EQ(twice.nextN, 5);
+TEST(PacingRule, ThePeriodStartLocksToTheCanvasTicksByLessThanHalfAnInterval) {
+    const double e = 1000.0 / 30.0;
+    struct Case {
+        int64_t composedNs;
+        int64_t expected;
+    } cases[] = {
+        {std::llround(e * kMs) + 16 * kMs, 16 * kMs},  // a tick 16 ms after the start
+        {std::llround(e * kMs) - 16 * kMs, -16 * kMs},
+        {std::llround(3 * e * kMs) + 5 * kMs, 5 * kMs},
+    };
+    for (const Case& c : cases) {
+        const int64_t t0 = bcast::AlignedPeriodStart(0, c.composedNs, e);
+        EXPECT_NEAR(static_cast<double>(t0), static_cast<double>(c.expected), 2.0) << c.composedNs;
+        const double slots = static_cast<double>(c.composedNs - t0) / (e * kMs);
+        EXPECT_NEAR(slots, std::round(slots), 1e-6) << c.composedNs;
+    }
 }
 
 }  // namespace

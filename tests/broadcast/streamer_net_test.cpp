@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -30,10 +31,12 @@ protected:
     }
 
     // Frames at 30 per second and 1024-sample blocks at their own pace, as the canvas and the
-    // mixer deliver them, until stopped.
-    void StartFeeding() {
-        feeder_.Start("Test feeder", [this](const platform::sys::StopToken& stop) {
+    // mixer deliver them, until stopped. A canvas that misses every `missEvery`-th pass (0:
+    // none) hands no frame for it; the others carry their tick's time, as the canvas's do.
+    void StartFeeding(int missEvery = 0) {
+        feeder_.Start("Test feeder", [this, missEvery](const platform::sys::StopToken& stop) {
             const auto start = Clock::now();
+            const int64_t startNs = platform::sys::MonotonicNs();
             int frames = 0, blocks = 0;
             while (!stop.StopRequested()) {
                 const auto nextFrame = start + std::chrono::microseconds(frames * 1000000LL / 30);
@@ -41,8 +44,9 @@ protected:
                 const auto next = std::min(nextFrame, nextBlock);
                 std::this_thread::sleep_until(next);
                 if (next == nextFrame) {
+                    const int64_t tickMs = (startNs + frames * 1000000000LL / 30) / 1000000;
                     const auto frame = kvtest::MakeFrame(kvtest::kWidth, kvtest::kHeight, frames++);
-                    streamer_->SetVideoFrame(frame.data(), frame.size(), 0);
+                    if (missEvery == 0 || frames % missEvery != 0) streamer_->SetVideoFrame(frame.data(), frame.size(), tickMs);
                 } else {
                     const auto block = kvtest::MakeSineBlock(blocks++ * 1024LL, 1024, 1000.0, 44100);
                     streamer_->PushAudio(block.data(), block.size(), 0);
@@ -85,6 +89,7 @@ protected:
     std::mutex lock_;
     std::vector<std::pair<int32_t, int32_t>> states_;
     std::vector<std::pair<int32_t, std::string>> errors_;  // (output id, text) of error events
+    std::map<int32_t, Clock::time_point> openedAt_;
 
 private:
     static void OnStatus(int32_t kind, const StreamStatusEvent& event, void* context) {
@@ -93,6 +98,7 @@ private:
         if (kind == kEventError && event.text) self->errors_.emplace_back(event.outputId, event.text);
         if (kind != kEventState) return;
         self->states_.emplace_back(event.outputId, event.code);
+        if (event.code == kOutputOpened) self->openedAt_[event.outputId] = Clock::now();
     }
 };
 
@@ -257,6 +263,53 @@ TEST_F(StreamerNet, ARecordingCutByAFullDiskDecodesUpToWhereTheDiskFilled) {
     EXPECT_GT(clean.video, filledAt - 2.0) << "filled at " << filledAt << " s";
     EXPECT_GT(clean.audio, filledAt - 2.0) << "filled at " << filledAt << " s";
     EXPECT_LE(clean.video, filledAt + 0.5);
+}
+
+// A canvas that misses every tenth pass still gives the outputs pictures for the whole time:
+// the missing ones are repeats, so the picture lasts as long as the sound and the wall time.
+TEST_F(StreamerNet, MissedCanvasPassesLeavePictureAndSoundInStepWithTheWallClock) {
+    kvtest::ChildProcess listener;
+    const std::string received = folder_.File("missed.flv"), recording = folder_.File("missed.mp4");
+    const int port = kvtest::StartRtmpListener(listener, received);
+    ASSERT_NE(port, 0);
+    ASSERT_EQ(streamer_->AddStream(kvtest::Settings(("rtmp://127.0.0.1:" + std::to_string(port) + "/app/key").c_str()),
+                                   kTargetStarted), 0);
+    // The canvas and the mixer run before anything goes out, as in the program.
+    StartFeeding(10);
+    ASSERT_TRUE(streamer_->StartAllStreams());
+    ASSERT_TRUE(streamer_->StartFileRecorder(kvtest::Settings(recording.c_str())));
+    ASSERT_TRUE(WaitState(streamer_->GetStreamId(0, nullptr), kOutputOpened));
+    ASSERT_TRUE(WaitState(streamer_->GetStreamId(kRecorderIndex, nullptr), kOutputOpened));
+
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    streamer_->StopStream(0, false);
+    streamer_->StopFileRecorder();
+    const auto stopped = Clock::now();
+    std::map<std::string, double> wall;  // from each output's header to the stop
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        wall[received] = std::chrono::duration<double>(stopped - openedAt_[streamer_->GetStreamId(0, nullptr)]).count();
+        wall[recording] =
+            std::chrono::duration<double>(stopped - openedAt_[streamer_->GetStreamId(kRecorderIndex, nullptr)]).count();
+    }
+    ASSERT_TRUE(WaitState(streamer_->GetStreamId(0, nullptr), kOutputClosed));
+    ASSERT_TRUE(WaitState(streamer_->GetStreamId(kRecorderIndex, nullptr), kOutputClosed));
+    feeder_.StopAndJoin(1000);
+    EXPECT_EQ(listener.Wait(10000), 0);
+
+    // Each medium's span from its packets (FLV streams state no duration of their own).
+    auto span = [](const std::string& file, const std::string& type, double packetSeconds) {
+        const std::vector<double> times = kvtest::PacketTimes(file, type);
+        EXPECT_GT(times.size(), 100u) << file << " " << type;
+        return times.size() < 2 ? 0.0 : *std::max_element(times.begin(), times.end()) -
+                                             *std::min_element(times.begin(), times.end()) + packetSeconds;
+    };
+    for (const std::string& file : {received, recording}) {
+        const double video = span(file, "video", 1.0 / 30), audio = span(file, "audio", 1024.0 / 44100);
+        EXPECT_NEAR(video, audio, 0.05) << file;
+        EXPECT_NEAR(video, wall[file], 0.05) << file;
+        EXPECT_NEAR(audio, wall[file], 0.05) << file;
+    }
 }
 
 }  // namespace

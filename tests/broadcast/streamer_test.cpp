@@ -392,6 +392,33 @@ TEST(StreamerFrame, FramesTheEncodersLetGoAreReusedAndTheSparesStayFew) {
     for (const auto& spare : core.spareFrames) EXPECT_EQ(spare->size(), 24u);
 }
 
+// A kept frame carries the time it was composed; a time that cannot be one (ahead of the clock,
+// over a second old, none) counts as the moment it was kept. Taken again without a new frame,
+// the same picture stands for the moment it is taken.
+TEST(StreamerFrame, KeptFramesCarryTheirCompositionTimeOnce) {
+    platform::sys::ManualClock clock(100 * 1000000000LL);
+    bcast::StreamerCore core(clock, nullptr, kvtest::Format());
+    const std::vector<uint8_t> pixels(12, 1);
+    const int64_t now = clock.Ns();
+    struct Case {
+        int64_t composedNs;
+        int64_t expected;
+    } cases[] = {
+        {now - 12000000, now - 12000000},
+        {now, now},
+        {now - 999000000, now - 999000000},
+        {now - 1000000000, now},  // too old
+        {now + 1000000, now},     // ahead of the clock
+        {0, now},
+    };
+    for (const Case& c : cases) {
+        core.KeepFrame(pixels.data(), pixels.size(), c.composedNs);
+        EXPECT_TRUE(core.frameKept.Wait(0)) << c.composedNs;
+        EXPECT_EQ(core.TakeFrame(now + 5).composedNs, c.expected) << c.composedNs;
+        EXPECT_EQ(core.TakeFrame(now + 7).composedNs, now + 7) << c.composedNs;
+    }
+}
+
 TEST(StreamerRestream, FormatHandsTheRestreamSettingsOnlyInRestreamMode) {
     bcast::CFFStreamer streamer;
     StreamSettings restream = kvtest::Settings("https://backend.test/get_api_url?user=");

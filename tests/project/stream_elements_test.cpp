@@ -70,8 +70,9 @@ TEST_F(StreamElementsTest, ChannelsRoundTripWithSecretsAbsentFromTheText) {
     const std::string text = WriteChannels(channels);
     for (const char* secret : {"live_1234_secretkey", "hunter2", "tok-ABC", "k\xC3\xA9y"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
-    EXPECT_NE(text.find("<stream channel=\"-1\" name=\"Backup\" url=\"rtmp://127.0.0.1/live\" key=\"\" user=\"me\" "
-                        "pass=\"\" token=\"\" preset=\"sid-1\" active=\"0\"></stream>"),
+    EXPECT_NE(text.find("<stream channel=\"-1\" name=\"Backup\" url=\"" + std::string(kestrava::kProtectedMark)),
+              std::string::npos);
+    EXPECT_NE(text.find("\" key=\"\" user=\"me\" pass=\"\" token=\"\" preset=\"sid-1\" active=\"0\"></stream>"),
               std::string::npos);
     const std::vector<StreamChannel> back = ReadChannels(text);
     ASSERT_EQ(back.size(), 3u);
@@ -89,9 +90,9 @@ TEST_F(StreamElementsTest, ChannelsRoundTripWithSecretsAbsentFromTheText) {
     }
 }
 
-// An address with user information is sealed like a key, bound to "url"; one without stays
-// plain, and a plain one with a password, as older files hold it, still reads.
-TEST_F(StreamElementsTest, AddressesWithUserInformationAreSealed) {
+// Every address is sealed like a key, bound to "url" (a key pasted into the path is as secret as
+// a password in the user information); a plain one, as older files hold it, still reads.
+TEST_F(StreamElementsTest, AddressesAreSealed) {
     struct Case {
         const char* url;
         bool sealed;
@@ -99,8 +100,8 @@ TEST_F(StreamElementsTest, AddressesWithUserInformationAreSealed) {
         {"rtmp://alice:HuntEr2Pass@live.example.net/app", true},
         {"rtmps://alice@live.example.net:443/app", true},
         {"tee:[f=flv]rtmp://a.example.net/app|[f=flv]rtmp://bob:Secret9@b.example.net/app", true},
-        {"rtmp://live.example.net/app", false},
-        {"rtmp://live.example.net/app/user@example.net", false},
+        {"rtmp://live.example.net/app/live_SecretPathKey", true},
+        {"rtmp://live.example.net/app/user@example.net", true},
         {"", false},
     };
     for (const Case& c : cases) {
@@ -110,7 +111,8 @@ TEST_F(StreamElementsTest, AddressesWithUserInformationAreSealed) {
         const std::string text = WriteChannels({channel});
         const std::string sealedAttribute = std::string("url=\"") + std::string(kestrava::kProtectedMark);
         EXPECT_EQ(text.find(sealedAttribute) != std::string::npos, c.sealed);
-        for (const char* secret : {"HuntEr2Pass", "Secret9", "alice"}) EXPECT_EQ(text.find(secret), std::string::npos);
+        for (const char* secret : {"HuntEr2Pass", "Secret9", "alice", "SecretPathKey", "example"})
+            EXPECT_EQ(text.find(secret), std::string::npos);
         const auto back = ReadChannels(text);
         ASSERT_EQ(back.size(), 1u);
         EXPECT_EQ(back[0].url, c.url);

@@ -30,6 +30,8 @@ public:
     // Waits on the clock until the next tick is due; false when `stop` was set first (at once or
     // during the wait).
     bool WaitForTick(platform::sys::Event& stop);
+    // The time the last tick was due (ns on the clock): the time a pass woken by it stands for.
+    int64_t LastTickNs() const { return DueNs(next_ - 1); }
 
 private:
     int64_t DueNs(int64_t tick) const;

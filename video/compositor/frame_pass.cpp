@@ -6,6 +6,7 @@
 #include "base/logfile.h"
 #include "platform/gfx/draw.h"
 #include "platform/gfx/text.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/result_code.h"
 #include "video/compositor/canvas.h"
 #include "video/compositor/effects/effect_transition.h"
@@ -131,6 +132,8 @@ bool FramePass::transitionPass(CVideoContext& s, CVideoContext& t) {
         if (renderContextInto(&s, newPicture_) != 0 || renderContextInto(&t, oldPicture_) != 0) continue;
         if (entering->deviceContext()) {
             drawn = effect->DrawFrame({&newPicture_, &oldPicture_, entering->deviceContext(), FrameRate()});
+            // The transition draws many frames inside one pass, each standing for its own time.
+            SetPassTimeNs(platform::sys::MonotonicNs());
             serveRenderers(s);
         } else {
             // Nothing to draw into: count the frame so that the change still ends on time.

@@ -26,6 +26,9 @@ using platform::sys::Thread;
 
 std::atomic<float> g_frameRate{30.0f};
 std::atomic<uint64_t> g_passes{0};
+// The frame clock's time of the last tick, and of the pass now running (monotonic ns).
+std::atomic<int64_t> g_tickNs{0};
+std::atomic<int64_t> g_passNs{0};
 
 // The running pair, and pairs asked to stop that nobody has waited for yet. The threads of a
 // pair share their tick event; a pair that is ending keeps its own while a new canvas makes the
@@ -102,7 +105,10 @@ private:
 
     static void ClockLoop(const StopToken& stop, Event& tick) {
         FrameClock clock(platform::sys::SystemClock::Instance(), [] { return double(g_frameRate.load()); });
-        while (clock.WaitForTick(stop.StopEvent())) tick.Set();
+        while (clock.WaitForTick(stop.StopEvent())) {
+            g_tickNs.store(clock.LastTickNs());
+            tick.Set();
+        }
     }
 
     static void CanvasLoop(const StopToken& stop, Event& tick) {
@@ -111,7 +117,11 @@ private:
             // A time-out counts as a tick: the canvas keeps composing when the clock stalls.
             // A pass that overran the clock finds the tick already set and starts at once:
             // late ticks are dropped, never queued.
-            if (Event::WaitAny({&stop.StopEvent(), &tick}, 500) == 0) break;
+            const int woke = Event::WaitAny({&stop.StopEvent(), &tick}, 500);
+            if (woke == 0) break;
+            // The pass stands for its tick's time however late it runs; a pass without a tick
+            // stands for now.
+            g_passNs.store(woke == 1 ? g_tickNs.load() : platform::sys::MonotonicNs());
             pass.run();
             g_passes.fetch_add(1);
         }
@@ -140,5 +150,7 @@ void StopVideoThreads() { Threads().stop(); }
 void WaitForCanvasThread(uint32_t timeoutMs) { Threads().waitForCanvas(timeoutMs); }
 bool VideoThreadsRunning() { return Threads().running(); }
 uint64_t CanvasPassCount() { return g_passes.load(); }
+int64_t PassTimeNs() { return g_passNs.load(); }
+void SetPassTimeNs(int64_t ns) { g_passNs.store(ns); }
 
 }  // namespace vcapture

@@ -25,4 +25,11 @@ void WaitForCanvasThread(uint32_t timeoutMs);
 bool VideoThreadsRunning();
 uint64_t CanvasPassCount();
 
+// The frame clock's time (monotonic ns) of the tick the canvas pass now running answers: the
+// time its picture stands for, whenever the pass itself runs. For the frame callbacks, which run
+// inside the pass; 0 before the first pass.
+int64_t PassTimeNs();
+// For a pass that serves several frames (a scene transition): the time the next ones stand for.
+void SetPassTimeNs(int64_t ns);
+
 }  // namespace vcapture

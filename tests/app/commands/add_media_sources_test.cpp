@@ -3,6 +3,9 @@
 // sink that carries its sound into a mixer.
 #include <strings.h>
 
+#include <fstream>
+#include <vector>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -129,6 +132,46 @@ TEST_F(MediaSourcesFixture, AMissingFileAddsNothing) {
     }
     EXPECT_EQ(Audio().getSources()->size(), 0) << "no sound track without its file";
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A file that would show nothing is named, with what is wrong, in one box, and adds no layer.
+TEST_F(MediaSourcesFixture, APictureThatShowsNothingIsNamedInOneBoxAndAddsNoLayer) {
+    std::vector<uchar> png;
+    ASSERT_TRUE(cv::imencode(".png", cv::Mat(2, 2, CV_8UC3, cv::Scalar(1, 2, 3)), png));
+    std::vector<uchar> huge = png;  // the header says 20000 x 20000
+    for (const size_t at : {size_t(16), size_t(20)}) {
+        huge[at + 2] = 0x4e;
+        huge[at + 3] = 0x20;
+    }
+    const std::vector<uchar> cut(png.begin(), png.begin() + 40);
+    const std::string gifBody = "GIF89a\x04\x00\x04\x00 not really a picture";
+    const struct {
+        const char* name;
+        std::vector<uchar> bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty.png", {}, "The file is empty."},
+        {"huge.png", huge, "The picture is more than 16384 pixels wide or high"},
+        {"cut.png", cut, "It is damaged, cut short or not a picture Kestrava reads"},
+        {"broken.gif", std::vector<uchar>(gifBody.begin(), gifBody.end()), "It is damaged, cut short"},
+        {"text.jpg", std::vector<uchar>{'h', 'e', 'l', 'l', 'o'}, "It is damaged, cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (home.Root() / c.name).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                    std::streamsize(c.bytes.size()));
+        const size_t before = boxes.Boxes().size();
+        SourceDesc record;
+        record.path = path;
+        Action(ACTION_ADD_IMAGES, &record);
+        EXPECT_EQ(SourceCount(), 0);
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), before + 1);
+        EXPECT_EQ(shown.back().caption, "Error");
+        EXPECT_NE(shown.back().text.find(path), std::string::npos) << shown.back().text;
+        EXPECT_NE(shown.back().text.find(c.reason), std::string::npos) << shown.back().text;
+    }
 }
 
 TEST_F(MediaSourcesFixture, ASlideshowHasItsPicturesAndPaceBeforeItStarts) {

@@ -296,3 +296,45 @@ TEST(GfxImageFile, OnlyTheProgramsPictureFormatsAreDecoded) {
     ASSERT_TRUE(cv::imencode(".ppm", cv::Mat(2, 3, CV_8UC3, cv::Scalar(0, 0, 255)), pnm));
     EXPECT_FALSE(gfx::DecodeImage(pnm, s));
 }
+
+// The size a header declares is read without decoding, for each format the program reads; a
+// file without a readable header names none.
+TEST(GfxImageFile, DeclaredSizesComeFromTheHeaderAlone) {
+    const cv::Mat picture(3, 5, CV_8UC3, cv::Scalar(1, 2, 3));
+    struct Case {
+        const char* extension;
+        bool named;
+    } cases[] = {{".png", true}, {".jpg", true}, {".bmp", true}, {".webp", true}, {".tiff", false}};
+    // A GIF's logical screen: 0x0107 x 0x0203, little-endian.
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0x07, 0x01, 0x03, 0x02, 0, 0, 0};
+    int32_t gifWidth = 0;
+    int32_t gifHeight = 0;
+    ASSERT_TRUE(gfx::DeclaredImageSize(gif, gifWidth, gifHeight));
+    EXPECT_EQ(std::pair(gifWidth, gifHeight), std::pair(263, 515));
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(cv::imencode(c.extension, picture, bytes)) << c.extension;
+        int32_t width = 0;
+        int32_t height = 0;
+        ASSERT_EQ(gfx::DeclaredImageSize(bytes, width, height), c.named) << c.extension;
+        if (c.named) EXPECT_EQ(std::pair(width, height), std::pair(5, 3)) << c.extension;
+        bytes.resize(bytes.size() / 2);  // the pixels cut: the header still speaks
+        EXPECT_EQ(gfx::DeclaredImageSize(bytes, width, height), c.named && std::string(c.extension) != ".webp")
+            << c.extension;
+    }
+    // A 32770 x 26114 JPEG header says "too large" without its exact size.
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", picture, jpeg));
+    const std::vector<uint8_t> marker = {0xff, 0xc0};
+    const auto sof = std::search(jpeg.begin(), jpeg.end(), marker.begin(), marker.end());
+    ASSERT_NE(sof, jpeg.end());
+    const std::vector<uint8_t> huge = {0x66, 0x02, 0x80, 0x02};
+    std::copy(huge.begin(), huge.end(), sof + 5);
+    int32_t width = 0;
+    int32_t height = 0;
+    ASSERT_TRUE(gfx::DeclaredImageSize(jpeg, width, height));
+    EXPECT_GT(width, gfx::Surface::kMaxSide);
+    const std::vector<uint8_t> garbage = {'B', 'M', 1, 2, 3};
+    EXPECT_FALSE(gfx::DeclaredImageSize(garbage, width, height));
+    EXPECT_FALSE(gfx::DeclaredImageSize({}, width, height));
+}

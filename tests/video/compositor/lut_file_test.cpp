@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "platform/gfx/lut3d.h"
+#include "tests/tools/wait_for.h"
 #include "video/compositor/lut/loaded_image.h"
 #include "video/compositor/lut/lut_effect.h"
 #include "video/compositor/lut/lut_file.h"
@@ -203,15 +205,20 @@ TEST(LutFiles, PngImagesAndBadFiles) {
     EXPECT_FLOAT_EQ(e[1], 5 / 255.0f);
     EXPECT_FLOAT_EQ(e[2], 37 / 255.0f);
 
-    // Another size decodes without a table.
+    // Another size cannot be a table: refused, and by its header alone (this JPEG of a few hundred
+    // bytes claims 7200 x 6000 pixels, which the decoder would fill before failing).
     const fs::path small = Scratch("small.png");
     ASSERT_TRUE(cv::imwrite(small.string(), cv::Mat(64, 64, CV_8UC3, cv::Scalar(1, 2, 3))));
     LutFile other;
-    EXPECT_TRUE(LoadLutFile(other, small.string(), "small"));
+    EXPECT_FALSE(LoadLutFile(other, small.string(), "small"));
     EXPECT_TRUE(other.table.empty());
-    std::shared_ptr<const platform::gfx::Lut3D> table;
-    EXPECT_EQ(CreateLookupTable(other, table), 0u);
-    EXPECT_EQ(table, nullptr);
+    EXPECT_EQ(other.name, "");
+    const fs::path huge = fs::path(std::getenv("KV_SOURCE_DIR")) / "tests/fuzz/corpus/png_lut/huge_header.png";
+    ASSERT_TRUE(fs::exists(huge));
+    EXPECT_FALSE(LoadLutFile(other, huge.string(), "huge"));
+    const std::string log = kvtest::LogText();
+    EXPECT_NE(log.find("is 64x64; a look-up table picture is 512x512"), std::string::npos) << log;
+    EXPECT_NE(log.find("is 7200x6000; a look-up table picture is 512x512"), std::string::npos) << log;
 
     // Upper-case extension: read as text, which fails.
     const fs::path upper = Scratch("levels.PNG");

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/logfile.h"
+#include "platform/gfx/image_file.h"
 #include "video/compositor/lut/loaded_image.h"
 
 namespace vcapture {
@@ -206,13 +208,31 @@ int32_t ParseTextLut(LutFile& lut, std::istream& in) {
     return ReadTable(lut, in, tableStart, separator);
 }
 
+// Only a picture whose header declares 512 x 512 is decoded: anything else cannot be a table, and a
+// few bytes of header can claim tens of megapixels that the decoder would fill before failing.
+bool DeclaresTableSize(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!platform::gfx::ReadFileBytes(path, bytes)) return false;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!platform::gfx::DeclaredImageSize(bytes, width, height)) {
+        g_logfile.PrintW("LUT picture \"%s\" is not a PNG, JPEG, WebP, GIF or BMP picture", path.c_str());
+        return false;
+    }
+    if (width == kPngSide && height == kPngSide) return true;
+    g_logfile.PrintW("LUT picture \"%s\" is %dx%d; a look-up table picture is %dx%d", path.c_str(), width, height,
+                     kPngSide, kPngSide);
+    return false;
+}
+
 bool LoadPngLut(LutFile& lut, const std::string& path) {
     lut.gridSize = kPngGrid;
+    if (!DeclaresTableSize(path)) return false;
     LoadedImage image;
     if (LoadImagePixels(image, path, false, 0, 0) != 0) return false;
     const std::vector<uint8_t> pixels = image.CopyPixels();
     if (pixels.empty()) return false;
-    if (image.width == kPngSide && image.height == kPngSide) {
+    if (image.width == kPngSide && image.height == kPngSide) {  // the header may have said otherwise
         lut.table.assign(size_t(kPngGrid) * kPngGrid * kPngGrid * 4, 0.0f);
         for (int row = 0; row < kPngSide; ++row)
             for (int column = 0; column < kPngSide; ++column) {
