@@ -444,6 +444,15 @@ private:
     // Streams lock held, once nothing is left to wait for: every stream shown closed, the
     // broadcaster deleted, the user interface told, and every channel without a stream.
     void EndStreamer();
+    // Streams lock held: the one place that decides the broadcaster's end, whichever way its last
+    // output went (its closed event, a channel stopped or set closed, every stream stopped). Once
+    // no stream holds an engine output or waits to restart and nothing records, it ends
+    // (EndStreamer); true when it did.
+    bool EndStreamerWhenIdle();
+    // Streams lock held, after a channel's error: when every channel of the broadcast has failed,
+    // one box names each with its reason (once, until a channel goes live or the broadcast ends):
+    // a broadcast that reaches no one must not look live.
+    void ReportFailedBroadcast();
     // Streams lock held: the stream of a channel that has none in the broadcaster yet; false
     // when the channel cannot have one (no preset, no address).
     bool AddChannelStream(StreamChannel& channel);
@@ -497,6 +506,7 @@ private:
     platform::sys::Event starterIdle_{true, true};  // reset by StartStreams, set by the thread as its last step
     platform::sys::Thread streamStarter_;            // UI thread
     std::string lastStreamError_;                    // UI thread, under streamsLock_
+    bool failedBroadcastShown_ = false;              // UI thread, under streamsLock_
     CriticalSection streamsLock_;
     SourcePreviewMap sourcePreviews_;  // UI thread
     platform::audio::WavePlayer shutterSound_;  // UI thread

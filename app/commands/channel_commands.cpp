@@ -68,6 +68,8 @@ bool CApp::SetChannel(const ChannelQuery& query) {
     } else if (!isActive && wasActive && IsStreaming()) {
         CAutoLock lock(streamsLock_);
         if (streamer_) streamer_->StopStream(stored.streamIndex, false);
+        // A stream that only waited to restart has no output whose end would end the broadcaster.
+        EndStreamerWhenIdle();
     }
     return true;
 }
@@ -107,6 +109,7 @@ bool CApp::RemoveChannel(int32_t index) {
         // A deleted channel's stream would otherwise go on unseen.
         CAutoLock lock(streamsLock_);
         if (streamer_) streamer_->StopStream(stream, false);
+        EndStreamerWhenIdle();
     }
     return project_.RemoveChannel(index);
 }
@@ -115,7 +118,14 @@ void CApp::SetChannelState(const ChannelStateChange& change) {
     const int32_t state = StreamerStateOf(change.state);
     if (state == 0) return;
     CAutoLock lock(streamsLock_);
-    if (streamer_) streamer_->SetStreamState(StreamIndexOfChannel(change.index), state, nullptr);
+    if (!streamer_) return;
+    const int32_t stream = StreamIndexOfChannel(change.index);
+    // A closed stream holds no engine output: one that still runs is stopped first, or it would
+    // go on sending unseen.
+    if (state == kStreamClosed && streamer_->GetStreamId(stream, nullptr) != kNoEngineOutput)
+        streamer_->StopStream(stream, false);
+    streamer_->SetStreamState(stream, state, nullptr);
+    EndStreamerWhenIdle();
 }
 
 void CApp::GetChannelState(ChannelState& state) {
@@ -124,7 +134,9 @@ void CApp::GetChannelState(ChannelState& state) {
     state.message.clear();
     CAutoLock lock(streamsLock_);
     if (!streamer_) return;
-    const int32_t stream = StreamIndexOfChannel(state.index);
+    // The recorder is posted under its own index, and the main window asks about it by that
+    // index: its closed state is what returns the record button to idle while channels stay live.
+    const int32_t stream = state.index == bcast::kRecorderIndex ? state.index : StreamIndexOfChannel(state.index);
     // Room for 1024 characters of UTF-8; the text keeps at most 1023 of them and the terminator.
     constexpr size_t kTextCharacters = 1024;
     std::array<char, kTextCharacters * 4> buffer{};

@@ -57,6 +57,8 @@ void CApp::StopAllStreams() {
         PostToMainWindow(ui::WM_STREAM_STATE, index, ChannelState::kClosed);
     }
     streamer_->StopAllStreams();
+    // Streams that waited to restart have no output whose end would end the broadcaster.
+    EndStreamerWhenIdle();
 }
 
 }  // namespace kestrava

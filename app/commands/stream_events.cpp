@@ -4,6 +4,7 @@
 // retry, or, when nothing is left, the broadcaster's deletion. A broadcaster whose last output
 // has closed is deleted at once, so the next stream or recording starts on a new one: the old
 // one's streaming period (its pacing and audio clock) never carries over.
+#include <array>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -12,7 +13,9 @@
 #include "app/streamer_link.h"
 #include "base/logfile.h"
 #include "base/protocol/private_messages.h"
+#include "broadcast/output_failure.h"
 #include "broadcast/streamer.h"
+#include "platform/ui/message_box.h"
 
 namespace kestrava {
 
@@ -84,12 +87,39 @@ void CApp::DestroyStreamer() {
 }
 
 void CApp::EndStreamer() {
+    failedBroadcastShown_ = false;
     for (int32_t index = 0; index < streamer_->GetStreamCount(); ++index)
         PostToMainWindow(ui::WM_STREAM_STATE, index, ChannelState::kClosed);
     DestroyStreamer();
     view_.PostToMainWindow(ui::WM_STREAMS_ENDED, 0, 0, {});
     view_.PostToMainWindow(ui::WM_STREAMER_DESTROYED, 0, 0, {});
     for (StreamChannel& channel : project_.channels) channel.streamIndex = -1;
+}
+
+bool CApp::EndStreamerWhenIdle() {
+    if (!streamer_ || streamer_->IsAnyStreamActive() || streamer_->IsRecording()) return false;
+    EndStreamer();
+    return true;
+}
+
+void CApp::ReportFailedBroadcast() {
+    if (failedBroadcastShown_) return;
+    std::string lines;
+    for (int32_t index = 0; index < streamer_->GetStreamCount(); ++index) {
+        if (!(streamer_->GetStreamFlags(index) & kTargetStarted)) continue;
+        std::array<char, 4096> status{};
+        const int32_t state = streamer_->GetStreamState(index, status.data(), status.size());
+        if (state != kStreamError && state != kStreamRestartPending) return;
+        const int32_t channel = UiIndexOfStream(index);
+        if (channel < 0) continue;
+        lines += "\n\n" + project_.channels[static_cast<size_t>(channel)].displayName + ": " + status.data();
+    }
+    if (lines.empty()) return;
+    failedBroadcastShown_ = true;
+    // Shown without waiting: the streams lock is held.
+    platform::ui::GetMessageBox().ShowAsync(platform::ui::kNoWindow,
+                                            "Not live: no channel could connect." + lines, "Kestrava",
+                                            platform::ui::MB_OK | platform::ui::MB_ICONERROR);
 }
 
 void CApp::AttachStreamer(std::shared_ptr<bcast::IStreamer> streamer) {
@@ -132,6 +162,7 @@ void CApp::OnStreamMessage(int32_t id, int32_t code, const std::string& text) {
     case kOutputOpened:
     case kOutputAlive:
         set(kStreamLive, nullptr);
+        failedBroadcastShown_ = false;
         PostToMainWindow(ui::WM_STREAM_STATE, found, code == kOutputOpened ? ChannelState::kStreaming
                                                                             : ChannelState::kStreamingToo);
         break;
@@ -154,16 +185,16 @@ void CApp::OnStreamMessage(int32_t id, int32_t code, const std::string& text) {
         // The last output gone, the broadcaster has stopped the engine: it ends now (every stream
         // shown closed), and only then does the user interface show the broadcast's end. A
         // recording keeps it for the channels.
-        if (!streamer_->IsAnyStreamActive() && !streamer_->IsRecording() && streamer_->GetOutputCount() == 0) {
-            EndStreamer();
-            break;
-        }
+        if (streamer_->GetOutputCount() == 0 && EndStreamerWhenIdle()) break;
         PostToMainWindow(ui::WM_STREAM_STATE, found, ChannelState::kClosed);
         if (!streamer_->IsAnyStreamActive()) view_.PostToMainWindow(ui::WM_STREAMS_ENDED, 0, 0, {});
         break;
-    case kOutputError:
+    case kOutputError: {
+        // The engine's words, then the reason in the user's (the address refused, the disk full).
+        const std::string reason = bcast::TakeOutputFailure(id);
         if (before != kStreamConnecting && before != kStreamLive) break;
-        set(kStreamError, text.c_str());
+        const std::string status = reason.empty() ? text : text.empty() ? reason : text + "\n" + reason;
+        set(kStreamError, status.c_str());
         PostToMainWindow(ui::WM_STREAM_STATE, found, ChannelState::kError);
         if (!text.empty() && text != lastStreamError_) {
             lastStreamError_ = text;
@@ -176,7 +207,9 @@ void CApp::OnStreamMessage(int32_t id, int32_t code, const std::string& text) {
                                        platform::ui::Payload(std::move(copy)));
             }
         }
+        if (found != bcast::kRecorderIndex) ReportFailedBroadcast();
         break;
+    }
     default:
         break;
     }
@@ -193,6 +226,8 @@ bool CApp::StopOrRestartStream(int32_t index) {
     if (streamer_->GetStreamId(index, nullptr) != kNoEngineOutput) streamer_->StopStream(index, false);
     streamer_->SetStreamState(index, kStreamClosed, nullptr);
     PostToMainWindow(ui::WM_STREAM_STATE, index, ChannelState::kClosed);
+    // The stream's id is gone, so its "closed" event will find no stream: the end is decided here.
+    EndStreamerWhenIdle();
     return true;
 }
 

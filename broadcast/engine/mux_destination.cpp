@@ -50,8 +50,8 @@ std::vector<std::pair<std::string, std::string>> ContainerHeaderOptions(const AV
     if (!muxerClass || !av_opt_find(&muxerClass, "movflags", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)) return {};
     // The index goes with each fragment instead of at the end: a fragment at every key frame
     // and at least one a second, each handed to the system as soon as it is complete (the file
-    // layer would otherwise hold 256 KiB back), so a cut loses about a second. The trailer of a
-    // clean stop adds the random-access index that seeking uses.
+    // layer would otherwise hold 256 KiB back), so a cut loses about a second. After a clean stop
+    // the whole index goes into one movie header (FinishFragmentedMp4).
     return {{"movflags", "+frag_keyframe+empty_moov"},
             {"frag_duration", kFragmentMicroseconds},
             {"flush_packets", "1"}};

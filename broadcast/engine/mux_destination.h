@@ -45,8 +45,9 @@ std::string OutputCaFile();
 std::vector<std::pair<std::string, std::string>> NetworkOpenOptions();
 
 // Header options for the container: for MP4 and its kin, a fragmented file, so that whatever
-// reached the disk stays playable when the program dies or the disk fills before the trailer.
-// Empty for other containers.
+// reached the disk stays playable when the program dies or the disk fills before the trailer
+// (a clean stop then gives the file its complete movie header: mp4_finish.h). Empty for other
+// containers.
 std::vector<std::pair<std::string, std::string>> ContainerHeaderOptions(const AVOutputFormat* format);
 
 }  // namespace bcast

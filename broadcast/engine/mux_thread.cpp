@@ -8,10 +8,12 @@
 #include "broadcast/engine/encoder_holder.h"
 #include "broadcast/engine/engine_logger.h"
 #include "broadcast/engine/engine_threads.h"
+#include "broadcast/engine/mp4_finish.h"
 #include "broadcast/engine/mux_destination.h"
 #include "broadcast/engine/mux_rules.h"
 #include "broadcast/engine/server.h"
 #include "broadcast/engine/websocket_io.h"
+#include "broadcast/output_failure.h"
 #include "broadcast/stream_records.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
@@ -84,6 +86,13 @@ private:
         if (token_.StopRequested()) return;
         const auto wait = static_cast<uint32_t>(std::clamp<int64_t>(timeoutMs, 0, kLongestWaitMs));
         platform::sys::Event::WaitAny({&output_->WorkEvent(), &token_.StopEvent()}, wait);
+    }
+
+    // Why the destination failed, for the user, noted before the error is reported.
+    void NoteFailure(int averror) {
+        const bool file = destination_.kind == DestinationKind::kFile && !restream_;
+        NoteOutputFailure(id_, file ? DescribeFileFailure(averror, destination_.path)
+                                    : DescribeNetworkFailure(averror, destination_.path));
     }
 
     static int Interrupt(void* opaque) { return static_cast<MuxSession*>(opaque)->Interrupted() ? 1 : 0; }
@@ -161,7 +170,10 @@ private:
             char why[AV_ERROR_MAX_STRING_SIZE] = {};
             av_strerror(result, why, sizeof why);
             EngineTraceOutput(id_, kOutputError, "Open failed: %s", why);
-            if (!Stopped()) EngineErrorOutput(id_, kOutputError, "Could not open output file '%s'", shown);
+            if (!Stopped()) {
+                NoteFailure(result);
+                EngineErrorOutput(id_, kOutputError, "Could not open output file '%s'", shown);
+            }
             return false;
         }
         return true;
@@ -194,9 +206,11 @@ private:
         const int result = avformat_write_header(context_, &headerOptions);
         av_dict_free(&headerOptions);
         if (result < 0) {
-            if (!Stopped())
+            if (!Stopped()) {
+                NoteFailure(result);
                 EngineErrorOutput(id_, kOutputError, "Error occurred when opening output file '%s'",
                                   destination_.shownName.c_str());
+            }
             return false;
         }
         headerWritten_ = true;
@@ -308,6 +322,7 @@ private:
             EngineWarnOutput(id_, "(%c) Empty packet: pts:%lld", tag, static_cast<long long>(packet.pts));
             if (++failures_ <= kMaxFailures) return true;
             EngineErrorOutput(id_, kOutputError, "Too many empty packets. The muxing thread will be stopped.");
+            failed_ = true;
             return false;
         }
         counters[video ? kCounterVideoBytes : kCounterAudioBytes] += static_cast<uint64_t>(packet.size);
@@ -328,7 +343,9 @@ private:
         av_strerror(result, why, sizeof why);
         EngineTraceOutput(id_, kOutputError, "Error muxing packet: %s", why);
         if (++failures_ <= kMaxFailures) return true;
+        NoteFailure(result);
         EngineErrorOutput(id_, kOutputError, "Too many muxing errors. The muxing thread will be stopped.");
+        failed_ = true;
         return false;
     }
 
@@ -370,8 +387,18 @@ private:
         if (!packet) return Step::kNothing;
         if (!Restamp(*record, *packet, video, draining)) return Step::kEnd;
         idleSince_ = NowMs();
-        // Paused: the packet still moved the time line, so the stamps jump on resume.
-        if (!output_->WritingEnabled() || CutBacklog(video)) return Step::kTaken;
+        // Paused: the packet still moved the time line, so the stamps jump on resume. The
+        // pictures after a pause refer to ones that were not written: the picture goes on at the
+        // next key frame (the engine asks for one as the output resumes).
+        if (!output_->WritingEnabled()) {
+            resumeAtKeyFrame_ = true;
+            return Step::kTaken;
+        }
+        if (video && resumeAtKeyFrame_) {
+            if (!record->KeyFrame()) return Step::kTaken;
+            resumeAtKeyFrame_ = false;
+        }
+        if (CutBacklog(video)) return Step::kTaken;
         const uint32_t now = platform::sys::GetTickCount();
         if (flushRequested_ || now - lastFlushTick_ > kFlushIntervalMs) {
             flushRequested_ = false;
@@ -411,20 +438,32 @@ private:
         }
     }
 
+    // A recording in fragments that ended cleanly gets its complete movie header; one cut short
+    // by failed writes keeps its fragments only.
+    bool IndexAtEnd() const {
+        return headerWritten_ && !failed_ && !restream_ && destination_.kind == DestinationKind::kFile &&
+               !ContainerHeaderOptions(context_->oformat).empty();
+    }
+
     void Finish() {
         StartFinishing();
-        if (headerWritten_) av_write_trailer(context_);
+        bool indexAtEnd = context_ && IndexAtEnd();
+        if (headerWritten_ && av_write_trailer(context_) < 0) indexAtEnd = false;
         if (context_) {
             if (websocket_) {
                 websocket_->Close();
                 context_->pb = nullptr;
             } else if (!(context_->oformat->flags & AVFMT_NOFILE)) {
-                avio_closep(&context_->pb);
+                if (context_->pb && context_->pb->error < 0) indexAtEnd = false;
+                if (avio_closep(&context_->pb) < 0) indexAtEnd = false;
             }
             avformat_free_context(context_);
             context_ = nullptr;
         }
         websocket_.reset();
+        std::string why;
+        if (indexAtEnd && !FinishFragmentedMp4(destination_.path, why))
+            EngineWarnOutput(id_, "Movie header of '%s' not completed: %s", destination_.shownName.c_str(), why.c_str());
         if (unspecifiedError_) EngineTraceOutput(id_, kOutputError, "Unspecified muxer error");
         if (configuration_) configuration_->ServerRemoveOutput(id_);
         const int32_t shownId = restream_ ? 0 : id_;
@@ -451,8 +490,10 @@ private:
     AVStream* videoOut_ = nullptr;
     bool headerWritten_ = false;
     bool unspecifiedError_ = false;
+    bool failed_ = false;  // the writes failed: the file ends where they did
     int64_t finishBy_ = 0;  // monotonic ms by which finishing ends; 0 until it starts
     bool started_ = false;  // the first key frame was found
+    bool resumeAtKeyFrame_ = false;  // paused: video waits for a key frame
 
     int64_t lastAudio_ = 0, nextAudio_ = 0, lastVideo_ = 0, nextVideo_ = 0;
     bool audioTaken_ = false, videoTaken_ = false;

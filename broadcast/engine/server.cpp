@@ -123,7 +123,9 @@ bool server::ServerSetOutputWriting(int32_t id, bool on) {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = outputs_.find(id);
     if (found == outputs_.end()) return false;
-    found->second->SetWritingEnabled(on);
+    // The pictures dropped during a pause are gone: the resumed output starts at a key frame,
+    // asked for at once rather than at the encoder's next scheduled one.
+    if (found->second->SetWritingEnabled(on)) RequestKeyFrame();
     return true;
 }
 

@@ -17,12 +17,10 @@ void srvmux::Stop() {
     work_.Set();
 }
 
-void srvmux::SetWritingEnabled(bool on) {
-    if (on) {
-        flags_ |= kWritingEnabled;
-    } else {
-        flags_ &= ~kWritingEnabled;
-    }
+bool srvmux::SetWritingEnabled(bool on) {
+    if (on) return !(flags_.fetch_or(kWritingEnabled) & kWritingEnabled);
+    flags_ &= ~kWritingEnabled;
+    return false;
 }
 
 void srvmux::MarkWritingStarted(uint64_t tickMs) {

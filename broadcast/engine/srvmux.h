@@ -58,7 +58,8 @@ public:
     void Wake() { work_.Set(); }
     uint32_t Flags() const { return flags_; }
     bool WritingEnabled() const { return (flags_ & kWritingEnabled) != 0; }
-    void SetWritingEnabled(bool on);
+    // True when writing was off and is now on: the output resumes after a pause.
+    bool SetWritingEnabled(bool on);
     // The container header is written: from now on the output receives packets and counts as
     // active. Sets the header tick counters.
     void MarkWritingStarted(uint64_t tickMs);

@@ -11,8 +11,10 @@
 #include "broadcast/engine/audio_encoder.h"
 #include "broadcast/engine/mux_destination.h"
 #include "broadcast/engine/mux_rules.h"
+#include "broadcast/output_failure.h"
 #include "broadcast/url_mask.h"
 #include "tests/broadcast/fake_encoder_input.h"
+#include "tests/broadcast/movie_header.h"
 #include "tests/broadcast/mux_harness.h"
 #include "tests/broadcast/process_fixtures.h"
 
@@ -173,6 +175,61 @@ TEST_F(MuxFile, Mp4RecordingIsValidAndEndsAfterItsInputStops) {
     EXPECT_NEAR(seeked.dts, 2.0, 0.05);
 }
 
+// The numbers drawn on the pictures ffmpeg decodes from the file (after seeking to `seconds`),
+// in order; `limit` pictures at most.
+std::vector<int> FrameNumbers(const std::string& path, double seconds = 0.0, int limit = 1000) {
+    const std::string luma = kvtest::RunCapture({"/usr/bin/ffmpeg", "-v", "error", "-ss", std::to_string(seconds), "-i",
+                                                 path, "-frames:v", std::to_string(limit), "-fps_mode", "passthrough",
+                                                 "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    const size_t size = static_cast<size_t>(kvtest::kWidth) * kvtest::kHeight;
+    std::vector<int> numbers;
+    for (size_t at = 0; at + size <= luma.size(); at += size) {
+        AVFrame picture{};
+        picture.data[0] = reinterpret_cast<uint8_t*>(const_cast<char*>(luma.data() + at));
+        picture.linesize[0] = kvtest::kWidth;
+        numbers.push_back(kvtest::ReadFrameNumber(picture));
+    }
+    return numbers;
+}
+
+int FrameNumberAfterSeek(const std::string& path, double seconds) {
+    const std::vector<int> numbers = FrameNumbers(path, seconds, 1);
+    return numbers.empty() ? -1 : numbers.front();
+}
+
+// A player that reads only the movie header sees the whole recording: its length and an index
+// of every sample, so that a seek lands on the very picture.
+TEST_F(MuxFile, CleanStopLeavesAMovieHeaderWithTheWholeLengthAndEverySample) {
+    const std::string path = folder_.File("whole.mp4");
+    const int32_t id = Open(path);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitState(id, 2, 10000));
+    constexpr int kFrames = 300;  // 10 s, fed a second at a time: the backlog rule cuts none
+    for (int first = 0; first < kFrames; first += 30) {
+        Feed(first, 30);
+        ASSERT_TRUE(kvtest::WaitUntil([&] {
+            StreamStats stats;
+            return bcast::EngineGetOutputStats(id, stats) && stats.videoQueued < 30;
+        }, std::chrono::milliseconds(10000)));
+    }
+    ASSERT_TRUE(WaitDelivered(id, kFrames + AudioPacketsFor(kFrames)));
+    bcast::EngineRemoveOutput(id);
+    ASSERT_TRUE(WaitState(id, 6, 15000));
+
+    const kvtest::MovieHeader header = kvtest::ReadMovieHeader(path);
+    ASSERT_TRUE(header.found);
+    EXPECT_NEAR(header.seconds, 10.0, 0.2);
+    EXPECT_EQ(header.fragments, 0);
+    uint32_t video = 0, audio = 0;
+    for (const auto& packet : kvtest::Packets(path)) ++(packet.type == "video" ? video : audio);
+    EXPECT_EQ(video, static_cast<uint32_t>(kFrames));
+    std::vector<uint32_t> counts = header.sampleCounts;
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<uint32_t>{std::min(audio, video), std::max(audio, video)}));
+    EXPECT_EQ(FrameNumberAfterSeek(path, 5.0), 150);
+    EXPECT_EQ(FrameNumberAfterSeek(path, 8.0), 240);
+}
+
 TEST_F(MuxFile, PauseKeepsTheTimeLineRunning) {
     const std::string path = folder_.File("paused.mp4");
     const int32_t id = Open(path);
@@ -197,6 +254,59 @@ TEST_F(MuxFile, PauseKeepsTheTimeLineRunning) {
     for (size_t i = 1; i < times.size(); ++i) largestGap = std::max(largestGap, times[i] - times[i - 1]);
     EXPECT_NEAR(largestGap, 1.0, 0.2);  // the paused second
     EXPECT_NEAR(times.back() - times.front(), 3.0, 0.25);
+}
+
+// Three seconds paused with a picture group longer than the recording: the resumed output goes
+// on from a key frame made for it at once, so its first picture after the pause decodes, and the
+// output that was never paused stays whole.
+TEST_F(MuxFile, ResumedOutputGoesOnFromAKeyFrameMadeAtOnce) {
+    const VideoOptions options{{"preset", "ultrafast"}, {"b", "500K"}, {"g", "600"}};
+    const std::string paused = folder_.File("resumed.mp4"), steady = folder_.File("steady.mp4");
+    const int32_t idPaused = Open(paused, "", options), idSteady = Open(steady, "", options);
+    ASSERT_GT(idPaused, 0);
+    ASSERT_TRUE(WaitState(idPaused, 2, 10000));
+    ASSERT_TRUE(WaitState(idSteady, 2, 10000));
+    // Fed in real time: 1 s, paused for 3 s, then 1 s more.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 150; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(i * 100 / 3));
+        if (i == 30 || i == 120) {
+            ASSERT_TRUE(bcast::EngineSetOutputWriting(idPaused, i == 120));
+        }
+        Feed(i, 1);
+    }
+    ASSERT_TRUE(WaitDelivered(idSteady, 150));
+    bcast::EngineRemoveOutput(idPaused);
+    bcast::EngineRemoveOutput(idSteady);
+    ASSERT_TRUE(WaitState(idPaused, 6, 10000));
+    ASSERT_TRUE(WaitState(idSteady, 6, 10000));
+
+    std::vector<kvtest::ProbedPacket> video;
+    for (const auto& packet : kvtest::Packets(paused))
+        if (packet.type == "video") video.push_back(packet);
+    ASSERT_GT(video.size(), 40u);
+    size_t resumed = 1;
+    for (size_t i = 1; i < video.size(); ++i)
+        if (video[i].dts - video[i - 1].dts > video[resumed].dts - video[resumed - 1].dts) resumed = i;
+    EXPECT_NEAR(video[resumed].dts - video[resumed - 1].dts, 3.0, 0.3);
+    // The first picture after the resume is a key frame. It starts a fragment, and the muxer
+    // lets a fragment's first sample carry the gap before it: it stands on either side.
+    EXPECT_TRUE(video[resumed - 1].key || video[resumed].key);
+    EXPECT_FALSE(video[resumed - 2].key);
+    // Every picture shows what was fed: the numbers drawn on them run on without a fault from
+    // the first picture after the resume (frame 120 or the next).
+    const std::vector<int> numbers = FrameNumbers(paused);
+    ASSERT_EQ(numbers.size(), video.size());
+    const auto after = std::find_if(numbers.begin(), numbers.end(), [](int n) { return n >= 119; });
+    ASSERT_NE(after, numbers.end());
+    EXPECT_LE(*after, 122);
+    for (auto n = after; n + 1 != numbers.end(); ++n) EXPECT_EQ(*(n + 1), *n + 1) << "after picture " << *n;
+    for (const std::string& path : {paused, steady}) {
+        SCOPED_TRACE(path);
+        const kvtest::CleanSpan clean = kvtest::CleanlyDecodedSpan(path);
+        EXPECT_GT(clean.video, 4.8);
+        EXPECT_GT(clean.audio, 4.8);
+    }
 }
 
 TEST_F(MuxFile, StopWritesEveryQueuedPacket) {
@@ -365,6 +475,33 @@ TEST_F(MuxFile, FullDeviceEndsTheOutputAfterTooManyFailedWrites) {
     EXPECT_TRUE(WaitState(id, 5, 5000));
     EXPECT_TRUE(WaitState(id, 6, 5000));
     EXPECT_EQ(bcast::EngineCountOutputs(), 0);
+}
+
+// A disk that fills under a recording: the output ends with its error and the reason in words
+// (the folder, the disk full), and what reached the disk stays a playable file in fragments;
+// the movie header is not rewritten on a disk that has no room.
+TEST_F(MuxFile, ARecordingOnADiskThatFillsEndsWithTheReasonAndStaysPlayable) {
+    kvtest::SmallDisk disk(200 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small disk here";
+    const std::string path = (disk.Path() / "full.mp4").string();
+    const int32_t id = Open(path);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitState(id, 2, 10000));
+    // About 40 KB a second of these simple pictures and their sound: fed a second at a time, so
+    // that the backlog rule never cuts them, until the disk is full.
+    bool failed = false;
+    for (int second = 0; second < 30 && !failed; ++second) {
+        Feed(second * 30, 30);
+        failed = WaitError(id, "Too many muxing errors. The muxing thread will be stopped.", 1000);
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(bcast::TakeOutputFailure(id), "the disk holding " + disk.Path().string() + " is full");
+    ASSERT_TRUE(WaitState(id, 6, 10000));
+
+    EXPECT_GT(kvtest::ReadMovieHeader(path).fragments, 0);
+    const kvtest::CleanSpan clean = kvtest::CleanlyDecodedSpan(path);
+    EXPECT_GT(clean.video, 1.0);
+    EXPECT_GT(clean.audio, 1.0);
 }
 
 TEST_F(MuxFile, TeeSlavesCannotWriteLocalFiles) {

@@ -84,6 +84,20 @@ ScratchFolder::~ScratchFolder() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
+SmallDisk::SmallDisk(size_t bytes) {
+    if (folder_.Path().empty()) return;
+    ChildProcess mount;
+    mounted_ = mount.Start({"/bin/mount", "-t", "tmpfs", "-o", "size=" + std::to_string(bytes), "tmpfs",
+                            folder_.Path().string()}) &&
+               mount.Wait(10000) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+    if (!mounted_) return;
+    ChildProcess unmount;
+    if (unmount.Start({"/bin/umount", "-l", folder_.Path().string()})) unmount.Wait(10000);
+}
+
 int FreeTcpPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = Loopback(0);

@@ -43,6 +43,23 @@ private:
     std::filesystem::path path_;
 };
 
+// A small disk of its own: a tmpfs of `bytes` mounted on a scratch folder, so that a test can
+// fill it. Mounting needs the right to mount (root here and in CI); without it Mounted() is
+// false and the test skips. Unmounted (lazily) when the object goes.
+class SmallDisk {
+public:
+    explicit SmallDisk(size_t bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::filesystem::path& Path() const { return folder_.Path(); }
+
+private:
+    ScratchFolder folder_;
+    bool mounted_ = false;
+};
+
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreeTcpPort();
 // Waits for a fixture's port file; 0 when it does not appear within `timeoutMs`.

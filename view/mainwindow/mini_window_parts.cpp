@@ -1,5 +1,9 @@
 #include "view/mainwindow/mini_window_parts.h"
 
+#include <QFontMetrics>
+#include <QStringList>
+#include <algorithm>
+
 #include "base/protocol/private_messages.h"
 #include "broadcast/service_catalogue.h"
 #include "view/draw.h"
@@ -34,6 +38,37 @@ bool ForwardMouse(WindowHandle from, WindowHandle to, uint32_t message, WParam w
     pui::SendMessage(to, message, wParam,
                      pui::MakeLParam(static_cast<uint16_t>(local->x), static_cast<uint16_t>(local->y)));
     return true;
+}
+
+QStringList WrapParagraph(const QFontMetrics& metrics, const QString& text, int width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+        const QString joined = line.isEmpty() ? word : line + ' ' + word;
+        if (metrics.horizontalAdvance(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty()) lines << line;
+        line.clear();
+        for (const QChar c : word) {
+            if (!line.isEmpty() && metrics.horizontalAdvance(line + c) > width) {
+                lines << line;
+                line.clear();
+            }
+            line += c;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines;
+}
+
+// The text broken into lines no wider than `width`: at its line breaks and blanks, and inside a
+// word (an address) too long for a line of its own.
+QStringList WrapToWidth(const QFontMetrics& metrics, const QString& text, int width) {
+    QStringList lines;
+    for (const QString& paragraph : text.split('\n', Qt::SkipEmptyParts)) lines << WrapParagraph(metrics, paragraph, width);
+    return lines;
 }
 
 }  // namespace
@@ -101,7 +136,7 @@ bool CMiniTitleWindow::Create(WindowHandle miniWindow, int width) {
 void CMiniTitleWindow::Layout(int width) {
     const ThemeSize button = SizeOf(theme_, kTitleButtonSizeId);
     const ThemeSize padding = SizeOf(theme_, kPaddingSizeId);
-    SetWindowRect({0, 0, width, MiniStripHeight(theme_)});
+    SetWindowRect({0, 0, width, HeightFor(width)});
     const int top = padding.cy;
     const int closeLeft = width - 2 * button.cx;
     closeButton_.SetWindowRect({closeLeft, top, closeLeft + button.cx, top + button.cy});
@@ -114,8 +149,40 @@ bool CMiniTitleWindow::SetText(const std::string& text, int serviceIndex) {
     if (text == text_) return false;
     text_ = text;
     pui::SetLayeredAlpha(window_, Alpha());
+    // A text longer than the strip makes it taller, line by line, rather than being cut.
+    const int width = pui::GetClientRect(window_).value_or(pui::Rect{}).width;
+    SetWindowRect({0, 0, width, HeightFor(width)});
     Redraw();
     return true;
+}
+
+QRect CMiniTitleWindow::TextBand(int width) const {
+    const int stripHeight = MiniStripHeight(theme_);
+    const int padding = SizeOf(theme_, kPaddingSizeId).cx;
+    int left = padding;
+    int bandWidth = width - 3 * padding - SizeOf(theme_, kTitleButtonSizeId).cx;
+    if (serviceIndex_ < kServiceCount && FindServiceInfo(serviceIndex_)) {
+        const int side = stripHeight - static_cast<int>(4 * Scale());
+        left += padding + side;
+        bandWidth -= padding + side;
+    }
+    return QRect(left, 0, std::max(bandWidth, 0), stripHeight);
+}
+
+QStringList CMiniTitleWindow::Lines(int width) const {
+    if (!theme_ || text_.empty()) return {};
+    const QFont* font = theme_->GetFont(kTextFontId).Font();
+    return WrapToWidth(QFontMetrics(font ? *font : QFont()), QString::fromStdString(text_),
+                       std::max(TextBand(width).width(), 1));
+}
+
+int CMiniTitleWindow::HeightFor(int width) const {
+    const int stripHeight = MiniStripHeight(theme_);
+    const qsizetype lines = Lines(width).size();
+    if (lines <= 1 || !theme_) return stripHeight;
+    const QFont* font = theme_->GetFont(kTextFontId).Font();
+    const int lineHeight = QFontMetrics(font ? *font : QFont()).lineSpacing();
+    return std::max(stripHeight, static_cast<int>(lines) * lineHeight + 2 * SizeOf(theme_, kPaddingSizeId).cy);
 }
 
 void CMiniTitleWindow::OnPaint(WindowHandle) {
@@ -125,19 +192,27 @@ void CMiniTitleWindow::OnPaint(WindowHandle) {
     const float s = Scale();
     const int stripHeight = MiniStripHeight(theme_);
     const int padding = theme_->GetSize(kPaddingSizeId).cx;
-    const int buttonWidth = theme_->GetSize(kTitleButtonSizeId).cx;
-    int left = padding;
-    int width = paint.Width() - 3 * padding - buttonWidth;
     if (const ServiceInfo* service = serviceIndex_ < kServiceCount ? FindServiceInfo(serviceIndex_) : nullptr) {
         const int side = stripHeight - static_cast<int>(4 * s);
         const int iconTop = static_cast<int>(2 * s);
         DrawResourceImage(painter, {padding, iconTop, padding + side, stripHeight - iconTop}, service->iconName.c_str(),
                           false, 1.0f);
-        left += padding + side;
-        width -= padding + side;
     }
-    DrawControlText(painter, theme_->GetFont(kTextFontId).Font(), ToQColor(theme_->GetColor(kTextColorId)),
-                    QRect(left, 0, std::max(width, 0), paint.Height()), text_, 2, true);
+    const QRect band = TextBand(paint.Width());
+    const QStringList lines = Lines(paint.Width());
+    const QFont* font = theme_->GetFont(kTextFontId).Font();
+    const QColor color = ToQColor(theme_->GetColor(kTextColorId));
+    if (lines.size() <= 1) {
+        DrawControlText(painter, font, color, band, text_, 2, true);
+        return;
+    }
+    const int lineHeight = QFontMetrics(font ? *font : QFont()).lineSpacing();
+    int top = theme_->GetSize(kPaddingSizeId).cy;
+    for (const QString& line : lines) {
+        DrawControlText(painter, font, color, QRect(band.left(), top, band.width(), lineHeight), line.toStdString(), 2,
+                        true);
+        top += lineHeight;
+    }
 }
 
 void CMiniTitleWindow::OnCommand(WindowHandle window, int id, WindowHandle, int) {

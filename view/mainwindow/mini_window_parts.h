@@ -5,6 +5,8 @@
 // picture: the strip is half see-through while it has no text, the controls area shows nothing
 // but its indicators and grip, and the mouse input that reaches either of them away from its
 // buttons goes on to the mini window, as if they were not there. UI thread only.
+#include <QRect>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,7 +71,15 @@ protected:
     bool OnWindowMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam,
                          LResult& result) override;
 
+    // The strip's height at this width: one strip height, or as many lines as the text needs.
+    int HeightFor(int width) const;
+
 private:
+    // Where the text goes in a strip of this width: right of the service icon, left of the
+    // buttons, one strip height tall for the first line.
+    QRect TextBand(int width) const;
+    QStringList Lines(int width) const;
+
     WindowHandle miniWindow_ = platform::ui::kNoWindow;
     CButton closeButton_;
     CButton maximizeButton_;

@@ -82,8 +82,10 @@ TEST_F(ChannelFixture, StatesAndFlagsAreTranslatedBothWays) {
         streamer.calls.clear();
         ChannelStateChange change{1, c.ui};
         EXPECT_EQ(Command(CMD_SET_CHANNEL_STATE, &change), 1);
-        const std::vector<std::string> expected =
-            c.streamer ? std::vector<std::string>{"state 11 " + std::to_string(c.streamer)} : std::vector<std::string>{};
+        std::vector<std::string> expected;
+        // A stream set closed stops its engine output first: it must not go on sending unseen.
+        if (c.streamer == kStreamClosed) expected.push_back("stop 11 keep");
+        if (c.streamer) expected.push_back("state 11 " + std::to_string(c.streamer));
         EXPECT_EQ(streamer.calls, expected) << "ui state " << c.ui;
     }
 

@@ -197,6 +197,14 @@ TEST_F(StreamEventsFixture, StopChannelRestartsAPendingRetryOrClosesTheStream) {
     EXPECT_EQ(streamer->targets[0].state, kStreamConnecting);
     EXPECT_TRUE(Posts().empty());
 
+    // The last stream closed ends the broadcaster at once: no closed event will come for it.
+    const std::vector<Message> ended{State(1, 6), State(1, 6), {ui::WM_STREAMS_ENDED, 0, 0},
+                                     {ui::WM_STREAMER_DESTROYED, 0, 0}};
+    const auto reattach = [&] {
+        app->AttachStreamer(streamer);
+        Project().channels[1].streamIndex = 0;
+    };
+
     // Restart pending without auto restart: closed.
     streamer->calls.clear();
     streamer->targets = {};
@@ -204,18 +212,30 @@ TEST_F(StreamEventsFixture, StopChannelRestartsAPendingRetryOrClosesTheStream) {
     EXPECT_EQ(Command(CMD_STOP_CHANNEL, &channel), 1);
     EXPECT_TRUE(streamer->calls.empty());
     EXPECT_EQ(streamer->targets[0].state, kStreamClosed);
-    EXPECT_EQ(Posts(), std::vector<Message>{State(1, 6)});
+    EXPECT_EQ(Posts(), ended);
+    EXPECT_FALSE(app->IsStreaming());
 
     // An error with its engine output still there: the output is stopped before it is closed.
+    reattach();
     streamer->targets = {};
     streamer->Add(kId, kStreamError, false);
     EXPECT_EQ(Command(CMD_STOP_CHANNEL, &channel), 1);
     EXPECT_EQ(streamer->calls, std::vector<std::string>{"stop 0"});
     EXPECT_EQ(streamer->targets[0].state, kStreamClosed);
     EXPECT_EQ(streamer->targets[0].outputId, kNoEngineOutput);
+    EXPECT_EQ(Posts(), ended);
+
+    // Another stream still live keeps the broadcaster.
+    reattach();
+    streamer->targets = {};
+    streamer->Add(kId, kStreamError, false);
+    streamer->Add(kId + 1, kStreamLive, false);
+    EXPECT_EQ(Command(CMD_STOP_CHANNEL, &channel), 1);
     EXPECT_EQ(Posts(), std::vector<Message>{State(1, 6)});
+    EXPECT_TRUE(app->IsStreaming());
 
     // Nothing active: false, nothing changes.
+    streamer->targets = {};
     streamer->calls.clear();
     EXPECT_FALSE(streamer->IsAnyStreamActive());
     EXPECT_EQ(Command(CMD_STOP_CHANNEL, &channel), 0);

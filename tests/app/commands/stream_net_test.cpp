@@ -178,6 +178,159 @@ TEST_F(StreamNetFixture, ChannelsStreamFailRetryAndEndByChannelIndex) {
     EXPECT_FALSE(GetAudioRoutes().Broadcaster());
 }
 
+// Two channels live, stopped one after the other by each way a channel stops (its stop command,
+// its deactivation, its state set to closed), in both orders: the broadcaster ends with the last
+// one and the user interface is told, never before; going live again then streams both.
+TEST_F(StreamNetFixture, TheBroadcasterEndsWithItsLastChannelHoweverAndInWhateverOrderTheyStop) {
+    Project().channels.resize(2);
+    StartFeeding();
+    const auto stop = [&](int how, int32_t channel) {
+        if (how == 0) {
+            EXPECT_EQ(Command(CMD_STOP_CHANNEL, &channel), 1);
+        } else if (how == 1) {
+            Deactivate(channel);
+        } else {
+            ChannelStateChange change;
+            change.index = channel;
+            change.state = ChannelState::kClosed;
+            EXPECT_EQ(Command(CMD_SET_CHANNEL_STATE, &change), 1);
+        }
+    };
+    const auto goLive = [&](kvtest::ChildProcess (&listeners)[2]) {
+        for (size_t c = 0; c < 2; ++c) {
+            Listen(c, listeners[c]);
+            Project().channels[c].active = 1;
+        }
+        const size_t mark = seen.size();
+        Action(ACTION_START_STREAMS, nullptr);
+        return PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAM_STATE, 0, 2) && SeenAfter(mark, ui::WM_STREAM_STATE, 1, 2); });
+    };
+    for (int how = 0; how < 3; ++how) {
+        for (const int32_t first : {0, 1}) {
+            SCOPED_TRACE("stopped by " + std::to_string(how) + ", channel " + std::to_string(first) + " first");
+            kvtest::ChildProcess listeners[2];
+            ASSERT_TRUE(goLive(listeners)) << kvtest::LogText();
+            size_t mark = seen.size();
+            stop(how, first);
+            PumpFor(std::chrono::milliseconds(1000));
+            EXPECT_FALSE(SeenAfter(mark, ui::WM_STREAMER_DESTROYED, 0, 0));
+            EXPECT_TRUE(app->IsStreaming());
+            ChannelState other;
+            other.index = 1 - first;
+            Command(CMD_GET_CHANNEL_STATE, &other);
+            EXPECT_EQ(other.state, ChannelState::kStreaming);
+            // The stopped channel's stream really ended: its listener got the whole stream.
+            EXPECT_GE(listeners[first].Wait(10000), 0);
+
+            mark = seen.size();
+            stop(how, 1 - first);
+            ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAMER_DESTROYED, 0, 0); }, 10000));
+            EXPECT_TRUE(SeenAfter(mark, ui::WM_STREAMS_ENDED, 0, 0));
+            EXPECT_FALSE(app->IsStreaming());
+            EXPECT_FALSE(GetAudioRoutes().Broadcaster());
+            EXPECT_GE(listeners[1 - first].Wait(10000), 0);
+        }
+    }
+    kvtest::ChildProcess listeners[2];
+    ASSERT_TRUE(goLive(listeners));
+    Action(ACTION_STOP_STREAMS, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !app->IsStreaming() && !GetAudioRoutes().Broadcaster(); }));
+}
+
+// Going live where no channel can connect must not look live: once every channel of the
+// broadcast has failed, one box names each with the reason; while one channel streams, a
+// failing other shows only in its own row. The reason is in the channel's state for its row
+// and the mini window too.
+TEST_F(StreamNetFixture, ABroadcastThatReachesNoChannelSaysSoInOneBoxNamingEachChannelAndItsReason) {
+    Project().channels.resize(2);
+    Project().channels[0].displayName = "Main";
+    Project().channels[1].displayName = "Backup";
+    const int refused = kvtest::FreeTcpPort();
+    const std::string refusedUrl = "rtmp://127.0.0.1:" + std::to_string(refused) + "/app";
+    const std::string reason = "connection refused by 127.0.0.1:" + std::to_string(refused);
+    StartFeeding();
+    const auto failureBoxes = [&] {
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.Boxes())
+            if (box.text.rfind("Not live", 0) == 0) texts.push_back(box.text);
+        return texts;
+    };
+
+    // One channel live, one refused: no box.
+    kvtest::ChildProcess listener;
+    Listen(0, listener);
+    Project().channels[1].url = refusedUrl;
+    Project().channels[1].active = 1;
+    size_t mark = seen.size();
+    Action(ACTION_START_STREAMS, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAM_STATE, 0, 2) && SeenAfter(mark, ui::WM_STREAM_RETRY, 1, 8); }));
+    PumpFor(std::chrono::milliseconds(500));
+    EXPECT_TRUE(failureBoxes().empty());
+    ChannelState backup;
+    backup.index = 1;
+    Command(CMD_GET_CHANNEL_STATE, &backup);
+    EXPECT_NE(backup.message.find(reason), std::string::npos) << backup.message;
+    mark = seen.size();
+    Action(ACTION_STOP_STREAMS, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAMER_DESTROYED, 0, 0); }));
+
+    // Both refused: one box within a few seconds, naming both.
+    Project().channels[0].url = refusedUrl;
+    const auto start = std::chrono::steady_clock::now();
+    Action(ACTION_START_STREAMS, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !failureBoxes().empty(); }, 10000)) << kvtest::LogText();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const std::string text = failureBoxes().front();
+    for (const char* name : {"Main: ", "Backup: "}) {
+        const size_t at = text.find(name);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text.find(reason, at), std::string::npos) << text;
+    }
+    PumpFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(failureBoxes().size(), 1u);
+    Action(ACTION_STOP_STREAMS, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !GetAudioRoutes().Broadcaster(); }));
+}
+
+// A disk that fills under a recording while a channel is live: the recorder's error names the
+// folder and the full disk (the main window's box shows it), the recorder ends and reads as
+// closed (the record button goes back to idle), and the broadcast goes on.
+TEST_F(StreamNetFixture, ADiskThatFillsEndsTheRecordingWithItsReasonAndTheBroadcastGoesOn) {
+    kvtest::SmallDisk disk(64 * 1024);  // a few seconds of this test's simple pictures
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small disk here";
+    app->Options().ValueRef("rec_path") = disk.Path().string();
+    Project().channels.resize(1);
+    kvtest::ChildProcess listener;
+    Listen(0, listener);
+    StartFeeding();
+    Action(ACTION_START_STREAMS, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Seen(ui::WM_STREAM_STATE, 0, 2); }));
+    size_t mark = seen.size();
+    Record(1);
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAM_STATE, bcast::kRecorderIndex, 7); }, 60000));
+    ChannelState recorder;
+    recorder.index = bcast::kRecorderIndex;
+    Command(CMD_GET_CHANNEL_STATE, &recorder);
+    EXPECT_TRUE(recorder.flags & ChannelState::kFileRecorder);
+    EXPECT_NE(recorder.message.find("the disk holding " + disk.Path().string() + " is full"), std::string::npos)
+        << recorder.message;
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAM_STATE, bcast::kRecorderIndex, 6); }));
+    Command(CMD_GET_CHANNEL_STATE, &recorder);
+    EXPECT_EQ(recorder.state, ChannelState::kClosed);
+    EXPECT_FALSE(Recording());
+
+    PumpFor(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(SeenAfter(mark, ui::WM_STREAMS_ENDED, 0, 0));
+    ChannelState channel;
+    Command(CMD_GET_CHANNEL_STATE, &channel);
+    EXPECT_EQ(channel.state, ChannelState::kStreaming);
+    mark = seen.size();
+    Action(ACTION_STOP_STREAMS, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAMER_DESTROYED, 0, 0); }));
+    EXPECT_GE(listener.Wait(10000), 0);
+    EXPECT_GT(kvtest::Probe(folder.File("c0.flv")).duration, 2.0);
+}
+
 }  // namespace
 
 namespace {
@@ -246,6 +399,74 @@ TEST_F(StreamNetFixture, GoingLiveWhileRecordingJoinsTheRecordingAndAgainAfterTh
         ASSERT_NE(probed.Find("audio"), nullptr) << name;
         EXPECT_GT(probed.duration, 1.0) << name;
     }
+}
+
+// Every order of record, go live and their stops: while the recorder runs the user interface
+// reads it as the recorder streaming; once it has stopped, the user interface is told in the
+// way that returns the record button to idle (the broadcaster's end, or the recorder's closed
+// state while the channels stay live), and the next recording starts.
+TEST_F(StreamNetFixture, TheRecorderShowsItsRealStateInEveryOrderOfRecordLiveAndStop) {
+    Project().channels.resize(1);
+    StartFeeding();
+    const auto recorder = [&] {
+        ChannelState state;
+        state.index = bcast::kRecorderIndex;
+        Command(CMD_GET_CHANNEL_STATE, &state);
+        return state;
+    };
+    const auto streaming = [&] {
+        uint8_t live = 0;
+        Command(CMD_IS_STREAMING, &live);
+        return live != 0;
+    };
+    for (const char* order : {"RrLl", "RLrl", "RLlr", "LRrl", "LRlr"}) {
+        SCOPED_TRACE(order);
+        kvtest::ChildProcess listener;
+        Listen(0, listener);
+        Project().channels[0].active = 1;
+        bool live = false, recording = false;
+        for (const char* step = order; *step; ++step) {
+            const size_t mark = seen.size();
+            if (*step == 'R') {
+                Record(1);
+                recording = true;
+                ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAM_STATE, bcast::kRecorderIndex, 2); }));
+                const ChannelState shown = recorder();
+                EXPECT_EQ(shown.state, ChannelState::kStreaming);
+                EXPECT_TRUE(shown.flags & ChannelState::kFileRecorder);
+            } else if (*step == 'L') {
+                Action(ACTION_START_STREAMS, nullptr);
+                live = true;
+                ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAM_STATE, 0, 2); }));
+            } else if (*step == 'r') {
+                Record(0);
+                recording = false;
+                if (!live) {
+                    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAMER_DESTROYED, 0, 0); }));
+                } else {
+                    ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAM_STATE, bcast::kRecorderIndex, 6); }));
+                    // What the main window reads to put the button back to idle.
+                    const ChannelState shown = recorder();
+                    EXPECT_EQ(shown.state, ChannelState::kClosed);
+                    EXPECT_TRUE(shown.flags & ChannelState::kFileRecorder);
+                    EXPECT_TRUE(streaming());
+                }
+                EXPECT_FALSE(Recording());
+            } else {
+                Action(ACTION_STOP_STREAMS, nullptr);
+                live = false;
+                ASSERT_TRUE(PumpUntil([&] { return SeenAfter(mark, ui::WM_STREAMS_ENDED, 0, 0); }));
+                EXPECT_EQ(Recording(), recording);
+            }
+            PumpFor(std::chrono::milliseconds(300));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !GetAudioRoutes().Broadcaster(); }));
+    }
+    // The next click records again.
+    Record(1);
+    EXPECT_TRUE(Recording());
+    Record(0);
+    EXPECT_TRUE(PumpUntil([&] { return !GetAudioRoutes().Broadcaster(); }));
 }
 
 // A recording started soon after the previous one stopped has its own pacing, as the first had:

@@ -255,6 +255,31 @@ TEST_F(MiniWindowTest, ALightsClickShowsNameAndStateOpaqueAndAMoveOverTheSceneCl
     }
 }
 
+// An error longer than the strip, with an address that no blank breaks: the strip grows by as
+// many lines as it needs and paints every one of them, instead of cutting the text short.
+TEST_F(MiniWindowTest, ALongErrorWrapsOntoAsManyLinesAsItNeeds) {
+    channels_[2].message = "Could not open output file 'rtmp://live-backup.example.net:1935/app/****'\n"
+                           "connection refused by live-backup.example.net:1935";
+    Open();
+    OnGui([&] { kvtest::MouseClick(mini_->Controls().Indicators()[1]->Handle(), {2, 2}); });
+    int strip = 0, height = 0;
+    QImage shown;
+    OnGui([&] {
+        strip = ui::MiniStripHeight(mini_->TitleStrip().Theme());
+        height = pui::GetClientRect(mini_->TitleStrip().Handle()).value_or(pui::Rect{}).height;
+        shown = kvtest::GrabWindow(mini_->TitleStrip().Handle());
+    });
+    EXPECT_GT(height, 3 * strip / 2);  // three lines in place of one
+    ASSERT_EQ(shown.height(), height);
+    // Text on the last line as on the first: rows of the text's colour near the strip's bottom.
+    const uint32_t background = kvtest::PixelRgb(shown, 1, 1);
+    int lastInked = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width() / 2; ++x)
+            if (kvtest::PixelRgb(shown, x, y) != background) lastInked = y;
+    EXPECT_GT(lastInked, height - strip);
+}
+
 TEST_F(MiniWindowTest, TheGripsResizeWithTheAspectAndHideTheOverlaysWhileTheyDo) {
     Open();
     // The bottom-right grip: 100 pixels wider, the height by the aspect.
