@@ -78,28 +78,36 @@ void CApp::OnChatTip(uint8_t, const std::map<std::wstring, std::wstring>& values
 
 void CApp::ShowTipNotification(const std::string& picture, const std::string& amount, const std::string& text,
                                uint32_t durationMs) {
+    if (!vcapture::getNotifier()) {
+        g_logfile.PrintW("Can't show notification: getNotifier() returned null pointer");
+        return;
+    }
+    tipRoom_.Pass({picture, amount, text, durationMs}, [this](const WaitingTip& tip) { DisplayTip(tip); });
+}
+
+void CApp::DisplayTip(const WaitingTip& tip) {
     vcapture::INotifier* notifier = vcapture::getNotifier();
     if (!notifier) {
         g_logfile.PrintW("Can't show notification: getNotifier() returned null pointer");
         return;
     }
-    g_logfile.PrintW("Displaying tip notification: $%s, \"%s\"", amount.c_str(), text.c_str());
+    g_logfile.PrintW("Displaying tip notification: $%s, \"%s\"", tip.amount.c_str(), tip.text.c_str());
     vcapture::NotifierLayout layout;
     notifier->getLayout(layout);
     layout.mode = 1;
     // The overlay counts in signed milliseconds: a longer rule plays for the longest it can.
-    layout.duration = int32_t(std::min<uint32_t>(durationMs, std::numeric_limits<int32_t>::max()));
+    layout.duration = int32_t(std::min<uint32_t>(tip.durationMs, std::numeric_limits<int32_t>::max()));
     notifier->setLayout(layout);
     std::vector<vcapture::NotificationTemplate> items;
     notifier->getItems(items);
     int textLines = 0;
     for (vcapture::NotificationTemplate& item : items) {
         if (item.kind == 1) {
-            item.text = picture;
+            item.text = tip.picture;
         } else if (item.kind == 0) {
             // Two text lines carry the tip; a third one and everything after it keep their content.
             if (++textLines > 2) break;
-            item.text = textLines == 1 ? text : amount;
+            item.text = textLines == 1 ? tip.text : tip.amount;
         } else {
             continue;
         }
@@ -155,6 +163,8 @@ void CApp::InitChatNotifier() {
         LayoutNotifier();
     }
     g_logfile.PrintW("Finished initializing chat notifier");
+    // The overlay has its items now: the tips that came before it play.
+    tipRoom_.Open([this](const WaitingTip& tip) { DisplayTip(tip); });
 }
 
 }  // namespace kestrava
