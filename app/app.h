@@ -415,11 +415,11 @@ public:
 
     // Tip notifications (app/tip_notifications.cpp). The chat client's tip callback (its thread):
     // the tip ("u": nick, "tokens": amount digits; the kind is not looked at) is shown by the rule
-    // of the first active provider, read from the project at that moment.
+    // of the first active provider, read from the project at that moment. A tip that comes
+    // before InitChatNotifier has given the overlay its items waits until that has run.
     void OnChatTip(uint8_t kind, const std::map<std::wstring, std::wstring>& values);
     // One notification of the notifier's items with the picture and the two texts, playing for
-    // `durationMs`; any thread. Logs and shows nothing while there is no notifier; waits, when it
-    // comes before InitChatNotifier has given the overlay its items, until that has run.
+    // `durationMs`; any thread. Logs and shows nothing while there is no notifier.
     void ShowTipNotification(const std::string& picture, const std::string& amount, const std::string& text,
                              uint32_t durationMs);
     // Writes each default picture "img0N.gif" missing from the user data folder; never replaces a
@@ -434,8 +434,8 @@ public:
     void InitChatNotifier();
 
 private:
-    // Shows one tip on the notifier's items now (ShowTipNotification's work).
-    void DisplayTip(const WaitingTip& tip);
+    // One tip by the rules of the first active provider, now.
+    void ShowTip(const WaitingTip& tip);
     // The index the user interface knows a stream by: the channel whose stream index it is, the
     // recorder's own index, or -1 when no channel has it.
     int32_t UiIndexOfStream(int32_t stream) const;

@@ -64,50 +64,48 @@ vcapture::NotificationTemplate NewItem(int32_t kind, int32_t x, int32_t y, int32
 }  // namespace
 
 void CApp::OnChatTip(uint8_t, const std::map<std::wstring, std::wstring>& values) {
-    const std::string nick = Narrow(values, L"u");
-    const std::string amountText = Narrow(values, L"tokens");
-    const uint32_t amount = TipAmount(amountText);
+    if (!vcapture::getNotifier()) {
+        g_logfile.PrintW("Can't show notification: getNotifier() returned null pointer");
+        return;
+    }
+    tipRoom_.Pass({Narrow(values, L"u"), Narrow(values, L"tokens")}, [this](const WaitingTip& tip) { ShowTip(tip); });
+}
+
+void CApp::ShowTip(const WaitingTip& tip) {
+    const uint32_t amount = TipAmount(tip.amount);
     const NotifyProviderMap providers = project_.GetProviders();
     const NotifyProvider* provider = FirstActiveProvider(providers);
     const NotifyRule* rule = provider ? ChooseTipRule(provider->rules, amount) : nullptr;
     if (!rule) return;
     ShowTipNotification(TipPicture(rule->image, GetUserDataFolder()),
                         rule->showAmount ? std::to_string(amount) : std::string(),
-                        rule->showText ? TipText(rule->text, nick, amountText) : std::string(), rule->duration);
+                        rule->showText ? TipText(rule->text, tip.nick, tip.amount) : std::string(), rule->duration);
 }
 
 void CApp::ShowTipNotification(const std::string& picture, const std::string& amount, const std::string& text,
                                uint32_t durationMs) {
-    if (!vcapture::getNotifier()) {
-        g_logfile.PrintW("Can't show notification: getNotifier() returned null pointer");
-        return;
-    }
-    tipRoom_.Pass({picture, amount, text, durationMs}, [this](const WaitingTip& tip) { DisplayTip(tip); });
-}
-
-void CApp::DisplayTip(const WaitingTip& tip) {
     vcapture::INotifier* notifier = vcapture::getNotifier();
     if (!notifier) {
         g_logfile.PrintW("Can't show notification: getNotifier() returned null pointer");
         return;
     }
-    g_logfile.PrintW("Displaying tip notification: $%s, \"%s\"", tip.amount.c_str(), tip.text.c_str());
+    g_logfile.PrintW("Displaying tip notification: $%s, \"%s\"", amount.c_str(), text.c_str());
     vcapture::NotifierLayout layout;
     notifier->getLayout(layout);
     layout.mode = 1;
     // The overlay counts in signed milliseconds: a longer rule plays for the longest it can.
-    layout.duration = int32_t(std::min<uint32_t>(tip.durationMs, std::numeric_limits<int32_t>::max()));
+    layout.duration = int32_t(std::min<uint32_t>(durationMs, std::numeric_limits<int32_t>::max()));
     notifier->setLayout(layout);
     std::vector<vcapture::NotificationTemplate> items;
     notifier->getItems(items);
     int textLines = 0;
     for (vcapture::NotificationTemplate& item : items) {
         if (item.kind == 1) {
-            item.text = tip.picture;
+            item.text = picture;
         } else if (item.kind == 0) {
             // Two text lines carry the tip; a third one and everything after it keep their content.
             if (++textLines > 2) break;
-            item.text = textLines == 1 ? tip.text : tip.amount;
+            item.text = textLines == 1 ? text : amount;
         } else {
             continue;
         }
@@ -164,7 +162,7 @@ void CApp::InitChatNotifier() {
     }
     g_logfile.PrintW("Finished initializing chat notifier");
     // The overlay has its items now: the tips that came before it play.
-    tipRoom_.Open([this](const WaitingTip& tip) { DisplayTip(tip); });
+    tipRoom_.Open([this](const WaitingTip& tip) { ShowTip(tip); });
 }
 
 }  // namespace kestrava

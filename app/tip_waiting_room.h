@@ -5,7 +5,6 @@
 // waited is shown then, oldest first, and every later tip passes straight through. Any thread;
 // `show` runs under the room's lock, so tips keep their order.
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -13,11 +12,10 @@
 
 namespace kestrava {
 
+// A tip as the chat sent it.
 struct WaitingTip {
-    std::string picture;
-    std::string amount;
-    std::string text;
-    uint32_t durationMs = 0;
+    std::string nick;
+    std::string amount;  // digits, as sent
 };
 
 class TipWaitingRoom {

@@ -261,9 +261,14 @@ void FrameworkCore::Tick(const std::shared_ptr<Browser>& browser) {
     ui.PostAt(ask.nextTickNs, [weak, browser] {
         if (auto core = weak.lock()) core->Tick(browser);
     });
-    if (!ask.frame) return;
+    if (ask.frame) BeginFrame(browser, ask.picture);
+}
+
+void FrameworkCore::BeginFrame(const std::shared_ptr<Browser>& browser, bool picture) {
+    BrowserState& state = browser->State();
     Json params = {{"interval", double(state.clock.intervalNs()) / 1e6}};
-    if (ask.picture) params["screenshot"] = {{"format", "jpeg"}, {"quality", kJpegQuality}};
+    if (picture) params["screenshot"] = {{"format", "jpeg"}, {"quality", kJpegQuality}};
+    std::weak_ptr<FrameworkCore> weak = weak_from_this();
     SendToPage(state, "HeadlessExperimental.beginFrame", params, [weak, browser](DevToolsReply&& reply) {
         if (auto core = weak.lock())
             core->ui.Post([weak, browser, reply = std::move(reply)] {
@@ -275,21 +280,26 @@ void FrameworkCore::Tick(const std::shared_ptr<Browser>& browser) {
 void FrameworkCore::FrameAnswered(const std::shared_ptr<Browser>& browser, const DevToolsReply& reply) {
     BrowserState& state = browser->State();
     auto frame = reply.ok ? ParseBeginFrameResult(reply.result) : std::nullopt;
+    bool owed = false;
+    bool changed = false;
     if (!frame) {
         // A frame refused (the page is between documents): the next tick asks again.
-        state.clock.Failed();
-        return;
+        owed = state.clock.Failed();
+    } else if (!frame->picture) {
+        owed = state.clock.Answered(frame->hasDamage, false);
+    } else {
+        state.lastSignNs = sys::MonotonicNs();
+        state.stuck = false;
+        // A frame that is asked for its picture counts as changed whatever the page did; only
+        // the picture itself tells a page that stands still.
+        changed = *frame->picture != state.lastPicture;
+        owed = state.clock.Answered(changed, true);
     }
-    if (!frame->picture) {
-        state.clock.Answered(frame->hasDamage, false);
-        return;
+    // The next frame is drawn while this picture is decoded.
+    if (owed && !state.closed) {
+        const FrameClock::Ask ask = state.clock.AskOwed(state.hidden);
+        if (ask.frame) BeginFrame(browser, ask.picture);
     }
-    state.lastSignNs = sys::MonotonicNs();
-    state.stuck = false;
-    // A frame that is asked for its picture counts as changed whatever the page did; only the
-    // picture itself tells a page that stands still.
-    const bool changed = *frame->picture != state.lastPicture;
-    state.clock.Answered(changed, true);
     if (!changed || state.closed) return;
     state.lastPicture = std::move(*frame->picture);
     Paint(browser, state.lastPicture);

@@ -72,6 +72,7 @@ struct FrameworkCore : std::enable_shared_from_this<FrameworkCore> {
     void HandleEvent(const DevToolsMessage& message);
     // The page's frame clock: asks for a frame (and its picture) as the clock says, until closed.
     void Tick(const std::shared_ptr<Browser>& browser);
+    void BeginFrame(const std::shared_ptr<Browser>& browser, bool picture);
     void FrameAnswered(const std::shared_ptr<Browser>& browser, const DevToolsReply& reply);
     void Paint(const std::shared_ptr<Browser>& browser, std::string_view picture);
     void Closed(const std::shared_ptr<Browser>& browser);
