@@ -4,12 +4,16 @@
 // for the animation, 0.05 for a still page) and the time from the start to the first picture
 // (budget: 1.5 s). Pictures are BGRA as kestrava's web-page source asks.
 //
-//   build/bin/page_renderer [bgr] [still] [three]
-//     bgr    packed BGR pictures instead (brovix then converts each picture)
-//     still  a page that shows one picture and then stands still, in place of the animation
-//     three  three pages started together: each one's first picture (budget: all within 3 s)
+//   build/bin/page_renderer [bgr] [still] [three] [recover] [URL]
+//     bgr      packed BGR pictures instead (brovix then converts each picture)
+//     still    a page that shows one picture and then stands still, in place of the animation
+//     three    three pages started together: each one's first picture (budget: all within 3 s)
+//     recover  after the count, kills brovix's Chromium (SIGKILL) and prints how long the page
+//              took to show again (budget: 5 s)
+//     URL      another page to show (an address with "://" or a data: address)
 // Run it by hand, three times, and give the load average beside each figure.
 #include <dirent.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -81,6 +85,18 @@ double TreeCpuSeconds(pid_t root) {
     return total;
 }
 
+// The Chromium that brovix started (its child), -1 when there is none.
+pid_t ChromiumOf(pid_t brovix) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream file(entry.path() / "stat");
+        std::string pid, name, state;
+        pid_t parent = 0;
+        if (file >> pid >> name >> state >> parent && parent == brovix && name.rfind("(chromium", 0) == 0)
+            return pid_t(std::stol(pid));
+    }
+    return -1;
+}
+
 std::string LoadAverage() {
     std::ifstream file("/proc/loadavg");
     std::string one, five, fifteen;
@@ -124,9 +140,29 @@ struct Page {
     }
 };
 
-int MeasureOne(bool bgr, bool still) {
+// Kills the page's Chromium; the seconds until a picture of the Chromium brovix starts again.
+double Recover(Page& page) {
+    const pid_t brovix = page.link->peerPid();
+    const pid_t chromium = ChromiumOf(brovix);
+    if (chromium <= 0 || kill(chromium, SIGKILL) != 0) return -1;
+    const auto killed = Clock::now();
+    const auto giveUp = killed + kFirstPictureBound;
+    pid_t again = -1;
+    while ((again = ChromiumOf(brovix)) <= 0 || again == chromium) {
+        if (Clock::now() > giveUp) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const long before = page.records.load();
+    while (page.records.load() == before) {
+        if (Clock::now() > giveUp) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::chrono::duration<double>(Clock::now() - killed).count();
+}
+
+int MeasureOne(const char* url, bool bgr, bool still, bool recover) {
     Page page;
-    if (!page.Start(still ? kStillPage : kCanvasPage, bgr)) {
+    if (!page.Start(url, bgr)) {
         std::fprintf(stderr, "page_renderer: brovix did not start\n");
         return 1;
     }
@@ -151,6 +187,12 @@ int MeasureOne(bool bgr, bool still) {
                     cpu / seconds, still ? "0.05" : "0.6", delivered ? cpu / delivered : 0.0, page.FirstSeconds(),
                     LoadAverage().c_str());
         status = 0;
+        if (recover) {
+            const double seconds = Recover(page);
+            std::printf("page_renderer: Chromium killed, the page showed again after %.2f s (budget 5), load %s\n",
+                        seconds, LoadAverage().c_str());
+            if (seconds < 0) status = 1;
+        }
     }
     page.Stop();
     return status;
@@ -177,12 +219,16 @@ int MeasureThree(bool bgr) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool bgr = false, still = false, three = false;
+    bool bgr = false, still = false, three = false, recover = false;
+    const char* url = nullptr;
     for (int i = 1; i < argc; ++i) {
         bgr |= std::strcmp(argv[i], "bgr") == 0;
         still |= std::strcmp(argv[i], "still") == 0;
         three |= std::strcmp(argv[i], "three") == 0;
+        recover |= std::strcmp(argv[i], "recover") == 0;
+        if (std::strstr(argv[i], "://") || std::strncmp(argv[i], "data:", 5) == 0) url = argv[i];
     }
+    if (!url) url = still ? kStillPage : kCanvasPage;
     // A runtime folder of its own: link names and the instance lock meet no running kestrava.
     std::string runtime = (std::filesystem::temp_directory_path() / "page-renderer-bench.XXXXXX").string();
     if (!mkdtemp(runtime.data())) return 1;
@@ -194,7 +240,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "page_renderer: cannot hold kestrava's instance lock\n");
             return 1;
         }
-        status = three ? MeasureThree(bgr) : MeasureOne(bgr, still);
+        status = three ? MeasureThree(bgr) : MeasureOne(url, bgr, still, recover);
     }
     std::filesystem::remove_all(runtime);
     return status;

@@ -10,7 +10,8 @@
 // then watches the brovix process. A brovix that ends (a Chromium that cannot start, a crash)
 // is noticed by its process within kPeerLookMs: the layer keeps the loading picture, the log
 // says why (once per reason and source) and the source counts as stopped, so that the next
-// start tries again.
+// start tries again. Every wait of the link thread ends when the link is closed, which stop
+// does before it joins the thread.
 //
 // Threads: the caller's (UI or core) for start, stop, the setters and the thumbnail; the link
 // thread; the link's video and audio readers deliver pictures and sound; the loading thread
