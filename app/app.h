@@ -19,6 +19,7 @@
 #include "app/services/recent_thumbnails.h"
 #include "app/services/thumbnail_deleter.h"
 #include "app/services/thumbnail_writer.h"
+#include "app/tip_waiting_room.h"
 #include "base/auto_lock.h"
 #include "base/fit_inside.h"
 #include "base/notifier_layout_query.h"
@@ -416,7 +417,8 @@ public:
 
     // Tip notifications (app/tip_notifications.cpp). The chat client's tip callback (its thread):
     // the tip ("u": nick, "tokens": amount digits; the kind is not looked at) is shown by the rule
-    // of the first active provider, read from the project at that moment.
+    // of the first active provider, read from the project at that moment. A tip that comes
+    // before InitChatNotifier has given the overlay its items waits until that has run.
     void OnChatTip(uint8_t kind, const std::map<std::wstring, std::wstring>& values);
     // One notification of the notifier's items with the picture and the two texts, playing for
     // `durationMs`; any thread. Logs and shows nothing while there is no notifier.
@@ -434,6 +436,8 @@ public:
     void InitChatNotifier();
 
 private:
+    // One tip by the rules of the first active provider, now.
+    void ShowTip(const WaitingTip& tip);
     // The index the user interface knows a stream by: the channel whose stream index it is, the
     // recorder's own index, or -1 when no channel has it.
     int32_t UiIndexOfStream(int32_t stream) const;
@@ -529,6 +533,7 @@ private:
     CriticalSection chatLock_;                    // replacing and stopping the chat client
     std::unique_ptr<ChatClient> chatClient_;      // the running client, or null (chatLock_)
     std::shared_ptr<ChatTipGate> chatTipGate_;    // what that client's tips pass through (chatLock_)
+    TipWaitingRoom tipRoom_;                      // tips that came before InitChatNotifier
 };
 
 // The sink a video file hands its sound to (the file's sender thread): plain blocks go to the

@@ -64,16 +64,22 @@ vcapture::NotificationTemplate NewItem(int32_t kind, int32_t x, int32_t y, int32
 }  // namespace
 
 void CApp::OnChatTip(uint8_t, const std::map<std::wstring, std::wstring>& values) {
-    const std::string nick = Narrow(values, L"u");
-    const std::string amountText = Narrow(values, L"tokens");
-    const uint32_t amount = TipAmount(amountText);
+    if (!vcapture::getNotifier()) {
+        g_logfile.PrintW("Can't show notification: getNotifier() returned null pointer");
+        return;
+    }
+    tipRoom_.Pass({Narrow(values, L"u"), Narrow(values, L"tokens")}, [this](const WaitingTip& tip) { ShowTip(tip); });
+}
+
+void CApp::ShowTip(const WaitingTip& tip) {
+    const uint32_t amount = TipAmount(tip.amount);
     const NotifyProviderMap providers = project_.GetProviders();
     const NotifyProvider* provider = FirstActiveProvider(providers);
     const NotifyRule* rule = provider ? ChooseTipRule(provider->rules, amount) : nullptr;
     if (!rule) return;
     ShowTipNotification(TipPicture(rule->image, GetUserDataFolder()),
                         rule->showAmount ? std::to_string(amount) : std::string(),
-                        rule->showText ? TipText(rule->text, nick, amountText) : std::string(), rule->duration);
+                        rule->showText ? TipText(rule->text, tip.nick, tip.amount) : std::string(), rule->duration);
 }
 
 void CApp::ShowTipNotification(const std::string& picture, const std::string& amount, const std::string& text,
@@ -155,6 +161,8 @@ void CApp::InitChatNotifier() {
         LayoutNotifier();
     }
     g_logfile.PrintW("Finished initializing chat notifier");
+    // The overlay has its items now: the tips that came before it play.
+    tipRoom_.Open([this](const WaitingTip& tip) { ShowTip(tip); });
 }
 
 }  // namespace kestrava

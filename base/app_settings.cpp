@@ -12,15 +12,15 @@ namespace {
 std::mutex g_settingsLock;
 std::optional<AppSettings> g_settings;  // guarded by g_settingsLock; empty until loaded
 
-AppSettings ReadTable(const std::filesystem::path& table) {
+}  // namespace
+
+AppSettings ReadAppSettings(const std::filesystem::path& table) {
     std::ifstream file(table, std::ios::binary);
     if (!file) return {};
     std::ostringstream text;
     text << file.rdbuf();
     return ParseAppSettings(text.str());
 }
-
-}  // namespace
 
 AppSettings ParseAppSettings(std::string_view text) {
     AppSettings settings;
@@ -38,14 +38,14 @@ AppSettings ParseAppSettings(std::string_view text) {
 }
 
 void LoadAppSettings(const std::filesystem::path& table) {
-    AppSettings settings = ReadTable(table);
+    AppSettings settings = ReadAppSettings(table);
     std::lock_guard<std::mutex> guard(g_settingsLock);
     g_settings = std::move(settings);
 }
 
 std::string GetAppSetting(std::string_view name) {
     std::lock_guard<std::mutex> guard(g_settingsLock);
-    if (!g_settings) g_settings = ReadTable(DefaultAppSettingsFile());
+    if (!g_settings) g_settings = ReadAppSettings(DefaultAppSettingsFile());
     const auto found = g_settings->find(name);
     return found == g_settings->end() ? std::string() : found->second;
 }

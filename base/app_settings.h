@@ -16,6 +16,8 @@ using AppSettings = std::map<std::string, std::string, std::less<>>;
 // with the same name wins. The value is the rest of the line after the first TAB, CR removed.
 AppSettings ParseAppSettings(std::string_view text);
 
+// The table in that file (empty when it cannot be read), such as another program's.
+AppSettings ReadAppSettings(const std::filesystem::path& table);
 // Makes the process-wide table the contents of the file (empty when it cannot be read).
 void LoadAppSettings(const std::filesystem::path& table);
 // The value of a setting; "" when the table does not name it. The first call without an

@@ -40,6 +40,16 @@ void BrowserClient::OnBeforeClose(platform::web::Browser&) {
     if (const std::shared_ptr<BrowserSource> source = Source()) source->setLoaded(false);
 }
 
+void BrowserClient::OnRenderProcessTerminated(platform::web::Browser&, const std::string& status) {
+    if (const std::shared_ptr<BrowserSource> source = Source()) source->remakeFailedPage("its renderer " + status);
+}
+
+void BrowserClient::OnRenderProcessUnresponsive(platform::web::Browser&) {
+    if (const std::shared_ptr<BrowserSource> source = Source())
+        source->remakeFailedPage("it gave no picture and no answer for " +
+                                 std::to_string(kUnresponsiveMs / 1000) + " s");
+}
+
 void BrowserClient::OnAudioStreamStarted(platform::web::Browser&, int, int, int) {
     // The sink delivers the link's format whatever the page plays, so the stream's own channels
     // and rate need no converting.

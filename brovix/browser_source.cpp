@@ -1,5 +1,8 @@
 #include "brovix/browser_source.h"
 
+#include <cstdio>
+
+#include "base/page_address.h"
 #include "brovix/browser_client.h"
 
 namespace brovix {
@@ -35,12 +38,32 @@ void BrowserSource::applySettings(bool recreate, const std::optional<BrowserSour
         std::lock_guard<std::mutex> guard(lock_);
         settings_ = *settings;
     }
-    if (recreate && (loaded() || link_.contentFlag())) {
-        setLoaded(false);
-        PostBrowserTask([](BrowserSource& source, const Current& current) { source.closeBrowser(current); });
-        PostUiTask([](BrowserSource& source) { source.createBrowser(); });
-    }
+    if (recreate && (loaded() || link_.contentFlag())) recreateBrowser();
     pictures_.ResetConverter();
+}
+
+void BrowserSource::remake() {
+    if (!browser()) return;
+    recreateBrowser();
+    pictures_.ResetConverter();
+}
+
+void BrowserSource::remakeFailedPage(const std::string& why) {
+    std::string target;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        target = settings_.target;
+    }
+    std::fprintf(stderr, "brovix: the page %s failed (%s); making it anew\n", MaskPageAddress(target).c_str(),
+                 why.c_str());
+    std::fflush(stderr);
+    remake();
+}
+
+void BrowserSource::recreateBrowser() {
+    setLoaded(false);
+    PostBrowserTask([](BrowserSource& source, const Current& current) { source.closeBrowser(current); });
+    PostUiTask([](BrowserSource& source) { source.createBrowser(); });
 }
 
 bool BrowserSource::paint(const uint8_t* bgra, int width, int height) {

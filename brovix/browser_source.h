@@ -52,6 +52,11 @@ public:
     // Takes the settings when given; with `recreate`, closes the current browser and makes a new
     // one (always so while the link carries the page's content).
     void applySettings(bool recreate, const std::optional<BrowserSourceSettings>& settings);
+    // Makes the current page anew (a new browser with the settings applied last), for a page whose
+    // renderer crashed, hung or ended with its Chromium; nothing before the first browser.
+    void remake();
+    // The same for a page that failed while shown, said on stderr with its address (keys masked).
+    void remakeFailedPage(const std::string& why);
     // A wheel turn on the page: dropped until the current browser's page has loaded.
     void scroll(int32_t dx, int32_t dy);
     // Vertical by `second` first, then horizontal by `first`; a zero sends nothing.
@@ -88,6 +93,8 @@ private:
         std::shared_ptr<platform::web::Browser> browser;
         std::shared_ptr<BrowserClient> client;
     };
+    // Closes the current browser and makes a new one, through UI tasks.
+    void recreateBrowser();
     // UI thread only.
     void createBrowser();
     void closeBrowser(const Current& current);

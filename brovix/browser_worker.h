@@ -1,8 +1,7 @@
 #pragma once
-// The browser source's worker: starts the link's endpoint, then applies every "Update" by
-// re-creating the browser with the values the endpoint holds, looking every 10 ms. When the
-// endpoint cannot start, it says why on stderr and clears the link's open flag, which ends
-// the process.
+// The browser source's worker: applies every "Update" by re-creating the browser with the
+// values the endpoint (started already) holds, looking every 10 ms. When that fails, it says
+// why on stderr and clears the link's open flag, which ends the process.
 #include "brovix/browser_source.h"
 #include "video/sources/avlink/server.h"
 

@@ -5,10 +5,13 @@
 // other threads, wait for that end.
 #include <functional>
 
+#include "video/sources/avlink/peer_exit.h"
+
 namespace brovix {
 
-inline constexpr int kExitClosed = 0;      // "close", a failed link start, a failed framework start
-inline constexpr int kExitOrphaned = 255;  // the main program's instance lock is gone (-1)
+inline constexpr int kExitClosed = avlink::kPeerExitClosed;          // "close", a failed link start
+inline constexpr int kExitNoRenderer = avlink::kPeerExitNoRenderer;  // Chromium could not be started
+inline constexpr int kExitOrphaned = avlink::kPeerExitOrphaned;      // kestrava's instance lock is gone
 
 // The step that runs before the process ends; set once, before any thread may call EndProcess.
 void SetFinalStep(std::function<void()> step);

@@ -1,7 +1,10 @@
 #pragma once
-// The browser process's run: starts the page renderer's framework, makes the browser source
-// and its worker, then waits until the link's open flag is cleared ("close", or a link that
-// could not start) and ends the process with kExitClosed.
+// The browser process's run: starts its end of the link, then the page renderer's framework,
+// makes the browser source and its worker, then waits until the link's open flag is cleared
+// ("close", or a failure of the worker) and ends the process with kExitClosed. A link that
+// cannot start ends it with kExitClosed, a Chromium that cannot start with kExitNoRenderer.
+// When Chromium ends while the page shows, it is started again (RestartBackOff) and the page
+// made anew; each restart is said on stderr.
 #include "brovix/command_handler.h"
 #include "brovix/page_sound.h"
 #include "platform/web/framework.h"

@@ -160,11 +160,32 @@ bool PeerProcess::Start(const std::filesystem::path& program, const std::vector<
 
 void PeerProcess::KillGroup() {
     if (pid_ <= 0) return;
-    // The leader is ours to reap, so its id (and the group's) cannot be reused before this kill.
+    // Before the leader is reaped its id (and the group's) cannot be reused; once reaped, the id
+    // stays the group's while any member of the group is left, which is what this kill is for.
     kill(-pid_, SIGKILL);
     int status = 0;
-    WaitForExit(pid_, status);
+    if (!exit_) WaitForExit(pid_, status);
     pid_ = -1;
+    exit_.reset();
+}
+
+std::optional<int> PeerProcess::Ended() {
+    if (pid_ <= 0 || exit_) return exit_;
+    int status = 0;
+    pid_t reaped;
+    do {
+        reaped = waitpid(pid_, &status, WNOHANG);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped == pid_) exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exit_;
+}
+
+std::optional<int> PeerProcess::WaitForEnd(uint32_t timeoutMs) {
+    constexpr uint32_t kLookMs = 5;
+    for (uint32_t waited = 0;; waited += kLookMs) {
+        if (Ended() || pid_ <= 0 || waited >= timeoutMs) return exit_;
+        usleep(kLookMs * 1000);
+    }
 }
 
 std::filesystem::path FindProgramOnPath(const std::string& name) {

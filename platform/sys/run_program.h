@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,20 @@ public:
     }
     bool Start(const std::filesystem::path& program, const std::vector<std::string>& args, const Options& options);
     // Kills the process group (SIGKILL) and waits for the leader; nothing when none was started.
+    // A leader already seen ending (Ended) is not waited for again; the rest of its group is killed.
     void KillGroup();
     bool Started() const { return pid_ > 0; }
     pid_t Pid() const { return pid_; }
 
+    // Whether the leader has ended by itself, without waiting: then its exit code, or 128 + the
+    // signal that ended it; empty while it runs (and when none was started).
+    std::optional<int> Ended();
+    // Waits up to `timeoutMs` for the leader to end by itself; what Ended then gives.
+    std::optional<int> WaitForEnd(uint32_t timeoutMs);
+
 private:
     pid_t pid_ = -1;
+    std::optional<int> exit_;  // the leader was reaped with this exit
 };
 
 // The absolute path of the first executable file of that name in the folders of $PATH, as a

@@ -14,15 +14,8 @@ Browser::Browser(std::shared_ptr<BrowserState> state) : state_(std::move(state))
 
 int Browser::GetIdentifier() const { return state_->identifier; }
 
-void BrowserHost::WasHidden(bool hidden) {
-    auto core = CoreOf(state_);
-    // Without a screencast there is nothing to stop or start.
-    if (!core || state_.screencast.is_null()) return;
-    if (hidden)
-        core->SendToPage(state_, "Page.stopScreencast", Json::object());
-    else
-        core->SendToPage(state_, "Page.startScreencast", state_.screencast);
-}
+// Its frame clock asks for no frame while it is hidden.
+void BrowserHost::WasHidden(bool hidden) { state_.hidden = hidden; }
 
 void BrowserHost::CloseBrowser(bool /*forceClose: no page handler ever delays a close here*/) {
     auto core = CoreOf(state_);

@@ -25,6 +25,10 @@ std::vector<std::string> ChromiumProcess::Arguments(const std::filesystem::path&
         "--user-data-dir=" + profile.string(),
         // Pop-ups never open: no new page, so no target we would have to attach to or render.
         "--block-new-web-contents",
+        // A page is drawn only when its frame is asked for: at the frame rate wanted, not
+        // Chromium's own 60, and not at all while it is still or hidden.
+        "--enable-begin-frame-control",
+        "--run-all-compositor-stages-before-draw",
     };
     if (asRoot) args.push_back("--no-sandbox");
     args.insert(args.end(), switches.begin(), switches.end());

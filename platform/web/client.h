@@ -81,6 +81,19 @@ public:
     virtual void OnAudioStreamStopped(Browser& browser) = 0;
 };
 
+class RequestHandler {
+public:
+    virtual ~RequestHandler() = default;
+    // The page's renderer process ended (crashed, killed or out of memory): the page shows
+    // nothing more until it is made again. `status` is Chromium's word for how it ended.
+    virtual void OnRenderProcessTerminated(Browser& browser, const std::string& status) = 0;
+    // A page in view gave no picture and answered no probe for kUnresponsiveMs: its renderer is
+    // stuck (a script that never returns, a hung process). Said once per time it gets stuck.
+    virtual void OnRenderProcessUnresponsive(Browser& browser) = 0;
+
+    static constexpr uint32_t kUnresponsiveMs = 10000;
+};
+
 class Client {
 public:
     virtual ~Client() = default;
@@ -89,6 +102,7 @@ public:
     virtual LifeSpanHandler* GetLifeSpanHandler() { return nullptr; }
     virtual DisplayHandler* GetDisplayHandler() { return nullptr; }
     virtual ContextMenuHandler* GetContextMenuHandler() { return nullptr; }
+    virtual RequestHandler* GetRequestHandler() { return nullptr; }
     // Asked for each stream event of the page's sound; none: the sound is not wanted.
     virtual AudioHandler* GetAudioHandler() { return nullptr; }
 };

@@ -24,11 +24,11 @@ std::string ArgumentText(const Json& argument) {
 
 }  // namespace
 
-std::optional<ScreencastFrameEvent> ParseScreencastFrame(const Json& params) {
-    auto data = StringField(params, "data");
-    const auto ackId = IntegerField(params, "sessionId");
-    if (!data || !ackId) return std::nullopt;
-    return ScreencastFrameEvent{std::move(*data), *ackId};
+std::optional<BeginFrameResult> ParseBeginFrameResult(const Json& result) {
+    if (!result.is_object()) return std::nullopt;
+    const auto damage = result.find("hasDamage");
+    if (damage == result.end() || !damage->is_boolean()) return std::nullopt;
+    return BeginFrameResult{damage->get<bool>(), StringField(result, "screenshotData")};
 }
 
 std::optional<DocumentResponse> ParseDocumentResponse(const Json& params) {

@@ -1,5 +1,5 @@
 #pragma once
-// The fields the framework reads from Chromium's events, taken out of their parameters with
+// The fields the framework reads from Chromium's events and answers, taken out of their parameters with
 // every type checked: an event that lacks what it needs gives nothing and is ignored.
 #include <cstdint>
 #include <optional>
@@ -9,12 +9,13 @@
 
 namespace platform::web {
 
-// "Page.screencastFrame": a picture (base64 JPEG) and the number that acknowledges it.
-struct ScreencastFrameEvent {
-    std::string data;
-    int64_t ackId = 0;
+// The answer to "HeadlessExperimental.beginFrame": whether the frame changed the page, and its
+// picture (base64 JPEG) when one was asked for.
+struct BeginFrameResult {
+    bool hasDamage = false;
+    std::optional<std::string> picture;
 };
-std::optional<ScreencastFrameEvent> ParseScreencastFrame(const Json& params);
+std::optional<BeginFrameResult> ParseBeginFrameResult(const Json& result);
 
 // "Network.responseReceived" for a frame's document (other resources give nothing).
 struct DocumentResponse {

@@ -1,5 +1,5 @@
 #pragma once
-// Turns one screencast picture (base64 of a JPEG) into the view's BGRA pixels: top row first,
+// Turns one picture of a page's frame (base64 of a JPEG) into the view's BGRA pixels: top row first,
 // row stride width x 4, alpha 255. A picture of another size than the view is scaled to it;
 // one that cannot be decoded, or is far larger than the view, is refused (its memory is never
 // taken). One decoder per thread.

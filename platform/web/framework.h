@@ -6,14 +6,21 @@
 //
 // Each start runs one `chromium-headless-shell` (its own process
 // group, a temporary profile, the DevTools pipe and never a port; see chromium_process.h). Each
-// browser is a DevTools page target: its pictures come from the page's screencast (JPEG,
-// quality 90), decoded to BGRA, at most one per frame interval.
+// browser is a DevTools page target whose frames are drawn only when asked for, one per frame
+// interval while it is shown (FrameClock); a frame that follows a change brings its picture
+// (JPEG, quality 90), decoded to BGRA at the view's size. A still or hidden page costs next to
+// nothing.
 //
 //   platform::web::Framework framework;
 //   if (!framework.Start({.program = "/usr/lib/chromium/chromium-headless-shell"})) Fail(framework.Error());
 //   framework.PostTask([&] { browser = framework.CreateBrowserSync({1280, 720}, client, url, {30}); });
 //   ...
 //   framework.Shutdown();
+//
+// A page whose renderer crashes is reported to its request handler (OnRenderProcessTerminated)
+// at once; a page in view that gives no picture for 2 s is probed (a script evaluation) every
+// second, and one that gave neither a picture nor an answer for 10 s is reported as
+// unresponsive (OnRenderProcessUnresponsive). What to do about it is the client's choice.
 //
 // If Chromium dies or its pipe breaks, the framework ends: every open browser gets OnBeforeClose,
 // then `onEnded` is called with the reason (both on the UI thread); Error() gives it too.

@@ -13,9 +13,14 @@ constexpr uint32_t kStartBoundMs = 20000;
 // One command while a browser is made.
 constexpr uint32_t kCommandBoundMs = 10000;
 constexpr int kMaxViewSide = 16384;
-// Quality 90: PNG pictures cost about three times the time, and JPEG at 90 stays within a few
-// levels of the page's colours.
+// Quality 90: JPEG at 90 stays within a few levels of the page's colours; PNG (which would keep
+// the page's alpha) costs more to make and to read, WebP lossy three times the time.
 constexpr int kJpegQuality = 90;
+constexpr int64_t kWatchIntervalNs = 1'000'000'000;
+// A page that gave no picture for this long is asked whether its renderer still answers; a
+// still page answers, a stuck one does not.
+constexpr int64_t kProbeAfterNs = 2'000'000'000;
+constexpr int64_t kUnresponsiveNs = int64_t(RequestHandler::kUnresponsiveMs) * 1'000'000;
 
 }  // namespace
 
@@ -46,6 +51,9 @@ bool FrameworkCore::Start(std::string& why) {
         std::lock_guard<std::mutex> guard(lock);
         started = true;
     }
+    ui.PostAt(sys::MonotonicNs() + kWatchIntervalNs, [weak] {
+        if (auto core = weak.lock()) core->Watch();
+    });
     // A break between the answer and now was not taken for an end: take it now.
     if (connection->Broken()) OnBroken(connection->Error());
     return true;
@@ -138,11 +146,16 @@ std::shared_ptr<Browser> FrameworkCore::CreateBrowser(const WindowInfo& window, 
     if (state->width <= 0 || state->height <= 0 || state->width > kMaxViewSide || state->height > kMaxViewSide)
         return refuse("view size " + std::to_string(state->width) + "x" + std::to_string(state->height));
     const int rate = browserSettings.windowlessFrameRate;
-    state->pacer = FramePacer(1'000'000'000 / (rate >= 1 && rate <= 60 ? rate : 30));
+    state->clock = FrameClock(1'000'000'000 / (rate >= 1 && rate <= 60 ? rate : 30));
+    state->rendered = render != nullptr;
 
-    const DevToolsReply target = connection->Call(
-        "Target.createTarget", {{"url", "about:blank"}, {"width", state->width}, {"height", state->height}}, "",
-        kCommandBoundMs);
+    // Its frames are drawn only when asked for (Tick).
+    const DevToolsReply target = connection->Call("Target.createTarget",
+                                                  {{"url", "about:blank"},
+                                                   {"width", state->width},
+                                                   {"height", state->height},
+                                                   {"enableBeginFrameControl", true}},
+                                                  "", kCommandBoundMs);
     const auto targetId = StringField(target.result, "targetId");
     if (!target.ok || !targetId) return refuse("Target.createTarget: " + target.error);
     state->targetId = *targetId;
@@ -163,6 +176,7 @@ std::shared_ptr<Browser> FrameworkCore::CreateBrowser(const WindowInfo& window, 
 
     std::vector<std::pair<std::string, Json>> setup = {
         {"Page.enable", Json::object()},
+        {"Inspector.enable", Json::object()},  // tells of a crashed renderer
         {"Network.enable", Json::object()},
         {"Emulation.setDeviceMetricsOverride",
          {{"width", state->width}, {"height", state->height}, {"deviceScaleFactor", 1}, {"mobile", false}}},
@@ -170,11 +184,6 @@ std::shared_ptr<Browser> FrameworkCore::CreateBrowser(const WindowInfo& window, 
     if (state->client && state->client->GetDisplayHandler()) setup.push_back({"Runtime.enable", Json::object()});
     for (const std::string& script : settings.documentScripts)
         setup.push_back({"Page.addScriptToEvaluateOnNewDocument", {{"source", script}}});
-    if (render) {
-        state->screencast = {{"format", "jpeg"},          {"quality", kJpegQuality}, {"maxWidth", state->width},
-                             {"maxHeight", state->height}, {"everyNthFrame", 1}};
-        setup.push_back({"Page.startScreencast", state->screencast});
-    }
     for (const auto& [method, params] : setup) {
         const DevToolsReply reply = connection->Call(method, params, state->sessionId, kCommandBoundMs);
         if (!reply.ok) {
@@ -189,6 +198,8 @@ std::shared_ptr<Browser> FrameworkCore::CreateBrowser(const WindowInfo& window, 
     }
     // Not awaited: Chromium answers a navigation only once the page's server has, if ever.
     if (!url.empty()) SendToPage(*state, "Page.navigate", {{"url", url}});
+    state->lastSignNs = sys::MonotonicNs();
+    if (state->rendered) Tick(browser);
     return browser;
 }
 
@@ -218,9 +229,7 @@ void FrameworkCore::HandleEvent(const DevToolsMessage& message) {
     if (!browser) return;
     BrowserState& state = browser->State();
     Client* client = state.client.get();
-    if (message.method == "Page.screencastFrame") {
-        if (auto frame = ParseScreencastFrame(message.params)) HandleFrame(browser, std::move(*frame));
-    } else if (message.method == "Page.frameStartedLoading") {
+    if (message.method == "Page.frameStartedLoading") {
         if (const auto frameId = ParseFrameId(message.params)) state.loads.Started(*frameId);
     } else if (message.method == "Network.responseReceived") {
         if (const auto response = ParseDocumentResponse(message.params))
@@ -231,6 +240,8 @@ void FrameworkCore::HandleEvent(const DevToolsMessage& message) {
         LoadHandler* handler = client ? client->GetLoadHandler() : nullptr;
         // The main frame's id is its target's.
         if (status && handler) handler->OnLoadEnd(*browser, Frame{*frameId, *frameId == state.targetId}, *status);
+    } else if (message.method == "Inspector.targetCrashed") {
+        Crashed(browser);
     } else if (message.method == "Page.windowOpen") {
         const auto url = ParseWindowOpenUrl(message.params);
         LifeSpanHandler* handler = client ? client->GetLifeSpanHandler() : nullptr;
@@ -242,31 +253,64 @@ void FrameworkCore::HandleEvent(const DevToolsMessage& message) {
     }
 }
 
-void FrameworkCore::HandleFrame(const std::shared_ptr<Browser>& browser, ScreencastFrameEvent frame) {
+void FrameworkCore::Tick(const std::shared_ptr<Browser>& browser) {
     BrowserState& state = browser->State();
-    FramePacer::Offered offered = state.pacer.Offer(std::move(frame), sys::MonotonicNs());
-    if (offered.replaced) Acknowledge(state, *offered.replaced);
-    if (!offered.paintAtNs) return;
+    if (state.closed) return;
+    const FrameClock::Ask ask = state.clock.Tick(state.hidden, sys::MonotonicNs());
     std::weak_ptr<FrameworkCore> weak = weak_from_this();
-    ui.PostAt(*offered.paintAtNs, [weak, browser] {
-        if (auto core = weak.lock()) core->Paint(browser);
+    ui.PostAt(ask.nextTickNs, [weak, browser] {
+        if (auto core = weak.lock()) core->Tick(browser);
+    });
+    if (ask.frame) BeginFrame(browser, ask.picture);
+}
+
+void FrameworkCore::BeginFrame(const std::shared_ptr<Browser>& browser, bool picture) {
+    BrowserState& state = browser->State();
+    Json params = {{"interval", double(state.clock.intervalNs()) / 1e6}};
+    if (picture) params["screenshot"] = {{"format", "jpeg"}, {"quality", kJpegQuality}};
+    std::weak_ptr<FrameworkCore> weak = weak_from_this();
+    SendToPage(state, "HeadlessExperimental.beginFrame", params, [weak, browser](DevToolsReply&& reply) {
+        if (auto core = weak.lock())
+            core->ui.Post([weak, browser, reply = std::move(reply)] {
+                if (auto alive = weak.lock()) alive->FrameAnswered(browser, reply);
+            });
     });
 }
 
-void FrameworkCore::Paint(const std::shared_ptr<Browser>& browser) {
+void FrameworkCore::FrameAnswered(const std::shared_ptr<Browser>& browser, const DevToolsReply& reply) {
     BrowserState& state = browser->State();
-    const auto frame = state.pacer.Take(sys::MonotonicNs());
-    if (!frame || state.closed) return;
-    RenderHandler* render = state.client ? state.client->GetRenderHandler() : nullptr;
-    // An undecodable picture is dropped: acknowledged, never painted.
-    if (render && decoder.Decode(frame->data, state.width, state.height, pixels))
-        render->OnPaint(*browser, pixels.data(), state.width, state.height);
-    // Acknowledged after use: Chromium sends the next picture only then.
-    Acknowledge(state, *frame);
+    auto frame = reply.ok ? ParseBeginFrameResult(reply.result) : std::nullopt;
+    bool owed = false;
+    bool changed = false;
+    if (!frame) {
+        // A frame refused (the page is between documents): the next tick asks again.
+        owed = state.clock.Failed();
+    } else if (!frame->picture) {
+        owed = state.clock.Answered(frame->hasDamage, false);
+    } else {
+        state.lastSignNs = sys::MonotonicNs();
+        state.stuck = false;
+        // A frame that is asked for its picture counts as changed whatever the page did; only
+        // the picture itself tells a page that stands still.
+        changed = *frame->picture != state.lastPicture;
+        owed = state.clock.Answered(changed, true);
+    }
+    // The next frame is drawn while this picture is decoded.
+    if (owed && !state.closed) {
+        const FrameClock::Ask ask = state.clock.AskOwed(state.hidden);
+        if (ask.frame) BeginFrame(browser, ask.picture);
+    }
+    if (!changed || state.closed) return;
+    state.lastPicture = std::move(*frame->picture);
+    Paint(browser, state.lastPicture);
 }
 
-void FrameworkCore::Acknowledge(const BrowserState& state, const ScreencastFrameEvent& frame) {
-    SendToPage(state, "Page.screencastFrameAck", {{"sessionId", frame.ackId}});
+void FrameworkCore::Paint(const std::shared_ptr<Browser>& browser, std::string_view picture) {
+    BrowserState& state = browser->State();
+    RenderHandler* render = state.client ? state.client->GetRenderHandler() : nullptr;
+    // An undecodable picture is dropped.
+    if (render && decoder.Decode(picture, state.width, state.height, pixels))
+        render->OnPaint(*browser, pixels.data(), state.width, state.height);
 }
 
 void FrameworkCore::Closed(const std::shared_ptr<Browser>& browser) {
@@ -290,6 +334,65 @@ void FrameworkCore::CloseAll() {
         open = browsers;
     }
     for (const auto& [session, browser] : open) Closed(browser);
+}
+
+}  // namespace platform::web
+
+namespace platform::web {
+
+void FrameworkCore::Watch() {
+    const int64_t now = sys::MonotonicNs();
+    std::map<std::string, std::shared_ptr<Browser>> open;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (ended || shuttingDown) return;
+        open = browsers;
+    }
+    for (const auto& [session, browser] : open) {
+        BrowserState& state = browser->State();
+        // Only a page that is drawn can be expected to give pictures; a hidden one starts its
+        // count again when shown.
+        if (state.closed || !state.rendered || state.hidden) {
+            state.lastSignNs = now;
+            continue;
+        }
+        const int64_t quietNs = now - state.lastSignNs;
+        if (quietNs >= kUnresponsiveNs && !state.stuck) {
+            state.stuck = true;
+            RequestHandler* handler = state.client ? state.client->GetRequestHandler() : nullptr;
+            if (handler) handler->OnRenderProcessUnresponsive(*browser);
+        } else if (quietNs >= kProbeAfterNs && !state.probing) {
+            Probe(browser);
+        }
+    }
+    std::weak_ptr<FrameworkCore> weak = weak_from_this();
+    ui.PostAt(now + kWatchIntervalNs, [weak] {
+        if (auto core = weak.lock()) core->Watch();
+    });
+}
+
+void FrameworkCore::Probe(const std::shared_ptr<Browser>& browser) {
+    browser->State().probing = true;
+    std::weak_ptr<FrameworkCore> weak = weak_from_this();
+    // A renderer busy in a script that never returns never evaluates this.
+    SendToPage(browser->State(), "Runtime.evaluate", {{"expression", "0"}}, [weak, browser](DevToolsReply&& reply) {
+        const bool answered = reply.ok;
+        if (auto core = weak.lock())
+            core->ui.Post([browser, answered] {
+                BrowserState& state = browser->State();
+                state.probing = false;
+                if (!answered) return;
+                state.lastSignNs = sys::MonotonicNs();
+                state.stuck = false;
+            });
+    });
+}
+
+void FrameworkCore::Crashed(const std::shared_ptr<Browser>& browser) {
+    BrowserState& state = browser->State();
+    if (state.closed) return;
+    RequestHandler* handler = state.client ? state.client->GetRequestHandler() : nullptr;
+    if (handler) handler->OnRenderProcessTerminated(*browser, "crashed");
 }
 
 }  // namespace platform::web

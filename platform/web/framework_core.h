@@ -15,8 +15,9 @@
 #include "platform/web/chromium_process.h"
 #include "platform/web/client.h"
 #include "platform/web/devtools_connection.h"
+#include "platform/web/devtools_events.h"
 #include "platform/web/frame_decoder.h"
-#include "platform/web/frame_pacer.h"
+#include "platform/web/frame_clock.h"
 #include "platform/web/framework.h"
 #include "platform/web/load_tracker.h"
 #include "platform/web/task_runner.h"
@@ -32,14 +33,19 @@ struct BrowserState {
     int width = 0;
     int height = 0;
     std::weak_ptr<FrameworkCore> core;
-    Json screencast;  // the parameters that start its screencast; null without a render handler
+    bool rendered = false;  // it has a render handler: its frames are asked for and painted
 
     std::atomic<bool> muted{false};
+    std::atomic<bool> hidden{false};
 
     // UI thread only.
-    FramePacer pacer{0};
+    FrameClock clock{0};
+    std::string lastPicture;  // the last picture's JPEG (base64), to tell a still page
     LoadTracker loads;
     bool closed = false;
+    int64_t lastSignNs = 0;  // the last picture or probe answer: its renderer was alive then
+    bool probing = false;    // a probe waits for its answer
+    bool stuck = false;      // told unresponsive since the last sign
 };
 
 struct FrameworkCore : std::enable_shared_from_this<FrameworkCore> {
@@ -64,11 +70,18 @@ struct FrameworkCore : std::enable_shared_from_this<FrameworkCore> {
 
     // UI thread.
     void HandleEvent(const DevToolsMessage& message);
-    void HandleFrame(const std::shared_ptr<Browser>& browser, ScreencastFrameEvent frame);
-    void Paint(const std::shared_ptr<Browser>& browser);
-    void Acknowledge(const BrowserState& state, const ScreencastFrameEvent& frame);
+    // The page's frame clock: asks for a frame (and its picture) as the clock says, until closed.
+    void Tick(const std::shared_ptr<Browser>& browser);
+    void BeginFrame(const std::shared_ptr<Browser>& browser, bool picture);
+    void FrameAnswered(const std::shared_ptr<Browser>& browser, const DevToolsReply& reply);
+    void Paint(const std::shared_ptr<Browser>& browser, std::string_view picture);
     void Closed(const std::shared_ptr<Browser>& browser);
     void CloseAll();
+    // Every second: probes pages in view that gave no picture lately, and tells of those that
+    // gave no sign of life for RequestHandler::kUnresponsiveMs.
+    void Watch();
+    void Probe(const std::shared_ptr<Browser>& browser);
+    void Crashed(const std::shared_ptr<Browser>& browser);
     std::shared_ptr<Browser> Find(const std::string& sessionId);
 
     const FrameworkSettings settings;

@@ -52,8 +52,11 @@ TEST_F(BrovixProcess, TheWatchdogEndsItWith255OnceKestravasInstanceLockIsGone) {
     };
     for (const Case c : {Case{"lock released", false}, Case{"lock file gone", true}}) {
         ASSERT_TRUE(instanceLock_.IsOpen() || (instanceLock_.Open(brovix::kMainProgramInstanceLock) && instanceLock_.Lock()));
+        // Its Chromium starts once its end of the link is up.
+        avlink::i_client link("");
         kvtest::BrovixRun brovix;
-        ASSERT_TRUE(brovix.Start({"5"}));
+        ASSERT_TRUE(brovix.Start({std::to_string(link.connectionId())}));
+        ASSERT_TRUE(link.source().open()) << c.what;
         ASSERT_TRUE(ChromiumRuns()) << c.what;
         instanceLock_.Close();
         if (c.lockFileRemoved)

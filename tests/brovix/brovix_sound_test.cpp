@@ -185,9 +185,11 @@ TEST_F(BrovixSound, SoundThatStartsAndStopsAgainAndAgainKeepsTheRecordsInBounds)
 class BrovixSink : public kvtest::BrovixProcess {};
 
 TEST_F(BrovixSink, TheWatchdogsEndTakesTheSinkAway) {
+    avlink::i_client link("");
     kvtest::BrovixRun brovix;
-    ASSERT_TRUE(brovix.Start({"7"}));
+    ASSERT_TRUE(brovix.Start({std::to_string(link.connectionId())}));
     ASSERT_TRUE(kvtest::WaitUntil([&] { return HasSinkOf(brovix.Pid()); }, kStartBound, 50ms));
+    ASSERT_TRUE(link.source().open());
     ASSERT_TRUE(ChromiumRuns());
     instanceLock_.Close();
     EXPECT_EQ(brovix.WaitForExit(kEndBound), 255);
@@ -195,9 +197,11 @@ TEST_F(BrovixSink, TheWatchdogsEndTakesTheSinkAway) {
 }
 
 TEST_F(BrovixSink, TheSinkOfAKilledBrovixGoesWhenTheNextStarts) {
+    avlink::i_client link("");
     kvtest::BrovixRun killed;
-    ASSERT_TRUE(killed.Start({"8"}));
+    ASSERT_TRUE(killed.Start({std::to_string(link.connectionId())}));
     ASSERT_TRUE(kvtest::WaitUntil([&] { return HasSinkOf(killed.Pid()); }, kStartBound, 50ms));
+    ASSERT_TRUE(link.source().open());
     ASSERT_TRUE(ChromiumRuns());
     ASSERT_EQ(kill(-killed.Pid(), SIGKILL), 0);
     EXPECT_FALSE(killed.WaitForExit(kEndBound)) << "a killed brovix has no exit code";

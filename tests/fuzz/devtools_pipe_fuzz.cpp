@@ -1,6 +1,6 @@
 // What Chromium's DevTools pipe brings the page renderer's framework: the byte stream cut into
 // NUL-terminated messages in reads of any size, each message read as an answer or an event, the
-// fields the framework takes from events, and the screencast pictures decoded to a view.
+// fields the framework takes from events and answers, and the frames' pictures decoded to a view.
 // First byte: the size of the reads (1 to 256); the rest is the stream.
 #include <algorithm>
 #include <cstddef>
@@ -25,16 +25,16 @@ void ReadMessage(const std::string& text, FrameDecoder& decoder, LoadTracker& lo
         // What the framework reads from answers.
         StringField(message->result, "targetId");
         StringField(message->result, "sessionId");
+        if (const auto frame = ParseBeginFrameResult(message->result); frame && frame->picture) {
+            std::vector<uint8_t> pixels;
+            if (decoder.Decode(*frame->picture, 48, 32, pixels) && pixels.size() != 48u * 32u * 4u) __builtin_trap();
+        }
         if (message->id < 0) __builtin_trap();
         return;
     }
     // Every reader on every event, whatever its name says.
     const Json& params = message->params;
     if (!params.is_object()) __builtin_trap();
-    if (const auto frame = ParseScreencastFrame(params)) {
-        std::vector<uint8_t> pixels;
-        if (decoder.Decode(frame->data, 48, 32, pixels) && pixels.size() != 48u * 32u * 4u) __builtin_trap();
-    }
     if (const auto response = ParseDocumentResponse(params)) loads.DocumentStatus(response->frameId, response->status);
     if (const auto frameId = ParseFrameId(params)) {
         if (message->method.size() % 2) loads.Started(*frameId);

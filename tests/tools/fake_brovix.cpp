@@ -7,6 +7,7 @@
 //   "command <name> <hex bytes of the whole record>"
 // FAKE_BROVIX: words that script it:
 //   never      never makes COMMAND (a peer that does not start its end)
+//   exit=N     ends at once with exit code N, before making COMMAND (a peer that cannot run)
 //   child      starts "sleep 600" in its own process group first (to see the group end)
 //   stall      the handler never returns from the first command (a peer that stops reading)
 //   ready=a,b  answers isReady with a, then b, ... (the last one repeats; default 0)
@@ -18,7 +19,8 @@
 //              mirrored pixels alike)
 //   paced      each picture after the first waits (up to 2 s) until the reader has taken the one
 //              before, so that every picture is delivered (records are not acknowledged)
-// It writes "fake_brovix <id>: started" to stderr, and ends when killed.
+// It writes "fake_brovix <id>: started" to stderr, and ends on "close" (exit code 0) or when
+// killed.
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -60,6 +62,7 @@ std::string Hex(std::span<const uint8_t> bytes) {
 
 struct Script {
     bool never = false, child = false, stall = false, pattern = false, paced = false;
+    int exitCode = -1;  // exit=N
     std::vector<int> ready{0};
     int frames = 0;
     int width = 0, height = 0;  // 0: the viewport's
@@ -77,6 +80,7 @@ Script ReadScript() {
         if (word == "pattern") script.pattern = true;
         if (word == "paced") script.paced = true;
         if (word.rfind("size=", 0) == 0) std::sscanf(word.c_str() + 5, "%d,%d", &script.width, &script.height);
+        if (word.rfind("exit=", 0) == 0) script.exitCode = std::atoi(word.c_str() + 5);
         if (word.rfind("frames=", 0) == 0) script.frames = std::atoi(word.c_str() + 7);
         if (word.rfind("ready=", 0) == 0) {
             script.ready.clear();
@@ -101,6 +105,8 @@ public:
             server_->source().setReadyFlag(script_.ready[at] != 0);
         }
         if (command.command == avlink::Command::kUpdate) SendMedia();
+        // As brovix does: the link is closed, the process ends.
+        if (command.command == avlink::Command::kClose) _exit(0);
     }
 
 private:
@@ -156,6 +162,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fake_brovix %d: started\n", id);
     const Script script = ReadScript();
     if (script.child) StartGroupChild(recorder);
+    if (script.exitCode >= 0) return script.exitCode;
     if (script.never) {
         recorder.Line("started");
         for (;;) pause();

@@ -1,5 +1,6 @@
 #pragma once
 // Bounded waits for tests on the real clock, and the test process's own log as text.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,15 @@ inline std::string LogText() {
     std::stringstream s;
     s << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
     return s.str();
+}
+
+// Counts a line's occurrences in the log written since `from` (a length of LogText()).
+inline int LogCount(const std::string& line, size_t from) {
+    const std::string all = LogText();
+    const std::string text = all.substr(std::min(from, all.size()));
+    int count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++count;
+    return count;
 }
 
 }  // namespace kvtest

@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
 
 #include "base/kv_except.h"
+#include "base/app_settings.h"
 #include "base/logfile.h"
+#include "base/page_address.h"
 #include "base/stop_thread.h"
 #include "platform/gfx/image.h"
 #include "platform/ui/message_box.h"
@@ -16,6 +19,7 @@
 #include "video/compositor/source_registry.h"
 #include "video/sources/avlink/client.h"
 #include "video/sources/avlink/link_records.h"
+#include "video/sources/avlink/peer_exit.h"
 
 namespace vcapture {
 
@@ -44,7 +48,7 @@ CWebBrowserSource::CWebBrowserSource(CMMFLayer& layer, std::filesystem::path pee
       shared_(std::make_shared<LoadingShared>()) {
     size_ = {1280, 720};
     shared_->layer = layer_;
-    link_ = std::make_unique<avlink::i_client>(peerProgram_);
+    link_ = std::make_shared<avlink::i_client>(peerProgram_);
 }
 
 CWebBrowserSource::~CWebBrowserSource() {
@@ -61,45 +65,108 @@ CWebBrowserSource::~CWebBrowserSource() {
 
 int32_t CWebBrowserSource::connectionId() const { return link_ ? link_->connectionId() : 0; }
 
+bool CWebBrowserSource::isConnected() const {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    return connected_ != nullptr;
+}
+
 void CWebBrowserSource::start() {
     if (isRunning() || getPath()[0] == '\0') return;
+    // A run whose renderer went away has left its animation playing and its endpoint spent.
+    if (linkThread_.Joinable()) endRun();
     try {
         // An endpoint serves one run of its renderer: a stopped source gets a new one.
-        if (!link_) link_ = std::make_unique<avlink::i_client>(peerProgram_);
+        if (!link_) link_ = std::make_shared<avlink::i_client>(peerProgram_);
     } catch (const std::runtime_error& e) {
         g_logfile.PrintA("%s", e.what());
         return;
     }
     IAVSource& link = link_->source();
-    if (!link.open()) {
-        // Destroying the endpoint ends a renderer that started without making its end.
-        link_.reset();
-        return;
-    }
     // A page picture of an earlier run must not end this run's animation at once.
     shared_->firstFrame.Reset();
-    {
-        std::lock_guard<std::mutex> guard(shared_->lock);
-        connected_ = &link;
-    }
     link.setVideoCallback([](const uint8_t* data, int32_t count, void* user) {
         if (user) static_cast<CWebBrowserSource*>(user)->onVideoFrame(data, count);
     }, this);
     link.setAudioCallback([](const uint8_t* data, int32_t count, void* user) {
         if (user) static_cast<CWebBrowserSource*>(user)->onAudioSamples(data, count);
     }, this);
-    link.setViewport(size_.width, size_.height);
-    link.setImageFormat(kImageFormatBgra);
-    link.setTarget(getPath());
-    link.Update();
 
     setBit(kStateRunning, true);
-    if (!StartLoadingAnimation(loading_, "WebLoading", shared_, &ReportLoadingPictureError))
-        setBit(kStateRunning, false);
+    const bool started =
+        StartLoadingAnimation(loading_, "WebLoading", shared_, &ReportLoadingPictureError) &&
+        linkThread_.Start("WebLink", [this, client = link_](const platform::sys::StopToken& token) {
+            runLink(*client, token);
+        });
+    if (!started) endRun();
+}
+
+void CWebBrowserSource::runLink(avlink::i_client& client, const platform::sys::StopToken& token) {
+    IAVSource& link = client.source();
+    // Up to about 10 s, less when brovix ends first; a stop ends the wait at once.
+    if (!link.open()) {
+        if (token.StopRequested()) return;
+        rendererGone(client);
+        link.close();  // a brovix still waiting to start its end goes now
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        if (token.StopRequested()) return;
+        connected_ = &link;
+        link.setViewport(size_.width, size_.height);
+        link.setImageFormat(kImageFormatBgra);
+        link.setTarget(getPath());
+        link.Update();
+        // What setPaused and setActive could not send while brovix was starting.
+        if (isPaused() || !isActive()) link.pause();
+    }
+    while (!token.SleepFor(kPeerLookMs)) {
+        if (client.peerEnded()) {
+            if (token.StopRequested()) return;
+            rendererGone(client);
+            link.close();  // its names and what is left of its group
+            return;
+        }
+    }
+}
+
+void CWebBrowserSource::rendererGone(avlink::i_client& client) {
+    const std::optional<int> exit = client.peerEnded();
+    std::string why = exit ? "its page renderer ended (" + avlink::PeerExitMeaning(*exit) + ")"
+                           : "its page renderer did not open its end of the link";
+    if (exit == avlink::kPeerExitNoRenderer) {
+        // The renderer's own settings table names its Chromium.
+        const std::filesystem::path table = peerProgram_.parent_path() / "res" / "settings.tsv";
+        const AppSettings settings = ReadAppSettings(table);
+        const auto program = settings.find("page_renderer");
+        why += "; Chromium is run from \"" + (program == settings.end() ? std::string() : program->second) +
+               "\" (page_renderer in " + table.string() + ")";
+    }
+    bool tell = false;
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        connected_ = nullptr;
+        tell = why != lastFailure_;
+        lastFailure_ = why;
+    }
+    // The next start (the scene shown again, going live) tries again.
+    setBit(kStateRunning, false);
+    if (tell)
+        g_logfile.PrintA("Web page %s: %s; it shows its loading picture", MaskPageAddress(getPath()).c_str(),
+                         why.c_str());
 }
 
 void CWebBrowserSource::stop() {
+    endRun();
+}
+
+void CWebBrowserSource::endRun() {
+    linkThread_.RequestStop();
     disconnect();
+    const bool ran = linkThread_.Joinable();
+    ::StopThread(linkThread_, kLinkStopTimeoutMs);
+    // A closed endpoint is spent; one that never ran a renderer stays for the next start.
+    if (ran) link_.reset();
     setBit(kStateRunning, false);
     ::StopThread(loading_, kLoadingStopTimeoutMs);
 }
@@ -110,15 +177,13 @@ void CWebBrowserSource::disconnect() {
     // Clearing waits for a delivery in progress, which may hold the source lock: not under it.
     link.setVideoCallback(nullptr, nullptr);
     link.setAudioCallback(nullptr, nullptr);
-    bool ran = false;
     {
         std::lock_guard<std::mutex> guard(shared_->lock);
-        ran = connected_ != nullptr;
-        if (ran) link.close();
         connected_ = nullptr;
     }
-    // A closed endpoint is spent; one that never ran a renderer stays for the next start.
-    if (ran) link_.reset();
+    // Not under the source lock: brovix is given a moment to end by itself. An open still
+    // waiting for brovix ends at once.
+    link.close();
 }
 
 void CWebBrowserSource::sendPausedState(bool paused) {
@@ -205,6 +270,8 @@ void CWebBrowserSource::onVideoFrame(const uint8_t* data, int32_t count) {
     }
     // Ends the loading animation (the event is reset at each start).
     shared_->firstFrame.Set();
+    // The page showed: a renderer that fails later is told in the log again.
+    lastFailure_.clear();
     if (!thumbnailTaken_ && connected_ && connected_->isReady()) takeThumbnail(data, count);
     if (shared_->layer) shared_->layer->sendFrame(data, size_.width, size_.height, kPixelBgra32, nullptr);
 }

@@ -5,9 +5,18 @@
 // the renderer writes every painted picture and sound packet into the link. Until the page's
 // first picture arrives, a loading thread plays the data folder's "loading.gif" on the layer.
 //
-// Threads: the caller's (UI or core) for start, stop, the setters and the thumbnail; the link's
-// video and audio readers deliver pictures and sound; the loading thread while it plays. The
-// source lock orders the connected link, the thumbnail and every hand-over to the layer.
+// start never waits for the renderer (it may run under the canvas lock): it starts brovix and the
+// loading animation, and a link thread waits for brovix's end of the link, sends it the page and
+// then watches the brovix process. A brovix that ends (a Chromium that cannot start, a crash)
+// is noticed by its process within kPeerLookMs: the layer keeps the loading picture, the log
+// says why (once per reason and source) and the source counts as stopped, so that the next
+// start tries again. Every wait of the link thread ends when the link is closed, which stop
+// does before it joins the thread.
+//
+// Threads: the caller's (UI or core) for start, stop, the setters and the thumbnail; the link
+// thread; the link's video and audio readers deliver pictures and sound; the loading thread
+// while it plays. The source lock orders the connected link, the thumbnail and every hand-over
+// to the layer.
 // Pictures are handed over only by reading them: the layer copies them out of the link's
 // section, so the renderer's memory is never written here.
 #include <atomic>
@@ -16,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "audio/audio_mixer.h"
@@ -59,6 +69,8 @@ public:
     static constexpr int32_t kFirstAudioTrack = 4096;
     static constexpr int32_t kLevelKindWebPage = 5;
     static constexpr uint32_t kLoadingStopTimeoutMs = 2000;
+    static constexpr uint32_t kLinkStopTimeoutMs = 2000;
+    static constexpr uint32_t kPeerLookMs = 100;
 
     // Builds the first link endpoint; throws std::runtime_error with the link's text (for example
     // "Error create file mapping") when it cannot be made. peerProgram: the renderer each start
@@ -69,10 +81,12 @@ public:
 
     static std::filesystem::path DefaultPeerProgram();
 
-    // Starts a renderer on the URL; nothing when running already or the URL is empty. A renderer
-    // that fails to start leaves the source stopped (it can be started again).
+    // Starts a renderer on the URL without waiting for it; nothing when running already or the
+    // URL is empty. A renderer that fails to start or ends leaves the source stopped (it can be
+    // started again).
     void start() override;
-    // Ends the deliveries, the renderer and the loading animation.
+    // Ends the deliveries, the renderer (asked to close, killed after avlink::i_client's bound)
+    // and the loading animation.
     void stop() override;
     void setPaused(bool paused) override;
     void setActive(bool active) override;
@@ -95,13 +109,22 @@ public:
     int32_t connectionId() const;
     // Whether the loading animation plays (from start until the page's first picture or stop).
     bool isLoading() const { return loading_.Joinable() && !loading_.Finished(); }
+    // Whether the page renderer's end of the link is open and has been sent the page.
+    bool isConnected() const;
 
 private:
     void onVideoFrame(const uint8_t* data, int32_t count);
     void onAudioSamples(const uint8_t* data, int32_t count);
     // Under the source lock.
     void takeThumbnail(const uint8_t* data, int32_t count);
-    // Ends the deliveries, then closes the link under the source lock; the endpoint is spent.
+    // The link thread: opens the link, sends the page, watches the renderer's process.
+    void runLink(avlink::i_client& client, const platform::sys::StopToken& token);
+    // The renderer went away before or while it showed the page.
+    void rendererGone(avlink::i_client& client);
+    // Ends what a run started: the link thread, the renderer and the loading animation; the
+    // endpoint of a run is spent.
+    void endRun();
+    // Ends the deliveries, forgets the connected link and closes it.
     void disconnect();
     // Sends pause or resume while connected.
     void sendPausedState(bool paused);
@@ -110,14 +133,16 @@ private:
     const std::filesystem::path peerProgram_;
     const int32_t number_;
     const std::shared_ptr<LoadingShared> shared_;
-    std::unique_ptr<avlink::i_client> link_;  // null after a stop until the next start
+    std::shared_ptr<avlink::i_client> link_;  // null after a stop until the next start; shared with the link thread
     IAVSource* connected_ = nullptr;           // under the source lock: the link while running
     int32_t rect_[4] = {0, 0, 1280, 720};
     std::atomic<acapture::IAudioMixer*> mixer_{nullptr};
     std::vector<uint8_t> thumbnail_;  // under the source lock: BGRA
     int32_t thumbnailWidth_ = 0, thumbnailHeight_ = 0;
     bool thumbnailTaken_ = false;
+    std::string lastFailure_;  // under the source lock: what the log said last about a renderer gone
     platform::sys::Thread loading_;
+    platform::sys::Thread linkThread_;
 };
 
 class CVideoContext;

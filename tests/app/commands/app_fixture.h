@@ -217,14 +217,6 @@ inline kestrava::AppServices RealClockStreamerServices() {
     return services;
 }
 
-// Counts a line's occurrences in the log written since `from` (a length of LogText()).
-inline int LogCount(const std::string& line, size_t from) {
-    const std::string text = LogText().substr(std::min(from, LogText().size()));
-    int count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++count;
-    return count;
-}
-
 // Stops the GUI thread the command tests dispatch on before the program ends.
 struct DispatchThreadEnvironment : ::testing::Environment {
     void TearDown() override { EXPECT_TRUE(platform::ui::StopGuiThread(5000)); }

@@ -196,6 +196,7 @@ TEST_F(ChatTipsNet, AClientThatOverrunsItsStopIsLetGoAndReachesNothingAfterwards
     const std::string address = server.Start(SessionScript("performer", tip + ", " + tip));
     ASSERT_NE(address, "");
     ChatAt(address);
+    app->InitChatNotifier();  // tips play once the overlay is set up, as a second after the start
     vcapture::INotifier* const real = vcapture::getNotifier();
     HeldNotifier held;
     vcapture::SetNotifier(&held);

@@ -221,6 +221,32 @@ TEST_F(TipFixture, ATipFillsTheItemsByTheChosenRule) {
     }
 }
 
+// The chat may deliver tips before the overlay's set-up has given it items: they wait, and play in
+// order once the set-up is done; a tip after it plays at once.
+TEST_F(TipFixture, TipsBeforeTheSetUpPlayOnceTheOverlayHasItsItems) {
+    NotifyProvider active;
+    active.active = true;
+    active.rules = {Rule(0, "img02", "Thanks $NICK", 3000)};
+    Project().SetProviders({{0, active}});
+    const size_t logFrom = kvtest::LogText().size();
+    Tip(L"early", L"1");
+    Tip(L"second", L"2");
+    EXPECT_TRUE(Items().empty());
+    EXPECT_EQ(kvtest::LogCount("Displaying tip notification", logFrom), 0) << "logged as shown while nothing could show";
+
+    app->InitChatNotifier();
+    EXPECT_EQ(kvtest::LogCount("Displaying tip notification: $1, \"Thanks early\"\r\n", logFrom), 1);
+    EXPECT_EQ(kvtest::LogCount("Displaying tip notification: $2, \"Thanks second\"\r\n", logFrom), 1);
+    EXPECT_LT(kvtest::LogText().find("Thanks early", logFrom), kvtest::LogText().find("Thanks second", logFrom));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{Folder() + "/img02.gif", "Thanks second", "2"}));
+    EXPECT_EQ(Layout().duration, 3000);
+
+    Tip(L"late", L"3");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{Folder() + "/img02.gif", "Thanks late", "3"}));
+    app->InitChatNotifier();  // a second set-up shows nothing again
+    EXPECT_EQ(kvtest::LogCount("Displaying tip notification", logFrom), 3);
+}
+
 // No active provider, an active provider without a fitting rule (provider 0 counts even when a
 // later one would fit) or without rules: nothing is shown, nothing logged.
 TEST_F(TipFixture, ATipWithoutAnActiveProviderOrFittingRuleShowsNothing) {

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +55,41 @@ TEST_F(PeerFixture, KillingTheGroupEndsWhatThePeerStartedToo) {
         return !(stat >> pid >> name >> state) || state == "Z";
     }));
     peer.KillGroup();  // twice: nothing left to do
+}
+
+// How a peer ended, without waiting: its exit code, or 128 + the signal; a leader seen ending
+// still has the rest of its group killed by KillGroup.
+TEST_F(PeerFixture, EndedTellsHowThePeerEndedAndWaitForEndIsBounded) {
+    const struct {
+        const char* script;
+        std::optional<int> exit;
+    } cases[] = {{"exit 3", 3}, {"exit 0", 0}, {"kill -9 $$", 128 + SIGKILL}, {"sleep 60", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        PeerProcess peer;
+        EXPECT_EQ(peer.Ended(), std::nullopt) << "none started";
+        ASSERT_TRUE(peer.Start("/bin/sh", {"-c", c.script}));
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(peer.WaitForEnd(c.exit ? 10000 : 200), c.exit);
+        EXPECT_GE(std::chrono::steady_clock::now() - before, c.exit ? std::chrono::milliseconds(0) : std::chrono::milliseconds(200));
+        EXPECT_EQ(peer.Ended(), c.exit) << "asked again";
+        peer.KillGroup();
+        EXPECT_FALSE(peer.Started());
+    }
+    const fs::path pid = folder / "pid";
+    PeerProcess leaderGone;
+    ASSERT_TRUE(leaderGone.Start("/bin/sh", {"-c", "sleep 60 & echo $! > " + pid.string() + ".tmp; mv " + pid.string() +
+                                                      ".tmp " + pid.string() + "; exit 5"}));
+    ASSERT_EQ(leaderGone.WaitForEnd(10000), 5);
+    pid_t left = 0;
+    std::istringstream(ReadFile(pid)) >> left;
+    ASSERT_GT(left, 0);
+    leaderGone.KillGroup();
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
+        std::ifstream stat("/proc/" + std::to_string(left) + "/stat");
+        std::string id, name, state;
+        return !(stat >> id >> name >> state) || state == "Z";
+    })) << "what the leader left in its group";
 }
 
 TEST_F(PeerFixture, InheritsOnlyStderrAndReadsNothingFromOurStdin) {

@@ -317,6 +317,21 @@ TEST_F(ChromiumFramework, PaintsComeAtMostAtTheFrameRate) {
     EXPECT_GE(painted, 2) << "it still paints";
 }
 
+// A still page is drawn without pictures; a change after a while still comes as a picture.
+TEST_F(ChromiumFramework, AStillPageStopsPaintingAndALaterChangeIsPainted) {
+    WritePage("later.html", "<html><body style='margin:0;background:#ff0000'><script>"
+                            "setTimeout(() => document.body.style.background = '#0000ff', 2500);</script></body></html>");
+    ASSERT_TRUE(framework_.Start(Settings())) << framework_.Error();
+    auto client = std::make_shared<RecordingClient>(100, 100);
+    ASSERT_TRUE(Create("/later.html", client, 100, 100));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return NewestPaintIs(*client, {0, 0, 255}); }, 15s));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return NewestPaintIs(*client, {255, 0, 0}); }, 15s));
+    const int painted = client->PaintCount();
+    std::this_thread::sleep_for(1s);  // a window to see that a still page paints no more
+    EXPECT_EQ(client->PaintCount(), painted);
+    EXPECT_LE(painted, 10) << "a few pictures while the page came, then one for the change";
+}
+
 TEST_F(ChromiumFramework, AHiddenBrowserPaintsNothingUntilShownAgain) {
     WritePage("busy.html", kBusyPage);
     ASSERT_TRUE(framework_.Start(Settings())) << framework_.Error();

@@ -49,12 +49,16 @@ TEST(DevToolsMessage, CommandsCarryTheirSessionOnlyWhenTheyHaveOne) {
 }
 
 TEST(DevToolsEvents, FieldsAreTakenOnlyWithTheirTypes) {
-    const auto frame = ParseScreencastFrame(Json::parse(R"({"data":"QUJD","sessionId":12,"metadata":{}})"));
+    const auto frame = ParseBeginFrameResult(Json::parse(R"({"hasDamage":true,"screenshotData":"QUJD"})"));
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->data, "QUJD");
-    EXPECT_EQ(frame->ackId, 12);
-    EXPECT_FALSE(ParseScreencastFrame(Json::parse(R"({"data":"QUJD","sessionId":"12"})")));
-    EXPECT_FALSE(ParseScreencastFrame(Json::parse(R"({"sessionId":12})")));
+    EXPECT_TRUE(frame->hasDamage);
+    EXPECT_EQ(frame->picture, "QUJD");
+    const auto still = ParseBeginFrameResult(Json::parse(R"({"hasDamage":false,"screenshotData":7})"));
+    ASSERT_TRUE(still);
+    EXPECT_FALSE(still->hasDamage);
+    EXPECT_FALSE(still->picture) << "a picture that is no text is none";
+    EXPECT_FALSE(ParseBeginFrameResult(Json::parse(R"({"hasDamage":1,"screenshotData":"QUJD"})")));
+    EXPECT_FALSE(ParseBeginFrameResult(Json::parse(R"([true])")));
 
     const auto document = ParseDocumentResponse(
         Json::parse(R"({"type":"Document","frameId":"F","response":{"status":404,"url":"u"}})"));

@@ -347,22 +347,51 @@ TEST_F(WebSourceFixture, APageThatNeverPaintsKeepsTheAnimationAndStopEndsItAndTh
     }
 }
 
-TEST_F(WebSourceFixture, ARendererThatNeverOpensItsEndIsEndedAndTheSourceCanBeStartedAgain) {
-    Script("never");
-    WatchedLayer& layer = Layer();
-    CWebBrowserSource& source = Source(layer);
-    source.start();  // waits about 10 s for the renderer's end of the link
-    EXPECT_FALSE(source.isRunning());
-    EXPECT_FALSE(source.isLoading());
-    const pid_t pid = PeerPid(0);
-    ASSERT_GT(pid, 0);
-    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }));
+// start never waits for the renderer (it may run under the canvas lock): a renderer that never
+// opens its end, or ends at once, is noticed later; the layer keeps the loading animation, the
+// log says why once, and the source can be started again.
+TEST_F(WebSourceFixture, ARendererThatNeverOpensItsEndOrEndsIsNoticedWithoutStallingStartAndSaidOnce) {
+    LoadingGif({5, 5});
+    const struct {
+        const char* script;
+        const char* why;
+        std::chrono::milliseconds noticed;
+        int attempts;  // the same failure again is not logged again
+    } cases[] = {
+        {"never", "its page renderer did not open its end of the link", std::chrono::seconds(20), 1},
+        {"exit=3", "its page renderer ended (exit code 3: its Chromium could not be started); Chromium is run from",
+         std::chrono::seconds(3), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Script(c.script);
+        WatchedLayer& layer = Layer();
+        CWebBrowserSource& source = Source(layer);
+        const size_t logFrom = kvtest::LogText().size();
+        for (int attempt = 1; attempt <= c.attempts; ++attempt) {
+            const auto before = std::chrono::steady_clock::now();
+            source.start();
+            EXPECT_LT(ElapsedMs(before), 1000) << "attempt " << attempt;
+            EXPECT_TRUE(WaitUntil([&] { return !source.isRunning(); }, c.noticed)) << "attempt " << attempt;
+            EXPECT_FALSE(source.isConnected());
+            EXPECT_TRUE(source.isLoading()) << "the layer keeps the loading picture";
+            const pid_t pid = PeerPid(size_t(attempt - 1));
+            ASSERT_GT(pid, 0);
+            EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }));
+        }
+        EXPECT_GT(layer.loadingPictures(), 0);
+        EXPECT_EQ(kvtest::LogCount(c.why, logFrom), 1) << kvtest::LogText().substr(logFrom);
+        EXPECT_EQ(kvtest::LogCount("Web page http://127.0.0.1:8080/page?a=****: ", logFrom), 1);
 
-    Script("");
-    source.start();
-    EXPECT_TRUE(source.isRunning());
-    EXPECT_TRUE(WaitForLines("command Update", 1));
-    EXPECT_EQ(Lines("args ").size(), 2u);
+        Script("");
+        source.start();
+        EXPECT_TRUE(WaitUntil([&] { return source.isConnected(); }));
+        EXPECT_TRUE(WaitForLines("command Update", 1));
+        EXPECT_EQ(Lines("args ").size(), size_t(c.attempts + 1));
+        source.stop();
+        sources_.clear();
+        fs::remove(Record());
+    }
 }
 
 TEST_F(WebSourceFixture, AStoppedSourceStartedAgainRunsANewRendererUnderANewConnectionAndItsAnimationEndsAtThePage) {

@@ -63,20 +63,40 @@ bool i_client::openLink() {
     }
     peerStarted_ = true;
     opening_.store(true);
-    const bool opened = command_->open(stopEvent());
+    // A peer that has ended will never make its end: no point waiting out the 10 s.
+    const bool opened = command_->open(stopEvent(), [this] { return peer_.Ended().has_value(); });
     opening_.store(false);
-    if (!opened && !stopped()) g_logfile.PrintA("Link %d: %s did not appear", connectionId(), command_->sectionName().c_str());
+    if (!opened && !stopped() && !peer_.Ended())
+        g_logfile.PrintA("Link %d: %s did not appear", connectionId(), command_->sectionName().c_str());
     source().setOpenFlag(opened);
     return opened;
+}
+
+std::optional<int> i_client::peerEnded() {
+    std::lock_guard<std::mutex> guard(lifeLock_);
+    return peer_.Ended();
 }
 
 void i_client::closeLink() {
     // An open still waiting for COMMAND holds the lock: the stop flag ends its wait.
     if (opening_.load()) setStopFlag();
     std::lock_guard<std::mutex> guard(lifeLock_);
-    if (!source().isOpen()) return;
+    if (!source().isOpen()) {
+        // A peer that never opened its end cannot be asked to end.
+        if (peer_.Started()) {
+            setStopFlag();
+            peer_.KillGroup();
+            command_->removeLeftovers();
+        }
+        return;
+    }
     setStopFlag();
     if (peer_.Started()) {
+        // Asked first: a peer that ends by itself also takes its sound sink away.
+        send(Command::kClose, {}, true);
+        if (!peer_.WaitForEnd(kCloseBoundMs))
+            g_logfile.PrintA("Link %d: the page renderer did not end within %u ms of \"close\"; killed", connectionId(),
+                             kCloseBoundMs);
         peer_.KillGroup();
         // The peer cannot remove its own names any more.
         command_->removeLeftovers();

@@ -3,9 +3,12 @@
 // (the first endpoint gets 1), makes the VIDEO and AUDIO sections with their events and the
 // reply event, and starts the two reader threads, which hand each record to the callbacks set
 // on source(). open() starts the peer program ("<program> <id>") in a process group of its own
-// and waits up to about 10 s for the COMMAND section the peer makes; close() kills the peer's
-// whole group. An endpoint is used for one run of its peer: after close it stays closed, and
-// destroying it wakes and joins its readers (and kills a peer still running).
+// and waits up to about 10 s for the COMMAND section the peer makes, less when the peer ends
+// first. close() sends "close", gives the peer kCloseBoundMs to end by itself (taking its sound
+// sink off the sound server), and only then kills its whole group; a peer that never opened its
+// end is killed at once. An endpoint is used for one
+// run of its peer: after close it stays closed, and destroying it wakes and joins its readers
+// (and kills a peer still running).
 //
 //   avlink::i_client link;                          // throws "Error create file mapping"
 //   link.source().setVideoCallback(onPicture, this);
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "platform/sys/run_program.h"
 #include "video/sources/avlink/access.h"
@@ -36,6 +40,11 @@ public:
     void closeLink() override;
 
     pid_t peerPid() const { return peer_.Pid(); }
+    // Whether the peer has ended by itself: its exit code (avlink/peer_exit.h), or 128 + the
+    // signal that ended it; empty while it runs or when none was started.
+    std::optional<int> peerEnded();
+
+    static constexpr uint32_t kCloseBoundMs = 3000;
 
 private:
     const std::filesystem::path peerProgram_;

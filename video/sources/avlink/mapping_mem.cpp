@@ -55,10 +55,12 @@ void MappingMem::removeLeftovers() {
 }
 
 template <typename Attempt, typename Refusal>
-bool MappingMem::Retry(platform::sys::Event& stop, const std::string& name, Attempt attempt, Refusal refusal) {
+bool MappingMem::Retry(platform::sys::Event& stop, const std::string& name, Attempt attempt, Refusal refusal,
+                       const std::function<bool()>& abandon) {
     bool logged = false;
     for (int i = 0; i < kOpenAttempts; ++i) {
         if (attempt()) return true;
+        if (abandon && abandon()) return false;
         if (!logged && !refusal().empty()) {
             g_logfile.PrintA("Link %d: refused %s: %s", connectionId_, name.c_str(), refusal().c_str());
             logged = true;
@@ -68,7 +70,7 @@ bool MappingMem::Retry(platform::sys::Event& stop, const std::string& name, Atte
     return false;
 }
 
-bool MappingMem::open(platform::sys::Event& stop) {
+bool MappingMem::open(platform::sys::Event& stop, const std::function<bool()>& abandon) {
     if (isMapped()) return true;
     // The section first, then its event: the other side creates them in that order.
     return Retry(
@@ -77,7 +79,8 @@ bool MappingMem::open(platform::sys::Event& stop) {
             if (!section_.IsMapped() && !section_.Open(sectionName_, size_)) return false;
             return event_.IsOpen() || event_.Open(eventName_);
         },
-        [&]() -> const std::string& { return section_.Refusal().empty() ? event_.Refusal() : section_.Refusal(); });
+        [&]() -> const std::string& { return section_.Refusal().empty() ? event_.Refusal() : section_.Refusal(); },
+        abandon);
 }
 
 bool MappingMem::openReplyEvent(platform::sys::Event& stop) {

@@ -8,6 +8,7 @@
 // creator's names are removed with it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/sys/event.h"
@@ -28,8 +29,9 @@ public:
     // create file mapping") when either cannot be made; that text is what the user is shown.
     bool create();
     // Up to 100 attempts, 100 ms apart, to open the section and its event; true once both are
-    // mapped (at once when they already are). Ends early, false, when `stop` is set.
-    bool open(platform::sys::Event& stop);
+    // mapped (at once when they already are). Ends early, false, when `stop` is set or, checked
+    // before each attempt, `abandon` says there is no point (the other process has ended).
+    bool open(platform::sys::Event& stop, const std::function<bool()>& abandon = {});
     // The reply event: made by the client, opened (with the same retries) by the server.
     bool createReplyEvent();
     bool openReplyEvent(platform::sys::Event& stop);
@@ -49,7 +51,8 @@ private:
     // Calls `attempt` up to 100 times, 100 ms apart, until it succeeds or stop is set; logs the
     // first refusal `refusal` reports.
     template <typename Attempt, typename Refusal>
-    bool Retry(platform::sys::Event& stop, const std::string& name, Attempt attempt, Refusal refusal);
+    bool Retry(platform::sys::Event& stop, const std::string& name, Attempt attempt, Refusal refusal,
+               const std::function<bool()>& abandon = {});
 
     platform::sys::NamedEvent event_;
     platform::sys::NamedEvent replyEvent_;

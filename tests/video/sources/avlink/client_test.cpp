@@ -203,6 +203,46 @@ TEST_F(LinkFixture, CloseKillsThePeersWholeGroupAndTheEndpointStaysClosed) {
     link.source().close();
 }
 
+// A peer that cannot run ends the wait for its end of the link at once, not after 10 s, and
+// tells how it ended.
+TEST_F(LinkFixture, AnOpenEndsAsSoonAsThePeerEndsAndItsExitCodeIsKept) {
+    Script("exit=3");
+    i_client link(Fake());
+    EXPECT_EQ(link.peerEnded(), std::nullopt) << "no peer before open";
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(link.source().open());
+    EXPECT_LT(ElapsedMs(before), 5000);
+    EXPECT_EQ(link.peerEnded(), 3);
+}
+
+// "close" first: a peer that ends by itself (and cleans up after itself) is not killed; one that
+// does not read its commands any more is killed after the bound, with a log line.
+TEST_F(LinkFixture, CloseAsksThePeerToEndAndKillsOnlyOneThatDoesNot) {
+    const struct {
+        const char* script;
+        bool killed;
+    } cases[] = {{"", false}, {"stall", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Script(c.script);
+        i_client link(Fake());
+        ASSERT_TRUE(link.source().open());
+        if (c.killed) {
+            link.source().Update();  // the first command stalls it
+            ASSERT_TRUE(WaitForLines("command Update", 1));
+        }
+        const pid_t peer = link.peerPid();
+        const size_t logFrom = kvtest::LogText().size();
+        const auto before = std::chrono::steady_clock::now();
+        link.source().close();
+        EXPECT_TRUE(ProcessEnded(peer));
+        EXPECT_EQ(Lines("command close").size(), c.killed ? 0u : 1u);
+        EXPECT_EQ(kvtest::LogCount("did not end within 3000 ms of \"close\"; killed", logFrom), c.killed ? 1 : 0);
+        EXPECT_GE(ElapsedMs(before), c.killed ? 3000 : 0);
+        fs::remove(Record());
+    }
+}
+
 TEST_F(LinkFixture, ThePeersStderrLinesReachOurStderr) {
     const fs::path captured = folder_ / "stderr";
     const int saved = ::dup(STDERR_FILENO);
