@@ -28,14 +28,9 @@ constexpr int kDefaultPictures = 7;
 constexpr int32_t kDefaultAreaWidth = 356;
 constexpr int32_t kDefaultPictureHeight = 300;
 
-// The chat hands each byte over as one wide character; nicks and amounts are ASCII, and anything
-// else is not shown as it came.
 std::string Narrow(const std::map<std::wstring, std::wstring>& values, const wchar_t* key) {
     const auto found = values.find(key);
-    if (found == values.end()) return {};
-    std::string text;
-    for (const wchar_t c : found->second) text.push_back(c >= 0 && c < 0x80 ? char(c) : '?');
-    return text;
+    return found == values.end() ? std::string() : WStringToMultiByte(found->second);
 }
 
 NotifyProvider DefaultTipProvider(const std::string& dataFolder) {

@@ -126,6 +126,29 @@ std::u16string MultiByteToWideString(std::string_view s) {
     return out;
 }
 
+std::wstring MultiByteToWString(std::string_view s) {
+    static_assert(sizeof(wchar_t) == 4, "a wchar_t holds a code point");
+    std::wstring out;
+    out.reserve(s.size());
+    char32_t cp;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = text::DecodeAt(s, i, cp);
+        out += n == 0 ? wchar_t(0xFFFD) : wchar_t(cp);
+        i += n == 0 ? 1 : n;
+    }
+    return out;
+}
+
+std::string WStringToMultiByte(std::wstring_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (const wchar_t c : s) {
+        const auto cp = char32_t(c);
+        text::AppendUtf8(out, cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? char32_t(0xFFFD) : cp);
+    }
+    return out;
+}
+
 std::u16string MultiByteToWideStringZ(const char* s) { return s ? MultiByteToWideString(s) : std::u16string(); }
 
 std::string WideStringToMultiByte(std::u16string_view s) {

@@ -11,6 +11,11 @@ std::u16string MultiByteToWideStringZ(const char* text);
 // UTF-16 to UTF-8; empty when the input is empty or holds an unpaired surrogate.
 std::string WideStringToMultiByte(std::u16string_view text);
 std::string WideStringToMultiByteZ(const char16_t* text);
+// UTF-8 to std::wstring (one code point a wchar_t) and back, for records that carry wide text.
+// Nothing is lost but damage: an ill-formed byte, or a wchar_t that is no code point, becomes
+// U+FFFD.
+std::wstring MultiByteToWString(std::string_view text);
+std::string WStringToMultiByte(std::wstring_view text);
 
 // Fills the text with a new lower-case UUID; leaves it unchanged when none can be made.
 void NewUuidString(std::string& text);

@@ -42,10 +42,11 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 constexpr int kWorkers = 2;
-// Contrast 65 of 0..100 (slope about 1.6) and saturation 140 %, and FFmpeg's eq settings for them.
+// Contrast 65 of 0..100 (slope 1.3 at mid-grey) and saturation 140 %, and FFmpeg's eq settings
+// nearest to them (its contrast is a straight line).
 constexpr int32_t kContrastAmount = 65;
 constexpr int32_t kSaturationAmount = 140;
-constexpr const char* kEq = "eq=contrast=1.6:saturation=1.4";
+constexpr const char* kEq = "eq=contrast=1.3:saturation=1.4";
 
 // One layer: its premultiplied BGRA picture at the native size and its place on the canvas.
 struct LayerPlan {

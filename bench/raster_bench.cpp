@@ -144,9 +144,11 @@ void OpenCV_ColourChain(benchmark::State& st) {
     auto& f = F();
     cv::Mat canvas = f.canvas.View().Mat();
     cv::Mat lut(1, 256, CV_8UC4);
-    const float slope = std::tan((kContrast + 1) * std::numbers::pi_v<float> / 4);
+    // Our contrast S-curve: two quadratic pieces through mid-grey.
+    const auto dark = [](float t) { return 2 * kContrast * t * t + (1 - kContrast) * t; };
     for (int i = 0; i < 256; ++i) {
-        const auto v = cv::saturate_cast<uint8_t>((float(i) - 127.5f) * slope + 127.5f);
+        const float x = float(i) / 255;
+        const auto v = cv::saturate_cast<uint8_t>(255 * (x <= 0.5f ? dark(x) : 1 - dark(1 - x)));
         lut.at<cv::Vec4b>(0, i) = cv::Vec4b(v, v, v, uint8_t(i));
     }
     const float s = kSaturation;

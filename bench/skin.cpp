@@ -1,16 +1,17 @@
 // Skin smoothing per webcam frame on one thread, the frames that look for faces apart from the
-// ordinary ones, at 1280x720 and 1920x1080. The real face cascade is used (copied from
-// opencv-data into a scratch data folder); the picture is a lit face-sized skin patch on a
+// ordinary ones, at 1280x720 and 1920x1080. The real face cascade is used (opencv-data's, named
+// by a scratch settings table); the picture is a lit face-sized skin patch on a
 // textured background. An ordinary frame has to stay well inside 33 ms (30 fps).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include <opencv2/core/utility.hpp>
 
+#include "base/app_settings.h"
 #include "video/compositor/skin/skin_smoother.h"
 
 namespace {
@@ -71,10 +72,10 @@ BENCHMARK(Detection_1920x1080)->UseManualTime()->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     cv::setNumThreads(0);  // OpenCV's own workers off: one thread, as on the producer's
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "kv-skin-bench";
-    std::filesystem::create_directories(home / "Kestrava");
-    std::filesystem::copy_file("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml",
-                               home / "Kestrava" / "haar.xml", std::filesystem::copy_options::overwrite_existing);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "settings.tsv") << vcapture::skin::kFaceCascadeSetting
+                                         << "\t/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml\n";
+    LoadAppSettings(home / "settings.tsv");
     benchmark::Initialize(&argc, argv);
     std::printf("Skin smoothing, ms per frame (one thread), radius %d:\n", kRadius);
     benchmark::RunSpecifiedBenchmarks();

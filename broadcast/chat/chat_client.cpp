@@ -196,6 +196,6 @@ void ChatClient::Session::OnTip(const std::string& decoded) {
     if (!onTip_) return;
     const std::optional<chat::Tip> tip = chat::TipOf(decoded);
     if (!tip) return;
-    const auto wide = [](const std::string& text) { return std::wstring(text.begin(), text.end()); };
-    onTip_(chat::kTipType, {{L"u", wide(tip->nick)}, {L"tokens", wide(tip->amount)}});
+    // The chat's text is UTF-8: nicks in any script reach the overlay as they were written.
+    onTip_(chat::kTipType, {{L"u", MultiByteToWString(tip->nick)}, {L"tokens", MultiByteToWString(tip->amount)}});
 }

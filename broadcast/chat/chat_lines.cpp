@@ -7,8 +7,10 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// ASCII letters, digits and "_", and every byte of a character outside ASCII (UTF-8 bytes are
+// all 0x80 or above), so a nick in any script is taken whole and never cut inside a character.
 bool IsNickChar(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || uint8_t(c) >= 0x80;
 }
 
 // The n-th (from 1) unsigned number of the text as "%*u %*u ... %u" reads it; the text stops

@@ -97,9 +97,13 @@ using getEventsInterfaceId = InterfaceId (*)();
 using onLoad = void (*)();  // once, right after the module was accepted
 using onUnload = void (*)();
 using onCanvasSize = void (*)(int32_t width, int32_t height);
-// A layer showing a source was placed: the program passes x, y, width, then height (int32_t)
-// and the source id (const char16_t*), for every plug-in's and any source's layer.
-using onPosition = void (*)(int32_t x, int32_t y, int32_t z, ...);
+// A layer showing a source was placed (every plug-in hears of every source's layer): its
+// position, its size and the source id. Modules built against the earlier declaration
+// `void (*)(int32_t, int32_t, int32_t, ...)` keep working unchanged: the five arguments travel
+// as they did (the program calls in the variadic form, so such a module still reads width,
+// height and the id with va_arg as int32_t, int32_t, const char16_t*), and their source still
+// builds against this header.
+using onPosition = void (*)(int32_t x, int32_t y, int32_t width, int32_t height, const char16_t* sourceId);
 // source group; a source id is the id text of the program's source that shows the plug-in
 using getSourceInterfaceId = InterfaceId (*)();
 using getSourceName = const char16_t* (*)();
@@ -122,6 +126,18 @@ template <typename A, typename B>
 inline constexpr bool kSameType = false;
 template <typename A>
 inline constexpr bool kSameType<A, A> = true;
+// The earlier declaration each export may still have in a plug-in's source: its own, but for
+// onPosition, which was declared variadic before its arguments were written out.
+template <typename Export>
+struct Earlier {
+    using type = Export;
+};
+template <>
+struct Earlier<exports::onPosition> {
+    using type = void (*)(int32_t x, int32_t y, int32_t width, ...);
+};
+template <typename Function, typename Export>
+inline constexpr bool kFits = kSameType<Function, Export> || kSameType<Function, typename Earlier<Export>::type>;
 }  // namespace detail
 
 }  // namespace kestrava::plugin
@@ -131,7 +147,7 @@ inline constexpr bool kSameType<A, A> = true;
 // the function's signature is not the export's. The name is a top-level assembler alias, so it is
 // exported whatever the default visibility.
 #define KESTRAVA_PLUGIN_EXPORT(name, function)                                                            \
-    static_assert(::kestrava::plugin::detail::kSameType<decltype(&function), ::kestrava::plugin::exports::name>, \
+    static_assert(::kestrava::plugin::detail::kFits<decltype(&function), ::kestrava::plugin::exports::name>,    \
                   "kestrava::plugin::" #name ": wrong signature");                                        \
     __asm__(".globl \"kestrava::plugin::" #name "\"\n\t"                                                    \
             ".type \"kestrava::plugin::" #name "\", @function\n\t"                                          \

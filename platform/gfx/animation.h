@@ -17,6 +17,10 @@ struct AnimationFrame {
     int top = 0;
     int delayMs = -1;   // display time as stored in the file; -1 when the frame carries none
     Disposal disposal = Disposal::Unspecified;
+    // Premultiplied BGRA word (read little-endian) that "restore to background" leaves in the
+    // frame's rectangle: transparent for a frame with a transparent colour, else the file's
+    // background colour.
+    uint32_t background = 0;
 };
 
 class IAnimationDecoder {

@@ -101,6 +101,15 @@ float Curve::Eval(float x) const {
         y = table[size_t(k)] + (pos - float(k)) * (table[size_t(k) + 1] - table[size_t(k)]);
         break;
     }
+    case Type::Contrast: {
+        // Two quadratic pieces, point-symmetric about (0.5, 0.5): f(t) = 2k t^2 + (1 - k) t on
+        // the dark half runs from (0, 0) with slope 1 - k to (0.5, 0.5) with slope 1 + k; both
+        // slopes stay >= 0 for k in [-1, 1], so the curve never falls.
+        const float k = std::isfinite(a) ? std::clamp(a, -1.0f, 1.0f) : 0.0f;
+        const auto dark = [k](float t) { return 2 * k * t * t + (1 - k) * t; };
+        y = x <= 0.5f ? dark(x) : 1 - dark(1 - x);
+        break;
+    }
     }
     return std::isfinite(y) ? std::clamp(y, 0.0f, 1.0f) : 0.0f;
 }
@@ -109,15 +118,12 @@ bool BuildColorOp(const Effect& e, ColorOp& op) {
     namespace p = props;
     switch (e.Kind()) {
     case EffectKind::Contrast: {
-        // No published formula: a straight line through mid-grey whose slope runs from 0 (flat
-        // grey) at -1 over 1 (unchanged) at 0 to a hard step at +1: tan((c + 1) * pi / 4). At +1
-        // the angle is the tangent's pole, and a rounding just past pi / 2 gives a huge negative
-        // slope that inverts the picture: the pole and beyond take the steepest slope instead.
-        // A slope of 1000 already takes the 8-bit levels on either side of mid-grey to 0 and 1.
-        constexpr double kSteepest = 1000.0;
-        const double angle = (double(e.GetFloat(p::contrast::kContrast)) + 1.0) * std::numbers::pi / 4.0;
-        const double slope = angle < std::numbers::pi / 2 ? std::min(std::tan(angle), kSteepest) : kSteepest;
-        const Curve curve = LinearCurve(float(slope), float(0.5 - 0.5 * slope));
+        // No published formula: an S-curve that keeps black, white and mid-grey where they are,
+        // steeper around mid-grey as the contrast rises and flatter as it falls, so no level is
+        // clipped and the order of levels is kept at every setting (see Curve::Eval).
+        Curve curve;
+        curve.type = Curve::Type::Contrast;
+        curve.a = e.GetFloat(p::contrast::kContrast);
         SetCurves(op, curve, curve, curve);
         return true;
     }

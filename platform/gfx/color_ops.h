@@ -11,9 +11,11 @@ namespace platform::gfx {
 
 // One channel's transfer function.
 struct Curve {
-    enum class Type { Identity, Gamma, Linear, Discrete, Table };
+    enum class Type { Identity, Gamma, Linear, Discrete, Table, Contrast };
     Type type = Type::Identity;
-    float a = 1, b = 1, c = 0;  // gamma: amplitude, exponent, offset; linear: slope, intercept
+    // gamma: amplitude, exponent, offset; linear: slope, intercept; contrast: a = strength in
+    // [-1, 1], the slope at mid-grey being 1 + a
+    float a = 1, b = 1, c = 0;
     std::vector<float> table;   // discrete and table transfer
 
     float Eval(float x) const;  // result clamped to [0, 1]

@@ -132,8 +132,18 @@ bool GifDecoder::DecodeFrame(int index, AnimationFrame& out) {
     out.disposal = Disposal::Unspecified;
     if (DGifSavedExtensionToGCB(gif_, index, &gcb) == GIF_OK) {
         out.delayMs = gcb.DelayTime * 10;
-        out.disposal = static_cast<Disposal>(std::clamp(gcb.DisposalMode, 0, 3));
+        // Methods 4 to 7 are undefined: like no method, the frame stays.
+        if (gcb.DisposalMode >= 0 && gcb.DisposalMode <= 3) out.disposal = static_cast<Disposal>(gcb.DisposalMode);
         transparent = gcb.TransparentColor;
+    }
+    // A frame with a transparent colour is cleared to transparency; others to the background
+    // colour of the global table, when there is one.
+    out.background = 0;
+    const ColorMapObject* global = gif_->SColorMap;
+    if (transparent == NO_TRANSPARENT_COLOR && global != nullptr && gif_->SBackGroundColor >= 0 &&
+        gif_->SBackGroundColor < global->ColorCount) {
+        const GifColorType& c = global->Colors[gif_->SBackGroundColor];
+        out.background = 0xFF000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
     }
     out.left = desc.Left;
     out.top = desc.Top;

@@ -68,7 +68,7 @@ TextExtent MeasureText(std::string_view utf8, float maxWidth, const TextStyle& s
     auto layout = MakeLayout(cr.get(), utf8, maxWidth, style);
     PangoRectangle logical{};
     pango_layout_get_extents(layout.get(), nullptr, &logical);
-    return {float(logical.width) / PANGO_SCALE, float(logical.height) / PANGO_SCALE};
+    return {float(logical.x) / PANGO_SCALE, float(logical.width) / PANGO_SCALE, float(logical.height) / PANGO_SCALE};
 }
 
 void DrawText(ImageView dst, std::string_view utf8, const RectF& rect, const TextStyle& style) {

@@ -25,11 +25,12 @@ struct TextStyle {
 };
 
 struct TextExtent {
+    float left = 0;  // where the widest line starts in the layout (the alignment's offset)
     float width = 0;
     float height = 0;
 };
 
-// Size of the text laid out with lines wrapped at maxWidth (<= 0: no wrapping).
+// Place and size of the text laid out with lines wrapped at maxWidth (<= 0: no wrapping).
 TextExtent MeasureText(std::string_view utf8, float maxWidth, const TextStyle& style);
 
 // Lays the text out in the rectangle (wrapped at its width, aligned by style.align, lines from

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "tests/broadcast/process_fixtures.h"
 #include "tests/tools/http_fixture.h"
 #include "tests/tools/wait_for.h"
@@ -73,8 +74,8 @@ struct Tips {
         char name[32] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
         std::lock_guard<std::mutex> guard(lock);
-        seen.push_back(std::to_string(kind) + " " + std::string(values.at(L"u").begin(), values.at(L"u").end()) + " " +
-                       std::string(values.at(L"tokens").begin(), values.at(L"tokens").end()) + " on " + name);
+        seen.push_back(std::to_string(kind) + " " + WStringToMultiByte(values.at(L"u")) + " " +
+                       WStringToMultiByte(values.at(L"tokens")) + " on " + name);
     }
     std::vector<std::string> Seen() {
         std::lock_guard<std::mutex> guard(lock);
@@ -151,6 +152,7 @@ TEST_F(ChatClientNet, LogsInFindsTheRoomJoinsItAndReportsEachTip) {
         {"after": "51 4711 0 100000333 1", "send": [
             "garbage", "", "0042060108 1 2", "0042", "00004299 0 0 0 0 {\"tokens\":5,\"u\":[1,\"x\"]}",
             "0000426 0 0 0 0 %7B%22tokens%22%3A25%2C%22u%22%3A%5B7%2C%22fan_1%22%5D%7D",
+            "0000426 0 0 0 0 %7B%22tokens%22%3A7%2C%22u%22%3A%5B7%2C%22J%C3%BCrgen%E7%8E%8B%22%5D%7D",
             "00426 0 0 0 0 {\"tokens\":x5,\"u\":[1,\"nobody\"]}",
             "00426 0 0 0 0 {\"tokens\":5}",
             "010010 {\"nm\":\"Performer\"}",
@@ -159,8 +161,9 @@ TEST_F(ChatClientNet, LogsInFindsTheRoomJoinsItAndReportsEachTip) {
     ])");
     ASSERT_NE(fallback, "");
     StartClient("Performer", Endpoints(fallback));
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return tips_.Seen().size() == 2; })) << ::testing::PrintToString(Recorded());
-    EXPECT_EQ(tips_.Seen(), (std::vector<std::string>{"6 fan_1 25 on chat client", "6 Big_Tipper 100 on chat client"}));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return tips_.Seen().size() == 3; })) << ::testing::PrintToString(Recorded());
+    EXPECT_EQ(tips_.Seen(), (std::vector<std::string>{"6 fan_1 25 on chat client", "6 J\u00fcrgen\u738b 7 on chat client",
+                                                      "6 Big_Tipper 100 on chat client"}));
     const auto lines = Recorded();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),

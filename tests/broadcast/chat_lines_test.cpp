@@ -100,6 +100,7 @@ TEST(ChatLines, TipTable) {
         {R"(00426 {"tokens":25,"u":[7]})", false, "", ""},             // no nick
         {R"(00426 {"tokens":25,"u":[7,"fan two"]})", true, "fan", "25"},  // a blank ends the nick
         {R"(00426 {"tokens":25,"u":[7,"fan"x"]})", true, "fan", "25"},    // so does a quote
+        {"00426 {\"tokens\":7,\"u\":[7,\"J\u00fcrgen_\u738b\U0001F600 x\"]}", true, "J\u00fcrgen_\u738b\U0001F600", "7"},
         {R"(00426 {"tokens":25,"u":[7,""]})", false, "", ""},
         {R"(00426 {"tokens":,"u":[7,"fan"]})", false, "", ""},
         {R"(00426 {"tokens":)", false, "", ""},

@@ -74,7 +74,7 @@ int32_t Type() { return g.type; }
 int32_t Format() { return g.format; }
 void Nothing() {}
 void Size2(int32_t, int32_t) {}
-void Position(int32_t, int32_t, int32_t, ...) {}
+void Position(int32_t, int32_t, int32_t, int32_t, const char16_t*) {}
 void Announce(int32_t* width, int32_t* height) {
     *width = g.width;
     *height = g.height;

@@ -135,9 +135,10 @@ protected:
         return picture;
     }
 
-    // Black and white areas beside the main window, so the screen is anything but grey.
-    kvtest::ColourWindow white_{0, 0, 300, 1080, 0xFFFFFF};
-    kvtest::ColourWindow black_{1620, 0, 300, 1080, 0x000000};
+    // Dark and light grey areas beside the main window, so the screen is anything but mid-grey;
+    // the contrast at its lowest pulls both towards the middle (black and white would stay).
+    kvtest::ColourWindow white_{0, 0, 300, 1080, 0xD8D8D8};
+    kvtest::ColourWindow black_{1620, 0, 300, 1080, 0x303030};
 };
 
 }  // namespace kvtest

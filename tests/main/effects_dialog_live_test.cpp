@@ -1,6 +1,7 @@
 // The canvas effects dialog against the real core with the screen as the active scene's source:
-// dragging the Contrast slider to its left end turns both the dialog's live preview and the
-// canvas as the core reads it back (a snapshot) flat grey, and Cancel brings both back. The
+// dragging the Contrast slider to its left end pulls the screen's dark and light greys towards
+// mid-grey in both the dialog's live preview and the canvas as the core reads it back (a
+// snapshot), and Cancel brings both back. The
 // pictures are kept with the test output.
 #include <gtest/gtest.h>
 
@@ -51,12 +52,14 @@ TEST_F(EffectsDialogLive, TheContrastSliderChangesThePreviewAndTheCanvasAndCance
         kvtest::MouseRelease(slider->Handle(), {0, 16});
     });
     EXPECT_EQ(Contrast(), 0);
-    const QImage flat = Preview(*dialog, [](long spread) { return spread < 50; });
+    // The greys leave the near-black and near-white ranges: what stays there is the little of
+    // the screen that is black or white itself.
+    const QImage flat = Preview(*dialog, [&](long spread) { return spread < previewBefore / 10; });
     kvtest::KeepPng(flat, "effects_live_preview_flat");
-    EXPECT_LT(Spread(flat), 50) << "was " << previewBefore;
-    const QImage flatCanvas = Snapshot([](long spread) { return spread < 50; });
+    EXPECT_LT(Spread(flat), previewBefore / 10);
+    const QImage flatCanvas = Snapshot([&](long spread) { return spread < canvasBefore / 10; });
     kvtest::KeepPng(flatCanvas, "effects_canvas_flat");
-    EXPECT_LT(Spread(flatCanvas), 50) << "was " << canvasBefore;
+    EXPECT_LT(Spread(flatCanvas), canvasBefore / 10);
     KeepAndCancel(*dialog, "effects_dialog_live");
     if (HasFatalFailure()) return;
     EXPECT_EQ(Contrast(), 50);

@@ -8,6 +8,8 @@
 
 #include "platform/gfx/gif_decoder.h"
 #include "platform/sys/resources.h"
+#include "tests/tools/wait_for.h"
+#include "video/compositor/skin/face_detector.h"
 
 namespace {
 
@@ -69,4 +71,11 @@ TEST(Resources, TipPicturesAreSevenDistinctAnimationsWithClearCorners) {
     }
     for (size_t a = 0; a < firstFrames.size(); ++a)
         for (size_t b = a + 1; b < firstFrames.size(); ++b) EXPECT_NE(firstFrames[a], firstFrames[b]) << a << " " << b;
+}
+
+// The skin smoother's face cascade comes from the program itself: it loads without a file.
+TEST(Resources, TheEmbeddedFaceCascadeLoads) {
+    const size_t logFrom = kvtest::LogText().size();
+    vcapture::skin::CascadeFaceDetector detector;
+    EXPECT_EQ(kvtest::LogText().find("Error loading face haar cscades", logFrom), std::string::npos);
 }

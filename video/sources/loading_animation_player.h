@@ -2,7 +2,7 @@
 // Plays "loading.gif" (or any animated GIF) as a sequence of tightly packed, top-down
 // premultiplied BGRA pictures of the GIF's logical screen size, one per nextFrame call, for the
 // sources that show it on their layer until their first real picture (web page, IP camera).
-// Each picture holds one frame alone on a transparent canvas (platform::gfx::GifAnimation).
+// Each picture is the whole frame as the GIF composes it (platform::gfx::GifAnimation).
 //
 //   LoadingAnimationPlayer player(path);
 //   if (const uint8_t* picture = player.nextFrame())

@@ -1,6 +1,6 @@
 #pragma once
 // A picture file read as one still picture: whatever LoadImageFile reads, and otherwise frame 0
-// of a GIF (which has no still reader), drawn alone on its logical screen.
+// of a GIF (which has no still reader), drawn on its logical screen.
 #include <string>
 
 #include "platform/gfx/image.h"

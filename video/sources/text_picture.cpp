@@ -37,17 +37,15 @@ platform::gfx::TextStyle TextStyleOf(const TextFormat& format, float pixelSize) 
 
 int32_t BlinkHalfPeriodMs(const TextFormat& format) { return format.blinkValue > 0 ? format.blinkValue : 50; }
 
-cv::Mat TextRotation(int32_t width, int32_t height, int32_t degrees) {
+cv::Mat TextRotation(const cv::Rect2f& box, int32_t layerWidth, int32_t layerHeight, int32_t degrees) {
     const double angle = degrees * 3.14 / 180.0;
-    const cv::Point2f centre(float(width / 2), float(height / 2));
-    const cv::Point2f corners[4] = {{0, 0}, {float(width), 0}, {float(width), float(height)}, {0, float(height)}};
-    cv::Point2f turned[4];
-    for (int i = 0; i < 4; ++i) {
-        const cv::Point2f d = corners[i] - centre;
-        turned[i] = centre + cv::Point2f(float(d.x * std::cos(angle) - d.y * std::sin(angle)),
-                                         float(d.x * std::sin(angle) + d.y * std::cos(angle)));
-    }
-    return cv::getPerspectiveTransform(corners, turned);
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double bx = box.x + box.width / 2.0, by = box.y + box.height / 2.0;
+    const double lx = layerWidth / 2.0, ly = layerHeight / 2.0;
+    // Move the box's middle to the origin, turn, move the origin to the layer's middle.
+    return (cv::Mat_<double>(3, 3) << c, -s, lx - c * bx + s * by,  //
+            s, c, ly - s * bx - c * by,                              //
+            0, 0, 1);
 }
 
 cv::Mat RenderTextPicture(const std::string& prepared, const TextFormat& format, int32_t width, int32_t height,
@@ -88,8 +86,13 @@ cv::Mat RenderTextPicture(const std::string& prepared, const TextFormat& format,
     cv::Mat picture = cv::Mat::zeros(areaHeight, areaWidth, CV_8UC3);
     rendered.copyTo(picture(cv::Rect(0, 0, areaWidth, pictureHeight)));
     if (format.rotate != 0) {
+        // Moving text travels along its whole line, which is then its box; text that stands has
+        // the box the layout gave it.
+        const cv::Rect2f box = (format.flags & kTextScroll) && format.scrollValue != 0
+                                   ? cv::Rect2f(0, 0, float(areaWidth), float(pictureHeight))
+                                   : cv::Rect2f(extent.left, 0, std::min(extent.width, float(areaWidth)), float(pictureHeight));
         cv::Mat turned;
-        cv::warpPerspective(picture, turned, TextRotation(areaWidth, pictureHeight, format.rotate), picture.size(),
+        cv::warpPerspective(picture, turned, TextRotation(box, areaWidth, areaHeight, format.rotate), picture.size(),
                             cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
         picture = turned;
     }

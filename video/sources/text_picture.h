@@ -1,6 +1,7 @@
 #pragma once
 // The text source's picture path (outlined or scrolling text): the text drawn into a BGR picture
-// of the layer's size on black, optionally turned about the middle of the text's area. Drawn
+// of the layer's size on black. A turned text is turned about the middle of its own box, which
+// goes to the middle of the layer, so it stays whole wherever it fits. Drawn
 // colours have no channel at 0, so the layer can take every pixel whose blue byte is 0 as
 // background. Also the look of the plain path, which the layer draws on the canvas.
 #include <climits>
@@ -50,7 +51,8 @@ cv::Mat RenderTextPicture(const std::string& prepared, const TextFormat& format,
 // below 1 (which would otherwise toggle without pause).
 int32_t BlinkHalfPeriodMs(const TextFormat& format);
 
-// The perspective transform turning the area width x height by degrees about its integer middle.
-cv::Mat TextRotation(int32_t width, int32_t height, int32_t degrees);
+// The perspective transform that turns the text's box by degrees about its middle and puts that
+// middle on the middle of a layer of layerWidth x layerHeight.
+cv::Mat TextRotation(const cv::Rect2f& box, int32_t layerWidth, int32_t layerHeight, int32_t degrees);
 
 }  // namespace vcapture

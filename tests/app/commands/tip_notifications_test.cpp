@@ -208,6 +208,7 @@ TEST_F(TipFixture, ATipFillsTheItemsByTheChosenRule) {
         {L"fan", L"50", own, "fan: 50", "", 6000},
         {L"fan", L"100", "img04.gif", "", "100", 6000},
         {L"big", L"99999999999", "img01.gif", "99999999999 from big", "4294967295", 0x7FFFFFFF},
+        {L"J\u00fcrgen \u738b\U0001F600", L"9", "img01.gif", "Thanks J\u00fcrgen \u738b\U0001F600", "9", 6000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <numbers>
 #include <random>
 
@@ -38,6 +37,11 @@ using Rgb = std::array<float, 3>;
 using Formula = std::function<Rgb(Rgb)>;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+// The contrast S-curve: two quadratic pieces through mid-grey with slope 1 + k there.
+float ContrastRef(float k, float x) {
+    const auto dark = [k](float t) { return 2 * k * t * t + (1 - k) * t; };
+    return x <= 0.5f ? dark(x) : 1 - dark(1 - x);
+}
 Formula PerChannel(std::function<float(int, float)> f) {
     return [f](Rgb c) { return Rgb{Clamp01(f(0, c[0])), Clamp01(f(1, c[1])), Clamp01(f(2, c[2]))}; };
 }
@@ -151,13 +155,12 @@ TEST(GfxEffectKernels, EachKernelMatchesItsFloatFormula) {
         std::function<void(gfx::Effect&)> set;
         Formula formula;
     };
-    const float pi4 = std::numbers::pi_v<float> / 4;
     const std::vector<float> discrete{1.0f, 0.5f, 0.0f}, table{0.2f, 0.9f, 0.4f};
     const Case cases[] = {
         {"contrast+", Kind::Contrast, [](gfx::Effect& e) { e.SetFloat(p::contrast::kContrast, 0.4f); },
-         PerChannel([&](int, float c) { const float k = std::tan(1.4f * pi4); return (c - 0.5f) * k + 0.5f; })},
+         PerChannel([](int, float c) { return ContrastRef(0.4f, c); })},
         {"contrast-", Kind::Contrast, [](gfx::Effect& e) { e.SetFloat(p::contrast::kContrast, -1); },
-         PerChannel([](int, float) { return 0.5f; })},
+         PerChannel([](int, float c) { return ContrastRef(-1, c); })},
         {"brightness dark", Kind::Brightness, [](gfx::Effect& e) { e.SetVector2(p::brightness::kWhitePoint, 1, 0.4f); },
          PerChannel([](int, float c) { return 0.4f * c; })},
         {"brightness lift", Kind::Brightness, [](gfx::Effect& e) { e.SetVector2(p::brightness::kBlackPoint, 0, 0.6f); },
@@ -222,36 +225,34 @@ TEST(GfxEffectKernels, EachKernelMatchesItsFloatFormula) {
     }
 }
 
-// The contrast written for each slider Amount, (Amount - 50) / 50 in single precision, against
-// the curve worked out in double precision: tan((c + 1) pi / 4) through mid-grey, up to the
-// hard step at mid-grey at 100, which must never turn into an inverted picture.
-TEST(GfxEffectKernels, ContrastFollowsItsCurveUpToAHardStepAtMidGrey) {
-    const double hardStep = std::numeric_limits<double>::infinity();
+// The contrast written for each slider Amount, (Amount - 50) / 50: black, white and mid-grey
+// stay, levels keep their order, and only the steepness around mid-grey changes. A straight
+// line through mid-grey clips the ends at the first step up and binarises at 100.
+TEST(GfxEffectKernels, ContrastKeepsBlackWhiteAndMidGreyAtEveryAmount) {
+    struct Point {
+        int in, out, tolerance;
+    };
     struct Case {
         int amount;
-        double slope;
-    } const cases[] = {{0, 0.0}, {50, 1.0}, {75, 2.414213562373095}, {99, 63.6567411628717}, {100, hardStep}};
+        std::vector<Point> points;
+    } const cases[] = {
+        {100, {{0, 0, 0}, {10, 0, 2}, {64, 32, 2}, {128, 128, 1}, {192, 224, 2}, {245, 255, 2}, {255, 255, 0}}},
+        {75, {{0, 0, 0}, {10, 5, 2}, {128, 128, 1}, {245, 250, 2}, {255, 255, 0}}},
+        {55, {{10, 10, 1}, {64, 61, 2}, {245, 245, 1}}},
+        {25, {{0, 0, 0}, {64, 80, 2}, {128, 128, 1}, {255, 255, 0}}},
+        {0, {{0, 0, 0}, {10, 20, 2}, {64, 96, 2}, {128, 128, 1}, {192, 160, 2}, {255, 255, 0}}},
+    };
     for (const Case& c : cases) {
         gfx::Effect e(Kind::Contrast);
         ASSERT_TRUE(e.SetFloat(p::contrast::kContrast, (float(c.amount) - 50.0f) / 50.0f));
-        const double angle = ((c.amount - 50) / 50.0 + 1) * std::numbers::pi / 4;
-        if (c.slope != hardStep) {
-            EXPECT_NEAR(std::tan(angle), c.slope, 1e-9) << c.amount;
-        }
-        const Formula curve = PerChannel([&](int, float x) {
-            if (c.slope == hardStep) return x < 0.5f ? 0.0f : 1.0f;
-            return float(0.5 + (double(x) - 0.5) * c.slope);
-        });
-        EXPECT_LE(WorstError({&e}, curve), 1) << c.amount;
         gfx::Surface grey = TestImage();
         gfx::EffectChain chain;
         gfx::Effect* list[] = {&e};
         chain.Apply(list, grey.View());
-        for (int v = 1; v < 256; ++v) ASSERT_LE(grey.Row(0)[4 * (v - 1)], grey.Row(0)[4 * v]) << c.amount << " at " << v;
-        if (c.amount == 100) {
-            for (int v : {0, 10, 127}) EXPECT_EQ(grey.Row(0)[4 * v], 0) << v;
-            for (int v : {128, 245, 255}) EXPECT_EQ(grey.Row(0)[4 * v], 255) << v;
-        }
+        const uint8_t* row = grey.Row(0);
+        for (const Point& pt : c.points)
+            EXPECT_NEAR(row[4 * pt.in], pt.out, pt.tolerance) << "amount " << c.amount << " at " << pt.in;
+        for (int v = 1; v < 256; ++v) ASSERT_LE(row[4 * (v - 1)], row[4 * v]) << c.amount << " at " << v;
     }
 }
 
@@ -260,9 +261,8 @@ TEST(GfxEffectKernels, FusedChainMatchesComposedFormula) {
     contrast.SetFloat(p::contrast::kContrast, 0.2f);
     saturation.SetFloat(p::saturation::kSaturation, 0.6f);
     hue.SetFloat(p::hue_rotation::kAngle, 45);
-    const float k = std::tan(1.2f * std::numbers::pi_v<float> / 4);
     const auto m = Mul(HueRef(45), SaturateRef(0.6f));
-    const Formula curve = PerChannel([k](int, float c) { return (c - 0.5f) * k + 0.5f; });
+    const Formula curve = PerChannel([](int, float c) { return ContrastRef(0.2f, c); });
     const Formula fused = [&](Rgb c) { return Matrix(m)(curve(c)); };
     EXPECT_LE(WorstError({&contrast, &saturation, &hue}, fused), 1);
     // A curve after the matrices ends the pass in the final table.

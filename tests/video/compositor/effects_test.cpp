@@ -365,9 +365,11 @@ TEST(EffectCollection, CatalogueDefaultsLeaveTheFrameUntouchedAndChangesReachThe
     EXPECT_EQ(run(), 0u);
     for (int y = 0; y < 32; ++y) EXPECT_EQ(0, std::memcmp(canvas.target.Row(y), before.Row(y), 64 * 4));
 
-    Value(*effects[0], "Amount") = 0;  // contrast -1: flat mid-grey
+    Value(*effects[0], "Amount") = 0;  // contrast -1: darks lifted towards mid-grey, black kept
     EXPECT_EQ(run(), 1u);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(canvas.target.Row(5)[4 * 7 + c], 128, 1);
+    const uint8_t lifted[3] = {50, 67, 23};  // from 28, 40, 12
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(canvas.target.Row(5)[4 * 7 + c], lifted[c], 1);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(canvas.target.Row(0)[c], 0);
 }
 
 TEST(EffectCollection, KernelsAreTheIdentityAtCatalogueDefaults) {

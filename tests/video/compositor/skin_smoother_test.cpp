@@ -4,14 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "base/app_folders.h"
+#include "base/app_settings.h"
 #include "base/logfile.h"
+#include "platform/gfx/draw.h"
+#include "video/compositor/canvas.h"
+#include "video/compositor/effects/unsharp_effects.h"
+#include "video/compositor/layer.h"
+#include "video/compositor/video_context.h"
 
 using vcapture::SkinSmoother;
 namespace skin = vcapture::skin;
@@ -179,6 +189,113 @@ TEST(SkinSmoother, AFaceTeachesTheToneAndNearTheTopIsNotExtended) {
     }
 }
 
+// A webcam-like 640 x 360 picture: a skin-coloured face on a blue-grey wall, dark eyes and a
+// red mouth, all under camera grain (a luminance noise of about 10 levels).
+struct FacePicture {
+    static constexpr int kW = 640, kH = 360;
+    struct Feature {
+        cv::Point centre;
+        cv::Size axes;
+        cv::Vec3b rgb;
+    };
+    const Feature eyes[2] = {{{275, 150}, {18, 9}, {50, 35, 30}}, {{365, 150}, {18, 9}, {50, 35, 30}}};
+    const Feature mouth = {{320, 255}, {40, 11}, {150, 50, 55}};
+    const cv::Rect cheeks[2] = {{250, 185, 40, 35}, {350, 185, 40, 35}};
+    cv::Mat clean = cv::Mat(kH, kW, CV_8UC3);  // RGB without grain
+    Frame frame;
+
+    FacePicture() {
+        clean.setTo(cv::Scalar(70, 90, 120));
+        cv::ellipse(clean, {320, 180}, {115, 155}, 0, 0, 360, cv::Scalar(205, 150, 120), cv::FILLED);
+        for (const Feature& f : {eyes[0], eyes[1], mouth}) cv::ellipse(clean, f.centre, f.axes, 0, 0, 360, cv::Scalar(f.rgb[0], f.rgb[1], f.rgb[2]), cv::FILLED);
+        std::mt19937 rng(7);
+        std::normal_distribution<float> grain(0.0f, 10.0f);
+        frame = MakeFrame(kW, kH, [&](int x, int y) {
+            const cv::Vec3b c = clean.at<cv::Vec3b>(y, x);
+            const float g = grain(rng);
+            return cv::Vec3b(cv::saturate_cast<uint8_t>(c[0] + g), cv::saturate_cast<uint8_t>(c[1] + g),
+                             cv::saturate_cast<uint8_t>(c[2] + g));
+        });
+    }
+
+    // The luminance (0.299 R + 0.587 G + 0.114 B) of a BGRA picture.
+    static cv::Mat Luma(const uint8_t* bgra, ptrdiff_t stride) {
+        cv::Mat grey;
+        cv::cvtColor(cv::Mat(kH, kW, CV_8UC4, const_cast<uint8_t*>(bgra), size_t(stride)), grey, cv::COLOR_BGRA2GRAY);
+        cv::Mat out;
+        grey.convertTo(out, CV_32F);
+        return out;
+    }
+    // The grain left on the cheeks: the standard deviation of the luminance there.
+    double cheekNoise(const cv::Mat& luma) const {
+        double sum = 0;
+        for (const cv::Rect& r : cheeks) {
+            cv::Scalar mean, deviation;
+            cv::meanStdDev(luma(r), mean, deviation);
+            sum += deviation[0];
+        }
+        return sum / 2;
+    }
+    // The mean luminance just inside each feature and on a ring of skin just outside it: where
+    // the edges of the eyes and the mouth stand.
+    std::vector<double> edgeLevels(const cv::Mat& luma) const {
+        std::vector<double> levels;
+        for (const Feature& f : {eyes[0], eyes[1], mouth}) {
+            cv::Mat inside(kH, kW, CV_8UC1, cv::Scalar(0)), ring(kH, kW, CV_8UC1, cv::Scalar(0));
+            cv::ellipse(inside, f.centre, f.axes - cv::Size(2, 2), 0, 0, 360, cv::Scalar(255), cv::FILLED);
+            cv::ellipse(ring, f.centre, f.axes + cv::Size(6, 6), 0, 0, 360, cv::Scalar(255), cv::FILLED);
+            cv::ellipse(ring, f.centre, f.axes + cv::Size(2, 2), 0, 0, 360, cv::Scalar(0), cv::FILLED);
+            levels.push_back(cv::mean(luma, inside)[0]);
+            levels.push_back(cv::mean(luma, ring)[0]);
+        }
+        return levels;
+    }
+};
+
+// The face drawn by a webcam layer of a scene whose Skin Smoother has the radius: the same
+// frame twice, so the shown one is smoothed with the tone already learned.
+cv::Mat ShownFace(const FacePicture& face, int32_t radius) {
+    vcapture::CVideoContext* context = new vcapture::CVideoContext();
+    context->getCanvas()->getSkinSmoothing()->getProperties()[0].value = radius;
+    platform::gfx::Surface target(FacePicture::kW, FacePicture::kH);
+    {
+        vcapture::CMMFLayer layer(context);
+        layer.setKind(1);
+        layer.setSize({FacePicture::kW, FacePicture::kH});
+        for (int i = 0; i < 2; ++i) {
+            layer.sendFrame(face.frame.bgra.data(), FacePicture::kW, FacePicture::kH, vcapture::kPixelBgra32, nullptr);
+            vcapture::CMMFLayer::init(&layer);
+        }
+        platform::gfx::Clear(target.View(), 0xFF000000);
+        vcapture::CMMFLayer::draw(&layer, target.View());
+    }
+    context->deleteContext();
+    return FacePicture::Luma(target.Data(), target.Stride());
+}
+
+// Every step up the slider smooths the cheeks more; at the top the grain is halved or better,
+// and the eyes and the mouth keep their edges: inside and just outside them the levels move
+// by less than 2.
+TEST(SkinSmoother, ALargerSettingSmoothsMoreAndKeepsTheEdges) {
+    const FacePicture face;
+    const cv::Mat original = FacePicture::Luma(face.frame.bgra.data(), FacePicture::kW * 4);
+    const double grain = face.cheekNoise(original);
+    const std::vector<double> edges = face.edgeLevels(original);
+    ASSERT_GT(grain, 8.0);
+    double before = grain;
+    for (int32_t radius = 1; radius <= 10; ++radius) {
+        const cv::Mat shown = ShownFace(face, radius);
+        const double noise = face.cheekNoise(shown);
+        EXPECT_LT(noise, before) << "radius " << radius;
+        before = noise;
+        if (radius == 10) {
+            EXPECT_LE(noise, grain / 2);
+            const std::vector<double> after = face.edgeLevels(shown);
+            for (size_t i = 0; i < edges.size(); ++i) EXPECT_NEAR(after[i], edges[i], 2.0) << "edge level " << i;
+        }
+    }
+}
+
 std::string LogSince(uintmax_t start) {
     std::stringstream text;
     text << std::ifstream(g_logfile.Path(), std::ios::binary).rdbuf();
@@ -186,34 +303,42 @@ std::string LogSince(uintmax_t start) {
     return all.size() > start ? all.substr(start) : std::string();
 }
 
-// The cascade file: a usable one is loaded; a missing or damaged one (the embedded copy is not
-// in this program) is logged, and nothing is ever found.
-TEST(CascadeFaceDetector, LoadsTheDataFolderCascadeOrLogsAndFindsNothing) {
-    const std::filesystem::path file = std::filesystem::path(GetUserDataFolder()) / "haar.xml";
+// The cascade: the data folder's "haar.xml" (which the user, or anyone with the user's rights,
+// can change) is never read; a file is loaded only when the settings table names it, and a
+// missing, damaged or empty one leaves the embedded cascade, which this test program lacks:
+// then the failure is logged and nothing is ever found.
+TEST(CascadeFaceDetector, LoadsOnlyTheCascadeTheSettingsNameOrLogsAndFindsNothing) {
+    const std::filesystem::path usable = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
+    const std::filesystem::path folder = std::filesystem::path(GetUserDataFolder());
+    const std::filesystem::path named = folder / "named.xml";
+    const std::filesystem::path table = folder / "settings.tsv";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(usable, folder / "haar.xml", std::filesystem::copy_options::overwrite_existing);
     struct Case {
         const char* name;
+        std::string setting;
         std::function<void()> arrange;
         bool logged;
     };
     const Case cases[] = {
-        {"missing", [&] { std::filesystem::remove(file); }, true},
-        {"damaged", [&] { std::ofstream(file) << "<opencv_storage><cascade>"; }, true},
-        {"empty", [&] { std::ofstream(file).flush(); }, true},
-        {"usable",
-         [&] {
-             std::filesystem::copy_file("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml", file,
-                                        std::filesystem::copy_options::overwrite_existing);
-         },
-         false},
+        {"no setting: the data folder's usable file stays unread", "", [] {}, true},
+        {"named and usable", named.string(),
+         [&] { std::filesystem::copy_file(usable, named, std::filesystem::copy_options::overwrite_existing); }, false},
+        {"named and missing", named.string(), [&] { std::filesystem::remove(named); }, true},
+        {"named and damaged", named.string(), [&] { std::ofstream(named) << "<opencv_storage><cascade>"; }, true},
+        {"named and empty", named.string(), [&] { std::ofstream(named).flush(); }, true},
     };
     for (const Case& c : cases) {
         c.arrange();
+        std::ofstream(table) << vcapture::skin::kFaceCascadeSetting << "\t" << c.setting << "\n";
+        LoadAppSettings(table);
         const uintmax_t start = std::filesystem::exists(g_logfile.Path()) ? std::filesystem::file_size(g_logfile.Path()) : 0;
         skin::CascadeFaceDetector detector;
         EXPECT_EQ(LogSince(start).find("Error loading face haar cscades") != std::string::npos, c.logged) << c.name;
         EXPECT_TRUE(detector.detect(cv::Mat(126, 224, CV_8UC1, cv::Scalar(128))).empty()) << c.name;
     }
-    std::filesystem::remove(file);
+    LoadAppSettings(DefaultAppSettingsFile());
+    for (const auto& file : {named, table, folder / "haar.xml"}) std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -242,6 +242,16 @@ TEST_F(ImageFiles, GifFramesShowForTheirDelayAtLeastTenMilliseconds) {
     }
 }
 
+// Frames that hold only a changed corner show the picture the frames before them left.
+TEST_F(ImageFiles, GifPatchFramesShowOverThePictureBeforeThem) {
+    CImageFileSource source(&layer, clock);
+    source.setPath(gif("patches.gif", {{0, 0, 8, 8, 1, 1}, {0, 0, 2, 2, 1, 3}, {6, 6, 2, 2, 1, 2}}).c_str());
+    source.start();
+    ASSERT_TRUE(layer.waitFor(4));
+    source.stop();
+    for (const auto& frame : layer.frames()) EXPECT_EQ(frame.middle, kGifRed);
+}
+
 TEST_F(ImageFiles, GifWithCapitalExtensionIsAStillOfItsFirstFrame) {
     CImageFileSource source(&layer, clock);
     source.setPath(gif("still.GIF", {{0, 0, 8, 8, 5, 3}, {0, 0, 8, 8, 5, 2}}).c_str());

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -54,19 +55,24 @@ TEST_F(PlayerFixture, AfterTheLastFrameComesFrameZeroAgain) {
     }
 }
 
-TEST_F(PlayerFixture, AFramePlacedInsideALargerScreenIsAloneOnATransparentPicture) {
-    // Frame 1 covers the whole screen; frame 2 must not show it underneath (no disposal kept).
-    LoadingAnimationPlayer player(Gif(64, 64, {{0, 0, 64, 64, 10, 2}, {10, 10, 20, 20, 10, 1}}));
-    ASSERT_NE(player.nextFrame(), nullptr);
-    const uint8_t* picture = player.nextFrame();
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(player.width(), 64);
-    EXPECT_EQ(player.height(), 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const bool inside = x >= 10 && x < 30 && y >= 10 && y < 30;
-            ASSERT_EQ(Pixel(picture, 64, x, y), inside ? kvtest::kGifRed : 0u) << x << ", " << y;
-        }
+// Frame 1 covers the whole screen in green, frame 2 a red square inside it: around the square
+// shows what frame 1 left, which its disposal method decides.
+TEST_F(PlayerFixture, AFramePlacedInsideALargerScreenShowsOverWhatTheFrameBeforeLeft) {
+    for (const auto& [disposal, around] : {std::pair{DISPOSE_DO_NOT, kvtest::kGifGreen}, std::pair{DISPOSE_BACKGROUND, 0u}}) {
+        GifFramePlan whole{0, 0, 64, 64, 10, 2};
+        whole.disposal = disposal;
+        LoadingAnimationPlayer player(Gif(64, 64, {whole, {10, 10, 20, 20, 10, 1}}));
+        ASSERT_NE(player.nextFrame(), nullptr);
+        const uint8_t* picture = player.nextFrame();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(player.width(), 64);
+        EXPECT_EQ(player.height(), 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = x >= 10 && x < 30 && y >= 10 && y < 30;
+                ASSERT_EQ(Pixel(picture, 64, x, y), inside ? kvtest::kGifRed : around) << disposal << ": " << x << ", " << y;
+            }
+    }
 }
 
 TEST_F(PlayerFixture, AMissingOrBrokenFileMakesNoPictures) {

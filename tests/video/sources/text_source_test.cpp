@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -93,14 +95,80 @@ TEST(TextPicture, ScrollStartsAtFourFifthsAndStepsLeft) {
     EXPECT_EQ(scroll, 1021);
 }
 
-TEST(TextPicture, RotationTurnsAboutTheMiddleOfTheTextArea) {
-    const cv::Mat turn = vcapture::TextRotation(1280, 100, 90);
+TEST(TextPicture, RotationTurnsTheTextBoxAboutItsMiddleOntoTheLayersMiddle) {
+    const cv::Mat whole = vcapture::TextRotation({0, 0, 1280, 100}, 1280, 100, 90);
     std::vector<cv::Point2f> points{{640, 50}, {0, 0}}, turned;
-    cv::perspectiveTransform(points, turned, turn);
+    cv::perspectiveTransform(points, turned, whole);
     EXPECT_NEAR(turned[0].x, 640, 0.01);
     EXPECT_NEAR(turned[0].y, 50, 0.01);
     EXPECT_NEAR(turned[1].x, 690, 1.0);  // (-640, -50) turned by a quarter: (50, -640)
     EXPECT_NEAR(turned[1].y, -590, 1.0);
+    // A box in the top-left corner: its middle lands on the layer's middle.
+    const cv::Mat corner = vcapture::TextRotation({0, 0, 200, 40}, 1200, 200, 30);
+    points = {{100, 20}, {0, 20}};
+    cv::perspectiveTransform(points, turned, corner);
+    EXPECT_NEAR(turned[0].x, 600, 0.01);
+    EXPECT_NEAR(turned[0].y, 100, 0.01);
+    EXPECT_NEAR(turned[1].x, 600 - 100 * std::cos(std::numbers::pi / 6), 0.2);
+    EXPECT_NEAR(turned[1].y, 100 - 100 * std::sin(std::numbers::pi / 6), 0.2);
+}
+
+// Turned text that fits its layer shows all of its ink: as much as the upright text, and none
+// of it on the layer's edge. Moving text crosses the layer's middle along its turned line.
+TEST(TextPicture, TurnedTextStaysWholeInsideItsLayer) {
+    const auto ink = [](const cv::Mat& bgr) {
+        cv::Mat grey;
+        cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+        return grey;
+    };
+    struct Case {
+        uint32_t flags;
+        int32_t scrollValue;
+        int32_t width, height;
+    } const cases[] = {
+        {vcapture::kTextOutline, 0, 1200, 200},
+        {vcapture::kTextOutline, 0, 600, 600},
+        {vcapture::kTextScroll, 0, 1200, 200},
+        {vcapture::kTextScroll, 40, 1200, 200},
+        {vcapture::kTextOutline | vcapture::kTextScroll, 40, 600, 600},
+    };
+    for (const Case& c : cases) {
+        TextFormat format;
+        format.size = 24;
+        format.flags = c.flags;
+        format.scrollValue = c.scrollValue;
+        format.strokeWidth = 2;
+        int upright = 0;
+        for (int32_t degrees : {0, 30, 90, 180}) {
+            format.rotate = degrees;
+            int32_t scroll = vcapture::kScrollUnset;
+            // Moving text: the frame of a whole pass that shows the most of it.
+            int most = 0;
+            cv::Rect drawn;
+            for (int step = 0; step < (c.scrollValue ? 2 * c.width / c.scrollValue : 1); ++step) {
+                const cv::Mat grey = ink(vcapture::RenderTextPicture("Kv 42", format, c.width, c.height, scroll));
+                ASSERT_EQ(grey.size(), cv::Size(c.width, c.height));
+                const int count = cv::countNonZero(grey);
+                if (count > most) {
+                    most = count;
+                    drawn = cv::boundingRect(grey);
+                }
+            }
+            const std::string what = std::to_string(c.flags) + "/" + std::to_string(c.scrollValue) + " on " +
+                                     std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                                     std::to_string(degrees);
+            if (degrees == 0) {
+                upright = most;
+                ASSERT_GT(upright, 500) << what;
+                continue;
+            }
+            EXPECT_GT(most, upright * 8 / 10) << what;
+            EXPECT_GT(drawn.x, 0) << what;
+            EXPECT_GT(drawn.y, 0) << what;
+            EXPECT_LT(drawn.x + drawn.width, c.width) << what;
+            EXPECT_LT(drawn.y + drawn.height, c.height) << what;
+        }
+    }
 }
 
 TEST(TextPicture, CarelessSizesAndTextRenderWithoutACrash) {

@@ -1,22 +1,34 @@
 #include "video/compositor/skin/face_detector.h"
 
 #include <filesystem>
-#include <mutex>
+#include <string>
 
-#include "base/app_folders.h"
-#include "base/files.h"
+#include "base/app_settings.h"
 #include "base/logfile.h"
+#include "platform/sys/resources.h"
 
 namespace vcapture::skin {
 
 namespace {
 
 // A cascade that throws while loading (a damaged file) counts as not loaded.
-bool TryLoad(cv::CascadeClassifier& classifier, const std::filesystem::path& file) {
+bool TryLoadFile(cv::CascadeClassifier& classifier, const std::filesystem::path& file) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return false;
+    if (file.empty() || !std::filesystem::is_regular_file(file, error)) return false;
     try {
         return classifier.load(file.string()) && !classifier.empty();
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+bool TryLoadEmbedded(cv::CascadeClassifier& classifier) {
+    const std::span<const uint8_t> bytes = platform::sys::FindResource("HAAR_FACE", "BINARY");
+    if (bytes.empty()) return false;
+    try {
+        const cv::FileStorage storage(std::string(bytes.begin(), bytes.end()),
+                                      cv::FileStorage::READ | cv::FileStorage::MEMORY);
+        return storage.isOpened() && classifier.read(storage.getFirstTopLevelNode()) && !classifier.empty();
     } catch (const cv::Exception&) {
         return false;
     }
@@ -25,13 +37,11 @@ bool TryLoad(cv::CascadeClassifier& classifier, const std::filesystem::path& fil
 }  // namespace
 
 CascadeFaceDetector::CascadeFaceDetector() {
-    // Two webcams starting together must not read the file while the other one writes it.
-    static std::mutex fileLock;
-    std::lock_guard<std::mutex> lock(fileLock);
-    const std::string folder = GetUserDataFolder();
-    const std::filesystem::path file = std::filesystem::path(folder) / "haar.xml";
-    if (!folder.empty() && TryLoad(classifier_, file)) return;
-    if (!folder.empty() && SaveResourceToFile("HAAR_FACE", "BINARY", file) && TryLoad(classifier_, file)) return;
+    // The program's own cascade; a file (which anyone who can write there could change) only
+    // when the settings table names one.
+    if (TryLoadFile(classifier_, GetAppSetting(kFaceCascadeSetting))) return;
+    classifier_ = cv::CascadeClassifier();
+    if (TryLoadEmbedded(classifier_)) return;
     classifier_ = cv::CascadeClassifier();
     g_logfile.PrintA("Error loading face haar cscades");
 }

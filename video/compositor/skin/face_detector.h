@@ -16,8 +16,12 @@ public:
     virtual std::vector<cv::Rect> detect(const cv::Mat& grey) = 0;
 };
 
-// "haar.xml" in the per-user data folder, written from the embedded "HAAR_FACE" when it does
-// not load; without it nothing is ever found (and the smoother learns the tone otherwise).
+// The settings table's entry naming a face cascade file to use in place of the embedded one.
+inline constexpr const char* kFaceCascadeSetting = "face_cascade";
+
+// The cascade file the settings table names, when it names a usable one, else the embedded
+// "HAAR_FACE"; without either, "Error loading face haar cscades" is logged and nothing is ever
+// found (the smoother then learns the tone otherwise). No file of the data folder is read.
 class CascadeFaceDetector : public IFaceDetector {
 public:
     CascadeFaceDetector();

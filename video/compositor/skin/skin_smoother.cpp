@@ -1,5 +1,6 @@
 #include "video/compositor/skin/skin_smoother.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <opencv2/imgproc.hpp>
@@ -13,6 +14,7 @@ namespace {
 constexpr int kMaxWorkHeight = 4 * SkinSmoother::kWorkWidth;
 // The edge and window steps need a few rows around every pixel.
 constexpr int kMinWorkHeight = 4;
+constexpr int kMaxPitch = 8;
 
 bool LearnedFromFaceAt(int32_t frameCount) { return frameCount == 20 || frameCount % 60 == 0; }
 
@@ -79,10 +81,17 @@ bool SkinSmoother::smoothFaces(platform::gfx::ConstImageView bgra, platform::gfx
         tone_ = *fallback;
     }
     if (!skin::ColourDistance(chroma_, tone_, distance_)) return false;
-    if (!skin::EdgeMagnitude(y_, edges_)) return false;
+    // A frame narrower than the work picture is stretched to it: its pixels, and the grain
+    // they carry, are this many work pixels wide (at most 8, which frames 60 pixels wide reach:
+    // narrower ones are no pictures worth a wider blur).
+    const int pitch = std::clamp((kWorkWidth + frameWidth_ / 2) / frameWidth_, 1, kMaxPitch);
+    // Grain is no edge: edges are looked for on the picture with its grain evened out.
+    cv::GaussianBlur(y_, ySmooth_, cv::Size(), pitch, pitch, cv::BORDER_REPLICATE);
+    if (!skin::EdgeMagnitude(ySmooth_, edges_)) return false;
     skin::CleanEdges(edges_, radius_);
     if (!skin::Likelihood(distance_, edges_, likelihood_)) return false;
-    skin::SmoothedOverlay(rgb_, likelihood_, radius_, result_);
+    // A stretched frame's radius counts its own pixels: a small frame is smoothed as much as a large one.
+    skin::SmoothedOverlay(rgb_, likelihood_, radius_ * pitch, result_);
     overlay.Resize(kWorkWidth, workHeight_);
     for (int row = 0; row < workHeight_; ++row)
         std::memcpy(overlay.Row(row), result_.ptr<uint8_t>(row), size_t(kWorkWidth) * 4);

@@ -45,7 +45,7 @@ private:
     int32_t radius_ = 0;
     int32_t frameCount_ = 0;
     skin::ToneEstimate tone_;
-    cv::Mat small_, rgb_, y_, cb_, cr_, hue_, chroma_, distance_, edges_, likelihood_, detection_, result_;
+    cv::Mat small_, rgb_, y_, ySmooth_, cb_, cr_, hue_, chroma_, distance_, edges_, likelihood_, detection_, result_;
 };
 
 }  // namespace vcapture

@@ -79,6 +79,9 @@ InterfaceId IEventsInstance::getEventsInterfaceId() { return getEventsInterfaceI
 void IEventsInstance::onLoad() { onLoad_(); }
 void IEventsInstance::onUnload() { onUnload_(); }
 void IEventsInstance::onCanvasSize(int32_t width, int32_t height) { onCanvasSize_(width, height); }
+void IEventsInstance::onPosition(int32_t x, int32_t y, int32_t width, int32_t height, const char16_t* sourceId) {
+    onPosition_(x, y, width, height, sourceId);
+}
 
 void IEventsInstance::bind(const IPluginModule* module) {
     RequireModule(module, "Cannot initialize events from NULL module.");

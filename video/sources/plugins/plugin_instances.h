@@ -69,11 +69,7 @@ public:
     virtual void onLoad();
     virtual void onUnload();
     virtual void onCanvasSize(int32_t width, int32_t height);
-    // Whatever follows the three leading values reaches the plug-in unchanged.
-    template <typename... Rest>
-    void onPosition(int32_t x, int32_t y, int32_t z, Rest... rest) {
-        onPosition_(x, y, z, rest...);
-    }
+    void onPosition(int32_t x, int32_t y, int32_t width, int32_t height, const char16_t* sourceId);
     // Binds the group and calls onLoad. Raises "Cannot initialize events from NULL module.",
     // "One or more events functionality is missing." or "Events interface ID is invalid.".
     void bind(const IPluginModule* module);
@@ -83,7 +79,10 @@ private:
     exports::onLoad onLoad_ = nullptr;
     exports::onUnload onUnload_ = nullptr;
     exports::onCanvasSize onCanvasSize_ = nullptr;
-    exports::onPosition onPosition_ = nullptr;
+    // Called in the variadic form of the earlier public declaration: the same registers as the
+    // five fixed arguments, plus the vector-register count a variadic plug-in function reads.
+    using OnPositionCall = void (*)(int32_t x, int32_t y, int32_t width, ...);
+    OnPositionCall onPosition_ = nullptr;
 };
 
 // The source group; source ids are the program's source id texts.

@@ -1,6 +1,6 @@
 // A plug-in built from the public header alone, in the variants the host tests load: the compile
-// definitions below choose its name, version, type, picture format, one export left out and one
-// group answering a wrong id. It journals what the host calls (one line each, "<call> <name>") to
+// definitions below choose its name, version, type, picture format, one export left out, one
+// group answering a wrong id and the earlier, variadic form of onPosition. It journals what the host calls (one line each, "<call> <name>") to
 // the file named by KV_PLUGIN_JOURNAL, when set. Once a source is opened, a thread of its own
 // pushes a 64x48 picture of one colour every 5 ms until the source is closed or the plug-in
 // released.
@@ -126,13 +126,17 @@ InterfaceId test_events_interface_id() { return IdOf(events, kEventsInterfaceId)
 void test_on_load() { Journal("onLoad"); }
 void test_on_unload() { Journal("onUnload"); }
 void test_on_canvas_size(int32_t, int32_t) {}
-// The host passes x, y, width, then height and the source id.
+#ifdef VARIADIC_ON_POSITION
+// Written against the earlier, variadic declaration: reads height and id with va_arg.
 void test_on_position(int32_t x, int32_t y, int32_t width, ...) {
     va_list rest;
     va_start(rest, width);
     const int32_t height = va_arg(rest, int32_t);
     const char16_t* id = va_arg(rest, const char16_t*);
     va_end(rest);
+#else
+void test_on_position(int32_t x, int32_t y, int32_t width, int32_t height, const char16_t* id) {
+#endif
     const std::string call = "onPosition " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
                              " " + std::to_string(height) + " " + Narrow(id);
     Journal(call.c_str());
