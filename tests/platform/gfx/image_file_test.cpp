@@ -317,7 +317,9 @@ TEST(GfxImageFile, DeclaredSizesComeFromTheHeaderAlone) {
         int32_t width = 0;
         int32_t height = 0;
         ASSERT_EQ(gfx::DeclaredImageSize(bytes, width, height), c.named) << c.extension;
-        if (c.named) EXPECT_EQ(std::pair(width, height), std::pair(5, 3)) << c.extension;
+        if (c.named) {
+            EXPECT_EQ(std::pair(width, height), std::pair(5, 3)) << c.extension;
+        }
         bytes.resize(bytes.size() / 2);  // the pixels cut: the header still speaks
         EXPECT_EQ(gfx::DeclaredImageSize(bytes, width, height), c.named && std::string(c.extension) != ".webp")
             << c.extension;

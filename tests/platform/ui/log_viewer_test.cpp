@@ -108,8 +108,9 @@ TEST(LogViewer, BoxWhenXdgOpenFindsNothingToOpenTheLogWith) {
         EXPECT_EQ(path.ArgsOf("xdg-open"), (std::vector<std::string>{kLog.string()}));
         const auto shown = boxes.Boxes();
         ASSERT_EQ(shown.size(), c.shown == pui::LogViewer::kBox ? 1u : 0u);
-        if (!shown.empty())
+        if (!shown.empty()) {
             EXPECT_EQ(shown[0].text, "Couldn't open log viewer. Please open this file manually:\n" + kLog.string());
+        }
     }
 }
 

@@ -268,8 +268,12 @@ TEST(TextLayerOnScreen, ANewTextLayerShowsItsWholeTextItsToolbarAndItsEditor) {
         }
         // The lists name the layer's face and its size at the screen's scale.
         for (const Control& c : controls) {
-            if (c.id == ui::kCmdTextFontBox) EXPECT_EQ(c.text, added.format.face);
-            if (c.id == ui::kCmdTextSizeBox) EXPECT_EQ(c.text, std::to_string(added.format.size * 100 / scale));
+            if (c.id == ui::kCmdTextFontBox) {
+                EXPECT_EQ(c.text, added.format.face);
+            }
+            if (c.id == ui::kCmdTextSizeBox) {
+                EXPECT_EQ(c.text, std::to_string(added.format.size * 100 / scale));
+            }
         }
 
         // A click on the text opens the editor with the text, all of it selected, the layer hidden.
