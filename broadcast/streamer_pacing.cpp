@@ -61,8 +61,9 @@ bool PrepareFrame(StreamerCore& core) {
 
 void RunPacing(StreamerCore& core, const platform::sys::StopToken& stop) {
     platform::sys::IClock& clock = core.clock;
+    // The sound's block count is not reset here: the mixer may already be pushing while this
+    // thread starts, and each period resets it when streaming begins.
     core.videoClockMs = 0;
-    core.audioBlocks = 0;
     double interval = CurrentInterval(core);
     if (!PrepareFrame(core)) {
         // Shown without waiting: nothing can be paced for this streamer's life anyway.
